@@ -1,0 +1,106 @@
+/*
+ * state.cpp - definitions and start values of the application state table
+ * (see state.h for the meaning of each variable).
+ */
+#include "app/state.h"
+
+#include <string.h>
+
+/* [SECTION] Timers */
+uint32_t autostarttick;
+uint32_t updatetick;
+uint32_t debugtick;
+uint32_t showupdatetick;
+uint32_t hidetick;
+uint32_t showtick;
+uint32_t actiontick;
+uint32_t sendtick;
+
+/* [SECTION] Flags */
+int32_t titleinfo;
+int32_t fullinfo;
+int32_t menuisActive;
+int32_t actionmode;
+int32_t tickupdate;
+int32_t showupdate;
+int32_t updateinfo;
+int32_t searchinfo;
+int32_t sendkey;
+int32_t reloadfeeds;
+int32_t tmscmenu;
+int32_t tapexit;
+
+/* [SECTION] Counters, indices and settings */
+int32_t availablefeeds;
+int32_t currenttitle;
+int32_t moreinfo;
+int32_t availablelists;
+int32_t selecteditem;
+int32_t menulevel;
+int32_t activeoptions = 10;
+int32_t actmenuoptions;
+int32_t updatedurationtime;
+int32_t count;
+int32_t lang;
+char LogBuffer[256];
+
+/* [SECTION] Screen regions */
+uint16_t tickerregion;
+uint16_t inforegion;
+uint16_t logregion;
+uint16_t listregion;
+uint16_t searchregion;
+uint16_t updateregion;
+
+/* [SECTION] Options */
+int32_t autostart = 1;
+int32_t activemode = 1;
+int32_t scrollmode = 1;
+int32_t scrollspeed = 4;
+int32_t doupdate = 1;
+int32_t updateduration = 7;
+int32_t searchsymbol = 1;
+int32_t timeout = 9;
+int32_t defaultttl = 60;
+
+/* [SECTION] Stores */
+NewsItem Feed[MAXFEEDS];
+FeedListEntry feedlist[MAXLISTS];
+NewsSignature newslist[MAXSIGNATURES];
+NewsSignature cmpnews[MAXSIGNATURES];
+char lines[MAXLINES][LINESIZE];
+
+/* ResetState - every variable back to its start value. */
+void ResetState(void) {
+  autostarttick = updatetick = debugtick = showupdatetick = 0;
+  hidetick = showtick = actiontick = sendtick = 0;
+
+  titleinfo = fullinfo = menuisActive = actionmode = 0;
+  tickupdate = showupdate = updateinfo = searchinfo = 0;
+  sendkey = reloadfeeds = tmscmenu = tapexit = 0;
+
+  availablefeeds = currenttitle = moreinfo = availablelists = 0;
+  selecteditem = menulevel = 0;
+  activeoptions = 10;
+  actmenuoptions = updatedurationtime = count = lang = 0;
+  memset(LogBuffer, 0, sizeof LogBuffer);
+
+  tickerregion = inforegion = logregion = 0;
+  listregion = searchregion = updateregion = 0;
+
+  autostart = 1;
+  activemode = 1;
+  scrollmode = 1;
+  scrollspeed = 4;
+  doupdate = 1;
+  updateduration = 7;
+  searchsymbol = 1;
+  timeout = 9;
+  defaultttl = 60;
+
+  memset(Feed, 0, sizeof Feed);
+  memset(feedlist, 0, sizeof feedlist);
+  memset(newslist, 0, sizeof newslist);
+  memset(cmpnews, 0, sizeof cmpnews);
+  memset(lines, 0, sizeof lines);
+}

@@ -1,0 +1,118 @@
+// receiver.h - the emulated receiver as its front ends and the tests drive it.
+//
+// The firmware is one global machine (as on the real receiver): one screen,
+// one disk, one clock, one event queue, one loaded TAP. The TAP_* operations
+// of platform/tap.h work on it; this header is the other side, for the
+// command line, the script runner, the web page and the tests. It never
+// reaches into the application's globals: the TAP is seen only through its
+// identification record and entry points.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/tap.h"
+
+namespace rx {
+
+constexpr int kScreenWidth = 720;
+constexpr int kScreenHeight = 576;
+
+// How a receiver is set up before the TAP loads.
+struct Config {
+  std::string disk;            // host folder that is the receiver's disk (created if missing)
+  int lang = LAN_English;      // TAP_GetSystemVar(SYSVAR_OsdLan)
+  double uptime = 60.0;        // seconds since boot that the uptime file tells at load
+  bool uptimeReadable = true;  // false: the uptime file cannot be opened
+  bool manualClock = true;     // true: scripts and tests advance the clock
+  std::string picture;         // PNG shown as the TV picture; empty: the built-in test card
+  bool installTap = true;      // copy the built NOVTI.tap into /ProgramFiles when missing
+  bool installWget = true;     // install the wget program into /ProgramFiles when missing
+  std::string tapSource;       // the built NOVTI.tap to install (empty: next to the executable)
+};
+
+// The identification record and entry points of a TAP, as the loader finds
+// them in a loaded NOVTI.tap or, in the tests, in the linked application.
+struct TapSymbols {
+  const char *programName = nullptr;
+  const char *description = nullptr;
+  const char *authorName = nullptr;
+  const char *etcStr = nullptr;
+  const uint32_t *ud = nullptr;
+  const TAP_HeaderBlock *header = nullptr;
+  int32_t (*init)(TAP_EntrySlots *) = nullptr;
+};
+
+// One text visible on screen (drawn into a region that existed at the last
+// sync and not painted over since).
+struct TextItem {
+  int region = 0;
+  int x = 0, y = 0, right = 0;  // as passed by the drawing call
+  int left = 0, width = 0;      // first column drawn and width drawn
+  std::string text;             // UTF-8
+  uint32_t color = 0, bg = 0;
+  std::string font;          // "13", "14", "19" for the toolkit's fonts, "firmware" for PutS
+  std::string Json() const;  // one JSON object, as the script command `texts` prints it
+};
+
+// [SECTION] Set-up and loading
+void Boot(const Config &config);  // a fresh receiver: screen, disk, clock, queue, journal
+void Shutdown();                  // ends a loaded TAP (leak report), unloads it
+std::string HostPath(const std::string &diskPath);  // "/ProgramFiles" -> "<disk>/ProgramFiles"
+// Loads /ProgramFiles/NOVTI.tap from the disk with dlopen; false and a
+// journal line when it is missing or refused.
+bool LoadTapFromDisk();
+// Loads the TAP from symbols that are linked into this program (tests).
+bool LoadTapLinked(const TapSymbols &symbols);
+bool TapLoaded();
+bool TapEnded();  // TAP_Exit was called (or the TAP was refused)
+
+// [SECTION] Driving it (manual clock: scripts and tests)
+void Key(uint32_t code);                 // one key event, dispatched at once
+uint32_t Launcher(uint32_t subCommand);  // a host-menu event; the handler's result
+void SetState(uint32_t state, uint32_t subState);
+void Wait(double seconds);  // advances the clock, with idle events, by that much receiver time
+void AdvanceTicks(uint32_t ticks);  // the same in ticks
+uint32_t Now();                     // the current tick
+void SetTick(uint32_t tick);        // manual clock only: jump (tests of wrap-around)
+
+// [SECTION] Looking at it
+bool WritePng(const std::string &path);  // the screen as at the last sync
+std::vector<uint32_t> Frame();           // ARGB pixels of the last synced frame, 720 x 576
+uint64_t FrameNumber();                  // counts syncs
+std::vector<TextItem> Texts();           // texts of the last synced frame
+std::vector<std::string> TakeLog();      // journal lines since the last TakeLog
+std::vector<std::string> Journal();      // the whole journal (every record kind)
+int RegionCount();                       // regions that exist now
+uint64_t HeapInUse();                    // bytes of TAP_MemAlloc not yet freed
+uint64_t HeapPeak();
+
+// [SECTION] Faults for tests
+void FailAllocations(int64_t afterCount);  // the n-th TAP_MemAlloc from now on fails; -1: none
+
+// [SECTION] Live mode (real-time clock, the TAP on its own thread)
+// The live loop dispatches posted events and idle events until Stop() or
+// the TAP ends; Post* may be called from any thread.
+void RunLive();
+void Stop();
+void PostKey(uint32_t code);
+void PostLauncher(uint32_t subCommand);
+void PostState(uint32_t state, uint32_t subState);
+void PostReload(int lang);  // unload, set the language, load the TAP from the disk again
+// Blocks until a frame newer than `seen` is synced or timeoutMs passes;
+// returns the current frame number.
+uint64_t WaitFrame(uint64_t seen, int timeoutMs);
+// Called (on the TAP's thread) for every new journal line.
+void OnJournal(std::function<void(const std::string &)> listener);
+
+// [SECTION] Script runner (headless): runs the commands of a script; the
+// exit status is 0 unless a command failed.
+int RunScript(std::istream &in, std::ostream &out);
+
+// Key names of the script runner and the web page ("ok", "exit", ...).
+bool KeyByName(const std::string &name, uint32_t *code);
+std::vector<std::pair<std::string, uint32_t>> KeyNames();
+
+}  // namespace rx

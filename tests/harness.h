@@ -1,0 +1,71 @@
+// harness.h - what every test uses: a temporary disk, a booted emulated
+// receiver with the linked application loaded, and small disk helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "receiver/receiver.h"
+
+namespace novti_test {
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The identification record and entry points of the application linked into
+// the test program.
+rx::TapSymbols LinkedTap();
+
+// Host-side access to a receiver disk (disk paths such as
+// "/ProgramFiles/Settings/NOVTI/feed.lst"); folders are created as needed.
+void WriteDiskFile(const std::string &disk, const std::string &diskPath, const std::string &bytes);
+std::string ReadDiskFile(const std::string &disk, const std::string &diskPath);
+bool DiskFileExists(const std::string &disk, const std::string &diskPath);
+
+// A test with a receiver: SetUp makes a temporary disk, puts the
+// application's state back to its start values (ResetState) and fills
+// `config` with the defaults (English, uptime 60 s, manual clock, wget
+// installed). A test changes `config` or writes disk files, then calls
+// Start(), which boots the receiver and loads the linked TAP (TAP_Main runs
+// inside). TearDown shuts the receiver down.
+class ReceiverTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  void Start();
+
+  // Shorthands on this test's disk.
+  void WriteFile(const std::string &diskPath, const std::string &bytes) {
+    WriteDiskFile(disk.path(), diskPath, bytes);
+  }
+  std::string ReadFile(const std::string &diskPath) {
+    return ReadDiskFile(disk.path(), diskPath);
+  }
+  bool FileExists(const std::string &diskPath) { return DiskFileExists(disk.path(), diskPath); }
+
+  // Texts on screen at the last sync; the first whose text contains `part`.
+  std::vector<rx::TextItem> Texts() { return rx::Texts(); }
+  bool HasText(const std::string &part);
+  rx::TextItem FindText(const std::string &part);  // empty text when none
+  // Journal lines since the last call that contain `part`.
+  bool LogHas(const std::string &part);
+
+  TempDir disk;
+  rx::Config config;
+  std::vector<std::string> log;  // lines collected by LogHas
+};
+
+}  // namespace novti_test
