@@ -9,6 +9,9 @@
 #include <stdint.h>
 
 #define FEEDLISTFILE "feed.lst"
+/* The feed SaveList writes when the list is empty: a news service's ticker
+ * feed, "http://" + host + "/newsticker.rdf". */
+#define DEFAULTFEED "http://news.example.com/newsticker.rdf"
 
 /* [SECTION] Feed list (feedlist.cpp) */
 int LoadList(void);
@@ -18,6 +21,15 @@ void SaveList(void);
 void ReceiveRSS(int mode);
 int RSStoArray(char *url, int feedIndex, int storeIndex, int mode);
 void stripfilename(char *url, char *folder, char *file, char *query);
+/* How the last RSStoArray ended (for the feed check tool), and the exit
+ * status of its wget run (-1: not started, 128 + n: ended by signal n). */
+#define DOWNLOAD_NONE 0
+#define DOWNLOAD_PARSED 1     /* result 1 */
+#define DOWNLOAD_FAILED 2     /* wget failed, or the address is unusable */
+#define DOWNLOAD_UNREADABLE 3 /* the downloaded file could not be read */
+#define DOWNLOAD_TOOLARGE 4   /* the download was larger than 4 MiB */
+#define DOWNLOAD_UNUSABLE 5   /* the text is not a usable feed */
+int LastDownload(int32_t *status);
 
 /* [SECTION] Parser (parser.cpp): the parse half of RSStoArray. `text` is
  * zero-terminated in a buffer from TAP_MemAlloc of at least 2 * length + 2

@@ -1,0 +1,179 @@
+/*
+ * events.cpp - the event handler (the firmware's only way into the
+ * application after TAP_Main), the idle scheduler that runs every timer,
+ * and action mode.
+ *
+ * Timers are ticks compared unsigned; 0 means not armed. Each test reads
+ * the tick anew, since the operations the scheduler calls (searches,
+ * roll-ins) take time themselves.
+ */
+#include "app/app.h"
+#include "app/state.h"
+#include "feeds/feeds.h"
+#include "osd/osd.h"
+#include "osd/resources/resources.h"
+#include "platform/tap.h"
+
+/* [SECTION] Action mode */
+
+/* StartAction - starts or extends action mode by ten seconds. */
+void StartAction(void) {
+  actionmode = 1;
+  actiontick = TAP_GetTick() + 1000;
+}
+
+/* ArmedAndReached - the timer is armed and the tick is at or past it. */
+static int ArmedAndReached(uint32_t timer) {
+  return timer != 0 && TAP_GetTick() >= timer;
+}
+
+/* ArmedAndPassed - the timer is armed and the tick is strictly past it. */
+static int ArmedAndPassed(uint32_t timer) {
+  return timer != 0 && TAP_GetTick() > timer;
+}
+
+/* FirstSearch - the start of a ticker run: wait notice, full search, then
+ * the first item in action mode or the no-news notice. */
+static void FirstSearch(void) {
+  ShowTicker(-1);
+  ReceiveRSS(0);
+  if (availablefeeds <= 0) {
+    ShowTicker(-2);
+  } else {
+    StartAction();
+    ShowTicker(0);
+  }
+}
+
+/* [SECTION] Idle scheduler */
+
+/* UpdateSearch - the timed search for new items while the ticker is closed,
+ * then the next one armed. */
+static void UpdateSearch(void) {
+  if (titleinfo == 0) {
+    ReceiveRSS(1);
+    if (availablefeeds > 0) {
+      tickupdate = 1;
+      if (doupdate == 1) {
+        showupdate = 1;
+        ShowUpdate(availablefeeds);
+      } else {
+        StartAction();
+        ShowTicker(0);
+      }
+    }
+  }
+  /* Read after the search; minutes to ticks in unsigned arithmetic. */
+  updatetick = TAP_GetTick() + (uint32_t)updatedurationtime * 6000u;
+}
+
+/* EndOrHoldAction - ends action mode when its time has come, else keeps
+ * the firmware's keys off and the colour feed icon on the ticker. */
+static void EndOrHoldAction(void) {
+  if (ArmedAndReached(actiontick)) {
+    actiontick = 0;
+    actionmode = 0;
+    TAP_EnterNormal();
+    if (titleinfo == 1) {
+      TAP_Osd_PutGd(tickerregion, 22, 7, &_feed_bwGd, 0);
+      TAP_Osd_Sync();
+    }
+    /* A quick second ticker key closed the ticker: the firmware gets it now. */
+    if (sendkey == 1) TAP_GenerateEvent(EVT_KEY, RKEY_Ticker, RKEY_Ticker);
+  } else if (actionmode == 1 && titleinfo == 1) {
+    TAP_Osd_PutGd(tickerregion, 22, 7, &_feedGd, 0);
+    TAP_Osd_Sync();
+    TAP_ExitNormal();
+  }
+}
+
+/* TickerStep - the ticker's next item once the current one has had its time. */
+static void TickerStep(void) {
+  if (titleinfo != 1 || fullinfo != 0 || !ArmedAndPassed(showtick)) return;
+  if (tickupdate == 0 || (tickupdate == 1 && availablefeeds >= 2)) {
+    ShowTicker(currenttitle + 1);
+  } else if (scrollmode == 0) {
+    HideTicker();
+  }
+  /* Endless with a single new item: it stays on the bar. */
+}
+
+/* IdleScheduler - serves every timer, in a fixed order, on one idle event. */
+void IdleScheduler(void) {
+  if (ArmedAndReached(debugtick)) HideLog();
+
+  if (ArmedAndReached(updatetick)) UpdateSearch();
+  if (doupdate == 0) updatetick = 0;
+
+  if (ArmedAndPassed(autostarttick)) {
+    autostarttick = 0;
+    FirstSearch();
+  }
+
+  if (ArmedAndReached(showupdatetick)) HideUpdate();
+  if (ArmedAndReached(hidetick)) HideTicker();
+
+  if (menuisActive != 1) {
+    EndOrHoldAction();
+    TickerStep();
+  }
+
+  /* Open screens keep the keys; so does a shown ticker in Active mode. */
+  if (fullinfo == 1) {
+    StartAction();
+  } else if (menuisActive == 1) {
+    StartAction();
+  }
+  if (activemode == 1 && titleinfo == 1) StartAction();
+}
+
+/* [SECTION] Event handler */
+
+/* HostMenu - answers a command of the host-menu launcher. */
+static uint32_t HostMenu(uint32_t command) {
+  switch (command) {
+    case 0:
+      return 0;
+    case 1:
+      TAP_Exit(); /* at once: nothing is closed or saved */
+      return 1;
+    case 2:
+      tmscmenu = 1;
+      if (fullinfo == 1) HideInfo();
+      if (titleinfo == 1) HideTicker();
+      selecteditem = 0;
+      ShowMenu(0);
+      return 1;
+    case 3:
+      return 0x1000003u;
+    case 4:
+      return 0;
+    case 5:
+    case 6:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+/* TAP_EventHandler - the firmware's call for every event: host-menu
+ * commands, keys and idle events. */
+extern "C" uint32_t TAP_EventHandler(uint32_t event, uint32_t param1, uint32_t param2) {
+  uint32_t code = event & 0xFFFFu;
+  if (code == EVT_HOSTMENU) return HostMenu(param1);
+
+  /* Outside plain TV the application stays out of the way unless
+   * something of it is on screen or it holds the keys. */
+  uint32_t state = 0, subState = 0;
+  TAP_GetState(&state, &subState);
+  int normalTv = state == STATE_Normal && subState == SUBSTATE_Normal;
+  if (!normalTv && titleinfo == 0 && menuisActive == 0 && actionmode == 0) return param1;
+
+  if (lang != LAN_German) lang = LAN_English;
+
+  if (code == EVT_KEY) return menuisActive == 1 ? MenuKeys(param1) : TickerKeys(param1);
+  if (code != EVT_IDLE) return param1;
+
+  IdleScheduler();
+  return param1;
+}

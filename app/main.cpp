@@ -1,0 +1,149 @@
+/*
+ * main.cpp - the application's entry: the identification record the
+ * firmware reads from NOVTI.tap, the registration of the two entry points,
+ * TAP_Main (run once at load) and GetUptime (time since boot).
+ */
+#include <locale.h>
+#include <stdio.h>
+
+#include "app/app.h"
+#include "app/state.h"
+#include "feeds/feeds.h"
+#include "osd/osd.h"
+#include "platform/tap.h"
+#include "settings/settings.h"
+
+/* [SECTION] Identification record */
+
+/* BuildDateChar - character i of the build date "Sep 5 2010": __DATE__ pads
+ * a one-digit day with a blank ("Sep  5 2010"), which the listing drops. */
+static constexpr char BuildDateChar(int i) {
+  const char *date = __DATE__;
+  int skip = date[4] == ' ' ? 1 : 0;
+  if (i < 4) return date[i];
+  return i + skip < 11 ? date[i + skip] : '\0';
+}
+
+extern "C" const char __tap_program_name__[64] = "NOVTI 1.14";
+extern "C" const char __tap_description__[128] =
+    "f\xFC"
+    "r TMS / for TMS";
+extern "C" const char __tap_author_name__[64] = "NOVTI developers";
+extern "C" const char __tap_etc_str__[64] = {BuildDateChar(0), BuildDateChar(1), BuildDateChar(2),
+                                             BuildDateChar(3), BuildDateChar(4), BuildDateChar(5),
+                                             BuildDateChar(6), BuildDateChar(7), BuildDateChar(8),
+                                             BuildDateChar(9), BuildDateChar(10)};
+extern "C" const uint32_t __tap_ud__ = 0x80A0B514u;
+extern "C" const TAP_HeaderBlock __tap_Header__ = {TAP_HEADER_MAGIC, TAP_API_VERSION, 32, {0}};
+
+/* [SECTION] Start-up error texts (ISO 8859-1) */
+
+static const char *const wgetMissingText[2] = {"Can't find WGET - TAP will be terminated!",
+                                               "WGET wurde nicht gefunden - TAP wird beendet!"};
+static const char *const wgetRightsText[2] = {
+    "Can't set the rights for WGET - TAP will be terminated!",
+    "Rechte f\xFC"
+    "r WGET konnten nicht gesetzt werden - TAP wird beendet!"};
+
+/* [SECTION] Entry points */
+
+/* __TAP_Init_ - hands the firmware the two entry points. */
+extern "C" int32_t __TAP_Init_(TAP_EntrySlots *slots) {
+  if (slots) {
+    slots->main = TAP_Main;
+    slots->eventHandler = TAP_EventHandler;
+  }
+  return 0;
+}
+
+/* FailStart - shows a fatal start-up error; the TAP ends when it closes. */
+static int32_t FailStart(const char *const texts[2]) {
+  /* The text goes in as an argument, never as the format. */
+  TAP_SPrint(LogBuffer, "%s", texts[lang == LAN_German ? 1 : 0]);
+  ShowLog(LogBuffer);
+  tapexit = 1;
+  return 1;
+}
+
+/* TAP_Main - checks wget, prepares the settings folder, loads the feed list
+ * and the options and starts the ticker now or 20 s after boot. */
+extern "C" int32_t TAP_Main(void) {
+  lang = TAP_GetSystemVar(SYSVAR_OsdLan) == LAN_German ? LAN_German : LAN_English;
+  actmenuoptions = activeoptions;
+
+  HDD_ChangeDir("/ProgramFiles");
+  if (!TAP_Hdd_Exist("wget")) return FailStart(wgetMissingText);
+
+  /* chmod runs as a program of its own with fixed words; no shell is
+   * involved. A status other than 0, or -1 when it cannot start, fails. */
+  static const char *const chmodArgs[] = {"chmod", "555", "wget", NULL};
+  if (TAP_Proc_Run("/ProgramFiles", chmodArgs, 0, 10) != 0) return FailStart(wgetRightsText);
+
+  if (!TAP_Hdd_Exist("Settings")) TAP_Hdd_Create("Settings", ATTR_FOLDER);
+  HDD_ChangeDir("Settings");
+  if (!TAP_Hdd_Exist("NOVTI")) TAP_Hdd_Create("NOVTI", ATTR_FOLDER);
+
+  if (!LoadList()) SaveList();
+  LoadOptions();
+
+  if (autostart != 1) return 1;
+
+  if (GetUptime() < 2000) {
+    /* Boot was less than 20 s ago: start 20 s after boot. */
+    uint32_t now = TAP_GetTick();
+    autostarttick = now - GetUptime() + 2000;
+    return 1;
+  }
+
+  ShowTicker(-1);
+  ReceiveRSS(0);
+  if (availablefeeds <= 0) {
+    ShowTicker(-2);
+  } else {
+    StartAction();
+    ShowTicker(0);
+  }
+  return 1;
+}
+
+/* [SECTION] Uptime */
+
+/* HundredthsToTicks - seconds * 100 as an unsigned tick count. */
+static uint32_t HundredthsToTicks(double hundredths) {
+  if (!(hundredths >= 0.0)) return 0; /* negative or NaN: no usable uptime */
+  /* 2^32 hundredths are 497 days. Beyond that the count is held at its
+   * largest value: wrapping it round would make a long-running receiver
+   * look freshly booted and delay the autostart. */
+  if (hundredths >= 4294967296.0) return 0xFFFFFFFFu;
+  if (hundredths >= 2147483648.0)
+    return (uint32_t)(int32_t)(hundredths - 2147483648.0) | 0x80000000u;
+  return (uint32_t)(int32_t)hundredths;
+}
+
+/* GetUptime - time since the receiver booted in hundredths of a second,
+ * 0 when the uptime file cannot be opened, read or converted. */
+uint32_t GetUptime(void) {
+  const char *path = TAP_GetUptimeFile();
+  FILE *file = path ? fopen(path, "r") : NULL;
+  if (!file) return 0;
+
+  static char line[4096];
+  if (!fgets(line, sizeof line, file)) {
+    fclose(file);
+    return 0;
+  }
+
+  /* The file always writes a full stop, whatever the environment's locale. */
+  double seconds = 0.0;
+  setlocale(LC_NUMERIC, "C");
+  int converted = sscanf(line, "%lf", &seconds);
+  setlocale(LC_NUMERIC, "");
+  if (converted != 1) {
+    fclose(file);
+    return 0;
+  }
+
+  uint32_t uptime = HundredthsToTicks(seconds * 100.0);
+  fclose(file);
+  return uptime;
+}

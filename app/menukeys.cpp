@@ -1,0 +1,184 @@
+/*
+ * menukeys.cpp - the remote-control keys while the settings menu is shown:
+ * rows, values, confirm, close and back on the options page and on the
+ * feed-list page. Every key is taken while the menu is shown.
+ */
+#include "app/app.h"
+#include "app/state.h"
+#include "feeds/feeds.h"
+#include "osd/osd.h"
+#include "platform/tap.h"
+
+/* [SECTION] Options-page rows */
+
+#define ROW_RELOAD 8
+#define ROW_FEEDLIST 9
+
+/* The options behind the changeable rows 0..7 with their ranges; a range
+ * of 0..1 is a toggle. */
+typedef struct {
+  int32_t *value;
+  int32_t low;
+  int32_t high;
+} MenuOption;
+
+static const MenuOption options[8] = {
+    {&autostart, 0, 1}, {&activemode, 0, 1},     {&scrollmode, 0, 1},   {&scrollspeed, 0, 9},
+    {&doupdate, 0, 2},  {&updateduration, 0, 7}, {&searchsymbol, 0, 1}, {&timeout, 2, 9},
+};
+
+/* [SECTION] Helpers */
+
+/* RowUp - the row above, from the first row round to the last. */
+static void RowUp(void) {
+  selecteditem--;
+  if (selecteditem < 0) selecteditem = activeoptions - 1;
+  if (selecteditem == -1) selecteditem = 0;
+}
+
+/* RowDown - the row below, from the last row round to the first. */
+static void RowDown(void) {
+  selecteditem = selecteditem + 1 < activeoptions ? selecteditem + 1 : 0;
+}
+
+/* ChangeValue - the highlighted option up (+1) or down (-1): a toggle flips,
+ * a number stays within its range. A value read from NOVTI.ini may lie
+ * outside the range; a step then brings it to the nearer end. */
+static void ChangeValue(int step) {
+  if (selecteditem < 0 || selecteditem >= 8) return;
+  const MenuOption *option = &options[selecteditem];
+  if (option->low == 0 && option->high == 1) {
+    *option->value = *option->value == 0 ? 1 : 0;
+    return;
+  }
+  int32_t value = *option->value + step;
+  if (value > option->high) value = option->high;
+  if (value < option->low) value = option->low;
+  *option->value = value;
+}
+
+/* ReloadList - reads feed.lst again, writing the default list when it has
+ * no usable entry. */
+static void ReloadList(void) {
+  if (LoadList() == 0) SaveList();
+}
+
+/* RestartTicker - the first item, or the no-news notice. */
+static void RestartTicker(void) {
+  if (availablefeeds <= 0) {
+    ShowTicker(-2);
+  } else {
+    StartAction();
+    ShowTicker(0);
+  }
+}
+
+/* CloseMenu - leaves the menu from the options page. A menu opened through
+ * the host menu leaves the ticker off and lets action mode end; one opened
+ * from the ticker starts the ticker again, after a search if feeds were
+ * switched on or off. */
+static void CloseMenu(void) {
+  HideMenu();
+  if (tmscmenu != 0) {
+    tmscmenu = 0;
+    actiontick = TAP_GetTick();
+    return;
+  }
+  if (reloadfeeds == 1) {
+    ShowTicker(-1);
+    ReceiveRSS(0);
+    reloadfeeds = 0;
+  }
+  RestartTicker();
+}
+
+/* OptionsPageKey - one key on the options page. */
+static void OptionsPageKey(uint32_t key) {
+  switch (key) {
+    case RKEY_Menu:
+    case RKEY_Exit:
+      CloseMenu();
+      return;
+    case RKEY_PageUp:
+    case RKEY_Up:
+      RowUp();
+      break;
+    case RKEY_PageDown:
+    case RKEY_Down:
+      RowDown();
+      break;
+    case RKEY_Right:
+    case RKEY_VolUp:
+      ChangeValue(1);
+      break;
+    case RKEY_Left:
+    case RKEY_VolDown:
+      ChangeValue(-1);
+      break;
+    case RKEY_Ok:
+      if (selecteditem == ROW_RELOAD) {
+        ReloadList();
+        HideMenu();
+        ShowTicker(-1);
+        ReceiveRSS(0);
+        RestartTicker();
+        return;
+      }
+      if (selecteditem == ROW_FEEDLIST) {
+        ReloadList();
+        selecteditem = 0;
+        menulevel = 1;
+        activeoptions = availablelists;
+        ShowMenu(0);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  ShowMenu(selecteditem);
+}
+
+/* FeedPageKey - one key on the feed-list page. */
+static void FeedPageKey(uint32_t key) {
+  switch (key) {
+    case RKEY_Ok:
+      /* Only a row that holds a feed can be switched. */
+      if (selecteditem >= 0 && selecteditem < availablelists && selecteditem < MAXLISTS) {
+        FeedListEntry *entry = &feedlist[selecteditem];
+        int off = entry->enabled[0] == '0' && entry->enabled[1] == 0;
+        TAP_SPrint(entry->enabled, "%s", off ? "1" : "0");
+        reloadfeeds = 1;
+        SaveList();
+      }
+      break;
+    case RKEY_Menu:
+    case RKEY_Exit:
+      menulevel = 0;
+      selecteditem = 0;
+      activeoptions = actmenuoptions;
+      ShowMenu(0);
+      return;
+    case RKEY_PageUp:
+    case RKEY_Up:
+      RowUp();
+      break;
+    case RKEY_PageDown:
+    case RKEY_Down:
+      RowDown();
+      break;
+    default:
+      break;
+  }
+  ShowMenu(selecteditem);
+}
+
+/* MenuKeys - handles one key while the menu is shown; always consumed. */
+uint32_t MenuKeys(uint32_t key) {
+  if (menulevel == 0) {
+    OptionsPageKey(key);
+  } else {
+    FeedPageKey(key);
+  }
+  return 0;
+}

@@ -1,0 +1,240 @@
+/*
+ * download.cpp - the feed download cycle: ReceiveRSS walks the feed list,
+ * RSStoArray downloads one feed with wget and hands the text to the parser,
+ * stripfilename splits an address. The search also keeps each feed's
+ * failure counter, switches feeds that keep failing off and on again, and
+ * shows its progress (the bar in the ticker, or the search symbol).
+ *
+ * wget runs without a shell, from an argument vector, and writes to a file
+ * whose name the application chooses: a feed address is outside input and
+ * must neither run a command nor name a file on the disk.
+ */
+#include <stdio.h>
+#include <string.h>
+
+#include "app/state.h"
+#include "feeds/feeds.h"
+#include "osd/osd.h"
+#include "osd/resources/resources.h"
+#include "platform/tap.h"
+
+/* [SECTION] Defines */
+
+#define PROGRAMFILES "/ProgramFiles"
+#define DOWNLOADFILE "novti.dl"
+
+/* A feed larger than this is not parsed: one hostile feed must not take
+ * the receiver's memory. wget may write one byte more, so that a file of
+ * that length shows the download was larger. */
+#define MAXDOWNLOAD (4u * 1024u * 1024u)
+
+/* Sizes of the working texts of one download. */
+#define FOLDERSIZE 256
+#define FILESIZE 256
+#define QUERYSIZE 512
+#define ADDRESSSIZE 512
+
+/* [SECTION] Static variables */
+
+static int32_t lastoutcome = DOWNLOAD_NONE;
+static int32_t laststatus;
+
+/* [SECTION] Static functions */
+
+/* DrawProgress - the progress bar in the ticker, n pixels long. */
+static void DrawProgress(int32_t n) {
+  TAP_Osd_Draw3dBoxFill(tickerregion, 258, 30, 204, 14, 0xFF7F7F7Fu, 0xFF7F7F7Fu, 0xFF181818u);
+  for (int32_t k = 0; k < n; k += 2) TAP_Osd_PutGd(tickerregion, 260 + k, 32, &_progressGd, 0);
+  TAP_Osd_Sync();
+}
+
+/* LoadFailed - the notice for a failed download, only after a success. */
+static int LoadFailed(int feedIndex, int32_t status) {
+  lastoutcome = DOWNLOAD_FAILED;
+  laststatus = status;
+  if (feedlist[feedIndex].failures == 0) {
+    if (lang == 2) {
+      TAP_SPrint(LogBuffer, "Feed %d konnte nicht geladen werden (%d)", feedIndex + 1, (int)status);
+    } else {
+      TAP_SPrint(LogBuffer, "Could not load Feed %d (%d)", feedIndex + 1, (int)status);
+    }
+    ShowLog(LogBuffer);
+  }
+  return 0;
+}
+
+/* ReadFailed - the notice for a download that cannot be read; always shown. */
+static int ReadFailed(const char *file) {
+  lastoutcome = DOWNLOAD_UNREADABLE;
+  if (lang == 2) {
+    TAP_SPrint(LogBuffer, "Datei %s konnte nicht gelesen werden", file);
+  } else {
+    TAP_SPrint(LogBuffer, "Could not read File %s", file);
+  }
+  ShowLog(LogBuffer);
+  return 0;
+}
+
+/* CopyBounded - copies n characters into dst of dstSize bytes; 0 when they
+ * do not fit (dst is then cut, but the caller does not use it). */
+static int CopyBounded(char *dst, size_t dstSize, const char *src, size_t n) {
+  int fits = n < dstSize;
+  if (!fits) n = dstSize - 1;
+  memcpy(dst, src, n);
+  dst[n] = 0;
+  return fits;
+}
+
+/* SplitAddress - stripfilename with the sizes checked: 0 when the address
+ * has no "/" or a part does not fit its working text. */
+static int SplitAddress(char *url, char *folder, char *file, char *query) {
+  stripfilename(url, folder, file, query);
+  const char *slash = strrchr(url, '/');
+  if (slash == 0) return 0;
+  const char *name = slash + 1;
+  const char *mark = strchr(name, '?');
+  size_t namelength = mark != 0 ? (size_t)(mark - name) : strlen(name);
+  size_t querylength = mark != 0 ? strlen(mark + 1) : 0;
+  return (size_t)(slash - url) < FOLDERSIZE && namelength < FILESIZE && querylength < QUERYSIZE;
+}
+
+/* [SECTION] Global functions */
+
+/* stripfilename - splits url at its last "/" into folder and file, and the
+ * file at its first "?" into file and query; "feed://" becomes "http://". */
+void stripfilename(char *url, char *folder, char *file, char *query) {
+  char *scheme = strstr(url, "feed://");
+  if (scheme != 0) {
+    memcpy(scheme, "http://", 7);
+    puts(url);
+  }
+  folder[0] = file[0] = query[0] = 0;
+  const char *slash = strrchr(url, '/');
+  if (slash == 0) {
+    CopyBounded(file, FILESIZE, url, strlen(url));
+    return;
+  }
+  CopyBounded(folder, FOLDERSIZE, url, (size_t)(slash - url));
+  const char *name = slash + 1;
+  const char *mark = strchr(name, '?');
+  if (mark == 0) {
+    CopyBounded(file, FILESIZE, name, strlen(name));
+  } else {
+    CopyBounded(file, FILESIZE, name, (size_t)(mark - name));
+    CopyBounded(query, QUERYSIZE, mark + 1, strlen(mark + 1));
+  }
+}
+
+/* RSStoArray - downloads one feed and parses it into Feed from storeIndex on;
+ * 1 when parsed, 0 when it could not be downloaded, read or used. */
+int RSStoArray(char *url, int feedIndex, int storeIndex, int mode) {
+  char folder[FOLDERSIZE];
+  char file[FILESIZE];
+  char query[QUERYSIZE];
+  char address[ADDRESSSIZE];
+  char timeoutword[32];
+
+  lastoutcome = DOWNLOAD_NONE;
+  laststatus = 0;
+  HDD_ChangeDir(PROGRAMFILES);
+  if (!SplitAddress(url, folder, file, query)) return LoadFailed(feedIndex, -1);
+  if (query[0] == 0) {
+    if (!CopyBounded(address, sizeof address, url, strlen(url))) return LoadFailed(feedIndex, -1);
+  } else {
+    TAP_SPrint(address, "%s/%s", folder, file);
+  }
+  TAP_SPrint(timeoutword, "--timeout=%d", (int)(timeout + 1));
+
+  /* "--" ends the options: no address can be read as one. */
+  const char *getargs[] = {"wget", "-t", "1", timeoutword, "-O", DOWNLOADFILE, "--", address, 0};
+  const char *postargs[] = {
+      "wget", "-t", "1", timeoutword, "--post-data", query, "-O", DOWNLOADFILE, "--", address, 0};
+
+  /* wget's time limit holds for each of resolving, connecting and every
+   * read, so a server that sends a byte now and then keeps it running; the
+   * wall limit covers all three with room to spare, and then ends it. */
+  uint32_t maxseconds = 3u * (uint32_t)(timeout + 1) + 5u;
+
+  /* wget -O appends nothing and keeps no old name, but a file left by an
+   * earlier run that ended early must not be read as this feed. */
+  if (TAP_Hdd_Exist(DOWNLOADFILE)) TAP_Hdd_Delete(DOWNLOADFILE);
+  int32_t status =
+      TAP_Proc_Run(PROGRAMFILES, query[0] == 0 ? getargs : postargs, MAXDOWNLOAD + 1u, maxseconds);
+  laststatus = status;
+
+  TYPE_File *handle = TAP_Hdd_Exist(DOWNLOADFILE) ? TAP_Hdd_Fopen(DOWNLOADFILE) : 0;
+  uint32_t length = handle != 0 ? TAP_Hdd_Flen(handle) : 0;
+  if (handle != 0 && length > MAXDOWNLOAD) {
+    /* wget was stopped at the size limit, or the file is simply too big. */
+    TAP_Hdd_Fclose(handle);
+    TAP_Hdd_Delete(DOWNLOADFILE);
+    ReadFailed(file);
+    lastoutcome = DOWNLOAD_TOOLARGE;
+    return 0;
+  }
+  if (status != 0) {
+    if (handle != 0) TAP_Hdd_Fclose(handle);
+    if (TAP_Hdd_Exist(DOWNLOADFILE)) TAP_Hdd_Delete(DOWNLOADFILE);
+    return LoadFailed(feedIndex, status);
+  }
+  if (handle == 0) return ReadFailed(file);
+
+  /* Room for the conversion to UTF-8 and the parser's end bytes. */
+  char *text = (char *)TAP_MemAlloc(2u * length + 2u);
+  uint32_t got = 0;
+  if (text != 0 && length > 0) got = TAP_Hdd_Fread(text, 1, length, handle);
+  TAP_Hdd_Fclose(handle);
+  TAP_Hdd_Delete(DOWNLOADFILE);
+  if (text == 0) return ReadFailed(file);
+  text[got] = 0;
+
+  int result = ParseFeed(text, url, mode);
+  lastoutcome = result ? DOWNLOAD_PARSED : DOWNLOAD_UNUSABLE;
+  return result;
+}
+
+/* ReceiveRSS - one search over the feed list: mode 0 stores every item,
+ * mode 1 only the new ones. */
+void ReceiveRSS(int mode) {
+  int32_t frame = 0;
+  availablefeeds = 0;
+
+  for (int32_t i = 0; i < availablelists && i < MAXLISTS; i++) {
+    FeedListEntry *entry = &feedlist[i];
+    if (titleinfo == 1) {
+      DrawProgress(2000 / (10 * availablelists / (i + 1)));
+    } else if (mode == 1) {
+      if (searchsymbol == 1) ShowSearch(frame);
+      frame = (frame + 1) % 3;
+    }
+
+    if (strcmp(entry->enabled, "0") == 0) {
+      /* Switched off: by the menu for good, or by three failures for three
+       * searches, after which the feed comes back with the count 2. */
+      entry->firstItem = -1;
+      if (entry->failures >= 3) entry->failures++;
+      if (entry->failures == 6) {
+        entry->failures = 2;
+        strcpy(entry->enabled, "1");
+      }
+    } else {
+      entry->firstItem = availablefeeds;
+      if (RSStoArray(entry->url, i, availablefeeds, mode)) {
+        entry->failures = 0;
+      } else {
+        entry->failures++;
+        if (entry->failures == 3) strcpy(entry->enabled, "0");
+      }
+    }
+    if (availablefeeds >= MAXFEEDS) break;
+  }
+
+  if (searchinfo == 1) HideSearch();
+  if (count >= COUNTWRAP) count = 0;
+}
+
+/* LastDownload - how the last RSStoArray ended, and wget's exit status. */
+int LastDownload(int32_t *status) {
+  if (status != 0) *status = laststatus;
+  return lastoutcome;
+}

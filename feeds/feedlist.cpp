@@ -1,0 +1,123 @@
+/*
+ * feedlist.cpp - the feed list: LoadList reads feed.lst from the settings
+ * folder into feedlist, SaveList writes feedlist back (or the default feed
+ * when the list is empty).
+ *
+ * feed.lst holds one feed a line, the address, ";" and the flag character;
+ * CR and LF both separate lines, and a line of 10 characters or fewer is
+ * ignored.
+ */
+#include <string.h>
+
+#include "app/state.h"
+#include "feeds/feeds.h"
+#include "platform/tap.h"
+#include "settings/settings.h"
+
+/* [SECTION] Defines */
+
+/* SaveList writes here first and renames it over feed.lst, so that the
+ * list file is always either the old or the new one, and exactly as long
+ * as what was written. */
+#define FEEDLISTTEMP "feed.tmp"
+
+/* One written entry at most: address, ";", flag, "\n". */
+#define ENTRYTEXTSIZE (sizeof feedlist[0].url + 1 + sizeof feedlist[0].enabled + 1)
+
+/* [SECTION] Static functions */
+
+/* IsLineEnd - CR, LF and the end of the text end a line. */
+static int IsLineEnd(char c) {
+  return c == '\r' || c == '\n' || c == 0;
+}
+
+/* TakeLine - fills the next entry from one line; 0 when the line is not used. */
+static int TakeLine(const char *line, size_t length, FeedListEntry *entry) {
+  if (length <= 10) return 0;
+  const char *semicolon = (const char *)memchr(line, ';', length);
+  size_t urllength = semicolon != 0 ? (size_t)(semicolon - line) : length;
+  /* A cut address would name another feed: such a line is not used. */
+  if (urllength >= sizeof entry->url) return 0;
+  memcpy(entry->url, line, urllength);
+  entry->url[urllength] = 0;
+  if (semicolon == 0) {
+    strcpy(entry->enabled, "1");
+  } else if ((size_t)(semicolon - line) + 1 < length) {
+    entry->enabled[0] = semicolon[1];
+    entry->enabled[1] = 0;
+  } else {
+    entry->enabled[0] = 0; /* a line ending in ";" counts as enabled */
+  }
+  return 1;
+}
+
+/* [SECTION] Global functions */
+
+/* LoadList - reads feed.lst into feedlist; 1 when at least one entry was read. */
+int LoadList(void) {
+  availablelists = 0;
+  HDD_ChangeDir(SETTINGSDIR);
+
+  TYPE_File *file = TAP_Hdd_Fopen(FEEDLISTFILE);
+  if (file != 0) {
+    uint32_t length = TAP_Hdd_Flen(file);
+    char *text = (char *)TAP_MemAlloc(length + 1);
+    uint32_t got = 0;
+    if (text != 0 && length > 0) got = TAP_Hdd_Fread(text, 1, length, file);
+    TAP_Hdd_Fclose(file);
+    if (text != 0) {
+      text[got] = 0;
+      const char *p = text;
+      while (*p != 0 && availablelists < MAXLISTS) {
+        while (*p == '\r' || *p == '\n') p++;
+        const char *line = p;
+        while (!IsLineEnd(*p)) p++;
+        if (TakeLine(line, (size_t)(p - line), &feedlist[availablelists])) availablelists++;
+      }
+      TAP_MemFree(text);
+    }
+  }
+
+  if (availablelists > 0) return 1;
+  feedlist[0].url[0] = 0;
+  return 0;
+}
+
+/* SaveList - writes feedlist to feed.lst; an empty list becomes the default feed. */
+void SaveList(void) {
+  HDD_ChangeDir(SETTINGSDIR);
+
+  char *text = (char *)TAP_MemAlloc((uint32_t)(MAXLISTS * ENTRYTEXTSIZE + 1));
+  if (text == 0) return;
+  size_t length = 0;
+  if (feedlist[0].url[0] == 0) {
+    strcpy(feedlist[0].url, DEFAULTFEED);
+    availablelists = 1;
+    strcpy(text, DEFAULTFEED);
+    length = strlen(text);
+  } else {
+    for (int32_t i = 0; i < MAXLISTS && feedlist[i].url[0] != 0; i++) {
+      /* url and enabled are bounded by their fields even when a caller
+       * forgot a terminator. */
+      if (i > 0) text[length++] = '\n';
+      size_t n = strnlen(feedlist[i].url, sizeof feedlist[i].url - 1);
+      memcpy(text + length, feedlist[i].url, n);
+      length += n;
+      text[length++] = ';';
+      n = strnlen(feedlist[i].enabled, sizeof feedlist[i].enabled - 1);
+      memcpy(text + length, feedlist[i].enabled, n);
+      length += n;
+    }
+  }
+
+  if (TAP_Hdd_Exist(FEEDLISTTEMP)) TAP_Hdd_Delete(FEEDLISTTEMP);
+  TAP_Hdd_Create(FEEDLISTTEMP, ATTR_NORMAL);
+  TYPE_File *file = TAP_Hdd_Fopen(FEEDLISTTEMP);
+  if (file != 0) {
+    uint32_t written = TAP_Hdd_Fwrite(text, (uint32_t)length, 1, file);
+    TAP_Hdd_Fclose(file);
+    /* Only a complete new list replaces the old one. */
+    if (written != 1 || !TAP_Hdd_Rename(FEEDLISTTEMP, FEEDLISTFILE)) TAP_Hdd_Delete(FEEDLISTTEMP);
+  }
+  TAP_MemFree(text);
+}

@@ -1,0 +1,162 @@
+/*
+ * info.cpp - the info window: the full text of one news item, word-wrapped
+ * into `lines` by texttolines and shown twelve lines a page under the
+ * item's title, with a page indicator in the lower right corner.
+ */
+#include <string.h>
+
+#include "app/state.h"
+#include "osd/osd.h"
+#include "osd/resources/resources.h"
+#include "platform/tap.h"
+
+/* [SECTION] Layout and limits */
+
+#define INFO_X 90
+#define INFO_Y 70
+#define INFO_W 540
+#define INFO_H 360
+
+#define TEXT_X 25
+#define TEXT_RIGHT 515
+#define TITLE_Y 24
+#define LINES_Y 56
+#define LINE_STEP 22
+#define PAGELINES 12
+#define INDICATOR_Y 332
+
+#define WRAPWIDTH 485 /* a word fits when the line plus the word is at most this wide */
+#define LINECHARS (LINESIZE - 1)
+#define WORKSIZE 65536
+#define MAXFIRSTLINE 1000000 /* keeps firstLine + 1000 far from overflowing */
+
+#define COLOUR_TITLE 0xFFE89211u
+#define COLOUR_TEXT 0xFFFFFFE0u
+#define COLOUR_SHADOW 0xFF181818u
+
+/* Width of a text in the window's 14-pixel font. */
+static int32_t Width(const char *text) {
+  return FM_GetStringWidth(text, &Franklin_Gothic_Medium_14_FontData);
+}
+
+/* SetLine - line `index` of `lines` becomes `text`, bounded to its bytes. */
+static void SetLine(int index, const char *text) {
+  TAP_SPrint(lines[index], "%s", text);
+}
+
+/* texttolines - wraps the text in buffer (cut apart in place) into `lines`
+ * and returns the index of the last line in use. */
+int texttolines(char *buffer) {
+  int L = 0;
+  int32_t W = 0;
+  lines[0][0] = 0;
+
+  char *p = buffer;
+  for (;;) {
+    while (*p == ' ') p++;
+    if (*p == 0) break;
+    char *word = p;
+    while (*p != 0 && *p != ' ') p++;
+    size_t length = (size_t)(p - word);
+    if (*p == ' ') *p++ = 0;
+    int endsLine = word[length - 1] == '\n';
+
+    /* A line holds at most 99 characters. A longer word is cut there: it is
+     * far wider than the 490 pixels of the window in any normal text and
+     * would be cut at the right edge when drawn anyway, so continuing it on
+     * the next line would only show the middle of a link or of garbage. */
+    if (length > LINECHARS) {
+      word[LINECHARS] = 0;
+      length = LINECHARS;
+    }
+    int32_t wordWidth = Width(word);
+
+    /* A line of very narrow characters could pass 99 characters within the
+     * 485 pixels; such a word then begins the next line instead of being
+     * lost at the end of a full one. */
+    int widthFits = W + wordWidth <= WRAPWIDTH;
+    if (widthFits && W == 0) {
+      SetLine(L, word);
+      W = Width(lines[L]);
+    } else if (widthFits && strlen(lines[L]) + 1 + length <= LINECHARS) {
+      char joined[LINESIZE];
+      TAP_SPrint(joined, "%s %s", lines[L], word);
+      SetLine(L, joined);
+      W = Width(lines[L]);
+    } else {
+      if (L == MAXLINES - 1) break;
+      L++;
+      SetLine(L, word);
+      W = wordWidth;
+    }
+
+    if (endsLine) {
+      if (L == MAXLINES - 1) break;
+      L++;
+      lines[L][0] = 0;
+      W = 0;
+    }
+  }
+
+  for (int i = L + 1; i < MAXLINES; i++) lines[i][0] = 0;
+  return L;
+}
+
+/* ShowInfo - draws the page of an item's text that starts at firstLine and
+ * returns the paging value: 0 one page, firstLine + 12 another page
+ * follows, firstLine + 1000 this page is the last. */
+int ShowInfo(int item, int firstLine) {
+  static const NewsItem empty = {};
+
+  if (fullinfo == 0) inforegion = TAP_Osd_Create(INFO_X, INFO_Y, INFO_W, INFO_H, 0, OSD_Flag_Plane);
+  TAP_Osd_PutGd(inforegion, 0, 0, &_info_bg_Gd, 0);
+
+  /* An index outside the store shows an empty window rather than a stale
+   * or foreign record. */
+  const NewsItem *news = &empty;
+  if (item >= 0 && item < availablefeeds && item < MAXFEEDS) news = &Feed[item];
+  FM_PutString(inforegion, TEXT_X, TITLE_Y, TEXT_RIGHT, news->title, COLOUR_TITLE, 0,
+               &Franklin_Gothic_Medium_14_FontData, 1, 0);
+
+  int L;
+  char *copy = (char *)TAP_MemAlloc(WORKSIZE);
+  if (copy != 0) {
+    size_t length = strnlen(news->text, sizeof(news->text) - 1);
+    memcpy(copy, news->text, length);
+    copy[length] = 0;
+    L = texttolines(copy);
+    TAP_MemFree(copy);
+  } else {
+    /* Without working memory the window shows the title alone. */
+    char nothing[1] = {0};
+    L = texttolines(nothing);
+  }
+
+  if (firstLine < 0) firstLine = 0;
+  if (firstLine > MAXFIRSTLINE) firstLine = MAXFIRSTLINE;
+  for (int i = 0; i < PAGELINES && firstLine + i <= L; i++) {
+    FM_PutString(inforegion, TEXT_X, (uint32_t)(LINES_Y + LINE_STEP * i), TEXT_RIGHT,
+                 lines[firstLine + i], COLOUR_TEXT, 0, &Franklin_Gothic_Medium_14_FontData, 0, 0);
+  }
+
+  char indicator[32];
+  TAP_SPrint(indicator, "%d/%d", firstLine / PAGELINES + 1, L / PAGELINES + 1);
+  FM_PutString(inforegion, TEXT_X + 1, INDICATOR_Y + 1, TEXT_RIGHT, indicator, COLOUR_SHADOW, 0,
+               &Franklin_Gothic_Medium_13_FontData, 0, 2);
+  FM_PutString(inforegion, TEXT_X, INDICATOR_Y, TEXT_RIGHT, indicator, COLOUR_TEXT, 0,
+               &Franklin_Gothic_Medium_13_FontData, 0, 2);
+
+  TAP_Osd_Sync();
+  fullinfo = 1;
+
+  if (L < PAGELINES) return 0;
+  if (L < firstLine + PAGELINES) return firstLine + 1000;
+  return firstLine + PAGELINES;
+}
+
+/* HideInfo - closes the window. */
+void HideInfo(void) {
+  fullinfo = 0;
+  TAP_Osd_Delete(inforegion);
+  TAP_Osd_Sync();
+}

@@ -1,0 +1,188 @@
+/*
+ * menu.cpp - the settings menu: a full-screen page with the ten rows of
+ * the options page (label, current value, highlight and arrows) or one row
+ * per entry of the feed list, the key help, the logo. The menu holds the
+ * firmware's own screen elements and keys off while it is shown; closing
+ * it gives them back and saves the options.
+ */
+#include <string.h>
+
+#include "app/state.h"
+#include "osd/osd.h"
+#include "osd/resources/resources.h"
+#include "platform/tap.h"
+#include "settings/settings.h"
+
+/* [SECTION] Layout and colours */
+
+#define MENU_W 720
+#define MENU_H 576
+#define PANEL_X 60
+#define PANEL_Y 96
+#define PANEL_W 600
+#define PANEL_H 367
+#define MAXROWS 10
+#define ROW_STEP 37
+#define ROW_TEXT_Y 101
+#define ROW_ARROW_Y 106
+#define SEPARATOR_Y 131
+#define LABEL_X 66
+#define LABEL_RIGHT 370
+#define VALUE_X 390
+#define VALUE_RIGHT 654
+#define ARROW_L_X 370
+#define ARROW_R_X 640
+#define CHANGEABLE_ROWS 8 /* rows 0..7 change a value and get arrows */
+#define HELP_X 55
+#define HELP_Y 486
+
+#define COLOUR_PAGE 0xFF101010u
+#define COLOUR_PANEL 0xFF1E1E1Eu
+#define COLOUR_TEXT 0xFFE6E6FAu
+#define COLOUR_GREY 0xFF808080u
+
+/* The fixed search intervals of updateduration 0..6. */
+static const char *const intervals[7] = {"1 Min.",  "3 Min.",  "5 Min.", "10 Min.",
+                                         "15 Min.", "30 Min.", "60 Min."};
+
+/* Text column of the tables: German, or English for every other value. */
+static int Column(void) {
+  return lang == 2 ? 2 : 0;
+}
+
+/* Text of a translations row in the current language. */
+static const char *Text(int row) {
+  return translations[row][Column()];
+}
+
+/* OnOff - the value text of a two-valued option: `on` for 1, else `off`. */
+static const char *OnOff(int32_t value, int on, int off) {
+  return Text(value == 1 ? on : off);
+}
+
+/* OptionValue - the value text of options-page row `row`. Every value is
+ * taken as stored (NOVTI.ini may hold any byte), so each look-up by a value
+ * falls back to the row's "otherwise" text. */
+static void OptionValue(int row, char *out, uint32_t size) {
+  switch (row) {
+    case 0:
+      TAP_SNPrint(out, size, "%s", OnOff(autostart, 1, 2));
+      break;
+    case 1:
+      TAP_SNPrint(out, size, "%s", OnOff(activemode, 3, 4));
+      break;
+    case 2:
+      TAP_SNPrint(out, size, "%s", OnOff(scrollmode, 6, 5));
+      break;
+    case 3:
+      TAP_SNPrint(out, size, "%d %s", scrollspeed + 1, Text(7));
+      break;
+    case 4:
+      TAP_SNPrint(out, size, "%s", Text(doupdate == 1 ? 10 : doupdate == 2 ? 11 : 2));
+      break;
+    case 5:
+      if (updateduration >= 0 && updateduration <= 6) {
+        TAP_SNPrint(out, size, "%s", intervals[updateduration]);
+      } else {
+        TAP_SNPrint(out, size, "%s (%d Min.)", Text(14), defaultttl);
+      }
+      break;
+    case 6:
+      TAP_SNPrint(out, size, "%s", OnOff(searchsymbol, 1, 2));
+      break;
+    case 7:
+      TAP_SNPrint(out, size, lang == 2 ? "%d Sek." : "%d Sec.", timeout + 1);
+      break;
+    default:
+      TAP_SNPrint(out, size, "%s", Text(8));
+      break;
+  }
+}
+
+/* Top of row i: where its highlight bar starts. */
+static uint32_t RowY(int i) {
+  return (uint32_t)(PANEL_Y + ROW_STEP * i);
+}
+
+/* DrawOptionRow - row i of the options page. */
+static void DrawOptionRow(int i, int row) {
+  if (i == row) {
+    TAP_Osd_PutGd(listregion, PANEL_X, (int32_t)RowY(i), &_bluebarGd, 0);
+    if (i < CHANGEABLE_ROWS) {
+      TAP_Osd_PutGd(listregion, ARROW_L_X, ROW_ARROW_Y + ROW_STEP * i, &_pfeil_lGd, 0);
+      TAP_Osd_PutGd(listregion, ARROW_R_X, ROW_ARROW_Y + ROW_STEP * i, &_pfeil_rGd, 0);
+    }
+  }
+  char value[64];
+  OptionValue(i, value, sizeof(value));
+  uint32_t y = (uint32_t)(ROW_TEXT_Y + ROW_STEP * i);
+  FM_PutString(listregion, LABEL_X, y, LABEL_RIGHT, menuoptions[i][Column()], COLOUR_TEXT, 0,
+               &Franklin_Gothic_Medium_14_FontData, 0, 0);
+  FM_PutString(listregion, VALUE_X, y, VALUE_RIGHT, value, COLOUR_TEXT, 0,
+               &Franklin_Gothic_Medium_14_FontData, 0, 0);
+  TAP_Osd_PutGd(listregion, HELP_X, HELP_Y, lang == 2 ? &_submenuGd : &_submenu_enGd, 0);
+}
+
+/* DrawFeedRow - row i of the feed-list page: the address, grey when the
+ * feed is switched off. */
+static void DrawFeedRow(int i, int row) {
+  if (i == row) TAP_Osd_PutGd(listregion, PANEL_X, (int32_t)RowY(i), &_bluebarGd, 0);
+  const FeedListEntry *entry = &feedlist[i];
+  if (entry->url[0] != 0) {
+    int off = entry->enabled[0] == '0' && entry->enabled[1] == 0;
+    FM_PutString(listregion, LABEL_X, (uint32_t)(ROW_TEXT_Y + ROW_STEP * i), VALUE_RIGHT,
+                 entry->url, off ? COLOUR_GREY : COLOUR_TEXT, 0,
+                 &Franklin_Gothic_Medium_14_FontData, 1, 0);
+  }
+  TAP_Osd_PutGd(listregion, HELP_X, HELP_Y, lang == 2 ? &_seldesel_deGd : &_seldesel_enGd, 0);
+}
+
+/* ShowMenu - draws the page of menulevel with `row` highlighted, opening
+ * the menu first if it is closed. */
+void ShowMenu(int row) {
+  TAP_SysOsdControl(2, 0);
+  TAP_SysOsdControl(1, 0);
+  TAP_SysOsdControl(0, 0);
+
+  if (menuisActive == 0) listregion = TAP_Osd_Create(0, 0, MENU_W, MENU_H, 0, OSD_Flag_Plane);
+
+  TAP_Osd_Draw3dBoxFill(listregion, 0, 0, MENU_W, MENU_H, COLOUR_PAGE, COLOUR_PAGE, COLOUR_PAGE);
+  TAP_Osd_Draw3dBoxFill(listregion, PANEL_X, PANEL_Y, PANEL_W, PANEL_H, COLOUR_PANEL, COLOUR_PANEL,
+                        COLOUR_PANEL);
+  FM_PutString(listregion, 53, 45, 300, Text(0), COLOUR_TEXT, 0,
+               &Franklin_Gothic_Medium_19_FontData, 0, 0);
+  for (int i = 0; i < MAXROWS; i++) {
+    TAP_Osd_DrawRectangle(listregion, PANEL_X, (uint32_t)(SEPARATOR_Y + ROW_STEP * i), PANEL_W, 2,
+                          1, COLOUR_PAGE);
+  }
+
+  if (row >= 0 && activeoptions > 0) {
+    for (int i = 0; i < activeoptions && i < MAXROWS; i++) {
+      if (menulevel == 0) {
+        DrawOptionRow(i, row);
+      } else {
+        DrawFeedRow(i, row);
+      }
+    }
+  }
+
+  TAP_Osd_DrawRectangle(listregion, 51, 480, 613, 2, 1, COLOUR_GREY);
+  TAP_Osd_PutGd(listregion, 570, 486, &_novtilogo_Gd, 0);
+
+  TAP_Osd_Sync();
+  menuisActive = 1;
+  TAP_ExitNormal();
+}
+
+/* HideMenu - closes the menu, gives the firmware its screen elements and
+ * keys back and saves the options. */
+void HideMenu(void) {
+  TAP_Osd_Delete(listregion);
+  menuisActive = 0;
+  TAP_SysOsdControl(1, 1);
+  TAP_SysOsdControl(2, 1);
+  TAP_SysOsdControl(0, 1);
+  TAP_Osd_Sync();
+  TAP_EnterNormal();
+  SaveOptions();
+}

@@ -1,0 +1,52 @@
+/*
+ * strings.cpp - the toolkit's text conversions between ISO 8859-1 (one byte
+ * a character, as the application keeps all its texts) and UTF-8 (as the
+ * XML parser reads feeds).
+ */
+#include <string.h>
+
+#include "platform/tap.h"
+
+/* StrMkUTF8: turns ISO 8859-1 text into UTF-8 in place; the buffer must
+ * hold twice the text and its terminating zero. */
+void StrMkUTF8(char *text) {
+  size_t length, high = 0, i;
+  if (text == 0) return;
+  length = strlen(text);
+  for (i = 0; i < length; i++)
+    if ((uint8_t)text[i] >= 0x80) high++;
+  if (high == 0) return;
+  /* Back to front, so that every byte is read before it is overwritten. */
+  text[length + high] = 0;
+  for (i = length; i-- > 0;) {
+    uint8_t b = (uint8_t)text[i];
+    if (b >= 0x80) {
+      text[i + high] = (char)(0x80 + b % 64);
+      high--;
+      text[i + high] = (char)(0xC0 + b / 64);
+    } else {
+      text[i + high] = (char)b;
+    }
+  }
+}
+
+/* StrToISO: copies src into dst, each two-byte UTF-8 sequence made one
+ * byte (its low eight bits), every other byte unchanged; dst is cut to
+ * dstSize - 1 bytes and zero-terminated. */
+void StrToISO(const char *src, char *dst, uint32_t dstSize) {
+  uint32_t out = 0;
+  if (dst == 0 || dstSize == 0) return;
+  if (src != 0) {
+    while (*src != 0 && out + 1 < dstSize) {
+      uint8_t first = (uint8_t)src[0], second = (uint8_t)src[1];
+      if (first >= 0xC0 && first <= 0xDF && second >= 0x80 && second <= 0xBF) {
+        dst[out++] = (char)((first % 4) * 64 + second % 64);
+        src += 2;
+      } else {
+        dst[out++] = (char)first;
+        src++;
+      }
+    }
+  }
+  dst[out] = 0;
+}

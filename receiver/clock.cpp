@@ -1,0 +1,114 @@
+// clock.cpp - TAP_GetTick, the uptime file, and the receiver time that
+// scripts and tests move on.
+//
+// Two clocks: the live one counts hundredths of the monotonic clock; the
+// manual one moves only when a script or test advances it, and by one tick
+// after every 64 reads without a change, so that code that busy-waits on the
+// tick (the ticker's roll-in) cannot hang. Both start at the uptime, since
+// the tick counts from the receiver's boot.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "receiver/internal.h"
+
+namespace rx {
+
+static constexpr int kReadsPerTick = 64;
+
+static bool manual = true;
+static uint32_t manualTick = 0;
+static int readsWithoutChange = 0;
+static std::chrono::steady_clock::time_point liveStart;
+static uint32_t liveBase = 0;  // tick at liveStart, plus every AdvanceTicks
+static std::string tempFolder;  // the receiver's own, not on the disk
+static std::string uptimePath;
+
+// RemoveTempFolder - at exit: the uptime file and its folder.
+static void RemoveTempFolder() {
+  if (tempFolder.empty()) return;
+  unlink((tempFolder + "/uptime").c_str());
+  rmdir(tempFolder.c_str());
+}
+
+// LiveTick - hundredths since liveStart, on top of liveBase.
+static uint32_t LiveTick() {
+  auto elapsed = std::chrono::steady_clock::now() - liveStart;
+  auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10;
+  return liveBase + (uint32_t)hundredths;
+}
+
+// ResetClock - a clock at the uptime and a fresh uptime file.
+void ResetClock(const Config &config) {
+  manual = config.manualClock;
+  double uptime = config.uptime < 0 ? 0 : config.uptime;
+  manualTick = (uint32_t)(uint64_t)(uptime * 100.0 + 0.5);
+  readsWithoutChange = 0;
+  liveStart = std::chrono::steady_clock::now();
+  liveBase = manualTick;
+
+  if (tempFolder.empty()) {
+    char pattern[] = "/tmp/novti-receiver-XXXXXX";
+    const char *made = mkdtemp(pattern);
+    tempFolder = made ? made : "/tmp";
+    atexit(RemoveTempFolder);
+  }
+  std::string file = tempFolder + "/uptime";
+  unlink(file.c_str());
+  if (config.uptimeReadable) {
+    FILE *out = fopen(file.c_str(), "w");
+    if (out) {
+      fprintf(out, "%.2f 0.00\n", uptime);
+      fclose(out);
+    }
+    uptimePath = file;
+  } else {
+    uptimePath = tempFolder + "/uptime-unreadable";
+  }
+}
+
+// MoveClock - the clock on by some ticks (Wait's step; no events).
+void MoveClock(uint32_t ticks) {
+  if (manual) {
+    manualTick += ticks;
+    readsWithoutChange = 0;
+  } else {
+    liveBase += ticks;
+  }
+}
+
+bool ClockIsManual() { return manual; }
+
+uint32_t Now() { return manual ? manualTick : LiveTick(); }
+
+void SetTick(uint32_t tick) {
+  if (!manual) return;
+  manualTick = tick;
+  readsWithoutChange = 0;
+}
+
+// FirmwareTime - the receiver's wall clock: 20:15 at boot plus the tick.
+std::string FirmwareTime() {
+  uint32_t minutes = (20 * 60 + 15 + Now() / 6000) % (24 * 60);
+  char text[8];
+  snprintf(text, sizeof text, "%02u:%02u", minutes / 60, minutes % 60);
+  return text;
+}
+
+}  // namespace rx
+
+// [SECTION] Firmware operations
+
+uint32_t TAP_GetTick(void) {
+  using namespace rx;
+  if (!manual) return LiveTick();
+  if (++readsWithoutChange >= kReadsPerTick) {
+    manualTick++;
+    readsWithoutChange = 0;
+  }
+  return manualTick;
+}
+
+const char *TAP_GetUptimeFile(void) { return rx::uptimePath.c_str(); }

@@ -1,0 +1,78 @@
+// demo.h - the demo receiver's sample news: four feeds written for the
+// project (RSS 2.0 and RSS 1.0/RDF, English and German, UTF-8 and ISO 8859-1)
+// that the receiver serves itself on loopback, and the demo disk whose feed
+// list points at them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace rx::demo {
+
+// One sample feed as the feed list names it: the file part of its address
+// ("world.rss") and its channel title.
+struct FeedInfo {
+  std::string file;
+  std::string title;
+  bool latin1 = false;  // sent in ISO 8859-1 (else UTF-8)
+  bool rdf = false;     // RSS 1.0 / RDF (else RSS 2.0)
+  int ttl = 0;          // minutes announced in <ttl>; 0: none
+  int window = 0;       // items in the feed at any one time
+  int pool = 0;         // items that rotate through the window
+};
+
+std::vector<FeedInfo> Feeds();
+
+// The document of feed `file` as it reads `minute` minutes after the server
+// started: each minute one item of the pool becomes the newest and the oldest
+// drops out, so an update search finds one new item per feed and minute.
+// `base` is the server's address ("http://127.0.0.1:PORT"), used for links.
+// Empty for an unknown file.
+std::string FeedText(const std::string &file, int64_t minute, const std::string &base,
+                     int64_t startSeconds = 0);
+
+// Serves the sample feeds at /feeds/<file> on 127.0.0.1, on a free port.
+class FeedServer {
+ public:
+  FeedServer();
+  ~FeedServer();
+  FeedServer(const FeedServer &) = delete;
+  FeedServer &operator=(const FeedServer &) = delete;
+
+  bool Start(std::string *error);  // binds and serves on a thread of its own
+  void Stop();
+  int Port() const { return port_; }
+  std::string Url(const std::string &file) const;
+  // Minutes since the start by default; tests set their own clock.
+  void SetMinuteClock(std::function<int64_t()> clock) { minuteClock_ = std::move(clock); }
+
+ private:
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  int64_t startSeconds_ = 0;
+  std::function<int64_t()> minuteClock_;
+};
+
+// The bytes of the demo's NOVTI.ini: the usual options, but items stay four
+// seconds and the update search runs every minute, so a visitor soon sees
+// the badge.
+std::string DemoOptions();
+
+// Prepares `disk` (a host folder) for the demo: writes feed.lst with the
+// four feeds of the server on `port` (keeping the on/off flags of a feed
+// list that already names them) and NOVTI.ini when it is missing.
+bool PrepareDisk(const std::string &disk, int port, std::string *error);
+
+// A new, empty folder for a demo disk under the system's temporary folder.
+std::string MakeTempDisk(std::string *error);
+
+}  // namespace rx::demo

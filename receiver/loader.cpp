@@ -1,0 +1,209 @@
+// loader.cpp - booting a receiver and loading the TAP: installs NOVTI.tap
+// and wget on a disk that lacks them, opens /ProgramFiles/NOVTI.tap with
+// dlopen, checks its identification record and header block, registers
+// the entry points, runs TAP_Main, and ends and unloads the TAP.
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "receiver/internal.h"
+
+namespace rx {
+
+static bool loaded = false;
+static bool ended = false;
+static void *handle = nullptr;
+
+bool TapLoaded() { return loaded; }
+bool TapEnded() { return ended; }
+bool TapRunning() { return loaded && !ended; }
+
+// Exists - a host path names something (a link counts, even a broken one).
+static bool Exists(const std::string &host) {
+  struct stat st;
+  return lstat(host.c_str(), &st) == 0;
+}
+
+// ExecutableFolder - the folder of this program (for the built NOVTI.tap).
+static std::string ExecutableFolder() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string exe(path, n);
+  return exe.substr(0, exe.rfind('/'));
+}
+
+// FindOnPath - the host path of a program on PATH, or "".
+static std::string FindOnPath(const std::string &program) {
+  const char *path = getenv("PATH");
+  std::string list = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    std::string candidate = list.substr(start, end - start) + "/" + program;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// Install - NOVTI.tap and wget into /ProgramFiles when they are missing.
+static void Install(const Config &config) {
+  std::string folder = HostPath("/ProgramFiles");
+  mkdir(folder.c_str(), 0755);
+  std::string tap = folder + "/NOVTI.tap";
+  if (config.installTap && !Exists(tap)) {
+    std::string source =
+        config.tapSource.empty() ? ExecutableFolder() + "/NOVTI.tap" : config.tapSource;
+    std::ifstream in(source, std::ios::binary);
+    std::ofstream out(tap, std::ios::binary);
+    if (in && out && (out << in.rdbuf())) {
+      Record("installed /ProgramFiles/NOVTI.tap from " + source);
+    } else {
+      out.close();
+      unlink(tap.c_str());
+      LogLine("install: no NOVTI.tap to install (looked for " + source + ")");
+    }
+  }
+  std::string wget = folder + "/wget";
+  if (config.installWget && !Exists(wget)) {
+    std::string host = FindOnPath("wget");
+    if (host.empty()) {
+      LogLine("install: the host has no wget");
+    } else {
+      std::ofstream out(wget);
+      out << "#!/bin/sh\n# The receiver's wget: runs the host's GNU wget.\nexec " << host
+          << " \"$@\"\n";
+      out.close();
+      chmod(wget.c_str(), 0644);
+      Record("installed /ProgramFiles/wget (runs " + host + ")");
+    }
+  }
+}
+
+// Refuse - a TAP that will not run: journal line, ended.
+static bool Refuse(const std::string &why) {
+  LogLine("loader: " + why);
+  if (handle) dlclose(handle);
+  handle = nullptr;
+  loaded = false;
+  ended = true;
+  return false;
+}
+
+// Start - checks the record, registers the entry points and runs TAP_Main.
+static bool Start(const TapSymbols &tap, const std::string &label) {
+  const char *missing = !tap.programName   ? "__tap_program_name__"
+                        : !tap.description ? "__tap_description__"
+                        : !tap.authorName  ? "__tap_author_name__"
+                        : !tap.etcStr      ? "__tap_etc_str__"
+                        : !tap.ud          ? "__tap_ud__"
+                        : !tap.header      ? "__tap_Header__"
+                        : !tap.init        ? "__TAP_Init_"
+                                           : nullptr;
+  if (missing) return Refuse(label + " refused: it has no " + missing);
+  char magic[8] = {0};
+  memcpy(magic, TAP_HEADER_MAGIC, strlen(TAP_HEADER_MAGIC));
+  if (memcmp(tap.header->magic, magic, sizeof magic) != 0)
+    return Refuse(label + " refused: its header is not a TMS-TAP header");
+  if (tap.header->apiVersion != TAP_API_VERSION)
+    return Refuse(label + " refused: API version " + Hex(tap.header->apiVersion) + ", not " +
+                  Hex(TAP_API_VERSION));
+  if (tap.header->headerSize != sizeof(TAP_HeaderBlock))
+    return Refuse(label + " refused: header size " + std::to_string(tap.header->headerSize));
+  TAP_EntrySlots slots = {nullptr, nullptr};
+  int32_t init = tap.init(&slots);
+  if (init != 0 || !slots.main || !slots.eventHandler)
+    return Refuse(label + " refused: __TAP_Init_ did not register TAP_Main and TAP_EventHandler");
+
+  loaded = true;
+  ended = false;
+  SetEntry(slots.eventHandler);
+  std::string name(tap.programName, strnlen(tap.programName, 64));
+  std::string date(tap.etcStr, strnlen(tap.etcStr, 64));
+  LogLine("loaded " + Latin1ToUtf8(name) + " (" + Latin1ToUtf8(date) + ")");
+  int32_t result = slots.main();
+  Record("TAP_Main returned " + std::to_string(result));
+  if (ExitRequested()) EndTap();
+  return true;
+}
+
+// Unload - ends a TAP that still runs, removes what it left, closes it.
+static void Unload() {
+  if (loaded && !ended) {
+    ended = true;
+    LogLine("TAP unloaded");
+    ReportMemoryLeaks();
+    ReportOpenFiles();
+  }
+  DeleteAllRegions();
+  if (handle) dlclose(handle);
+  handle = nullptr;
+  loaded = false;
+  SetEntry(nullptr);
+}
+
+void EndTap() {
+  if (!loaded || ended) return;
+  ended = true;
+  LogLine("TAP ended");
+  ReportMemoryLeaks();
+  ReportOpenFiles();
+  DeleteAllRegions();
+  PublishFrame();
+}
+
+void Boot(const Config &config) {
+  Shutdown();
+  ResetJournal();
+  ResetClock(config);
+  ResetDisk(config);
+  ResetMemory();
+  ResetTexts();
+  ResetScreen(config);
+  ResetEvents(config);
+  ResetLive();
+  loaded = false;
+  ended = false;
+  Install(config);
+  Record("boot: disk " + DiskRoot() + ", language " + std::to_string(config.lang) + ", uptime " +
+         std::to_string(config.uptime) + (config.manualClock ? ", manual clock" : ", live clock"));
+}
+
+void Shutdown() {
+  if (loaded || handle) Unload();
+}
+
+bool LoadTapFromDisk() {
+  if (loaded || handle) Unload();
+  std::string path = HostPath("/ProgramFiles/NOVTI.tap");
+  if (!Exists(path)) return Refuse("no /ProgramFiles/NOVTI.tap on the disk");
+  dlerror();
+  handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char *error = dlerror();
+    return Refuse(std::string("cannot load NOVTI.tap: ") + (error ? error : "?"));
+  }
+  TapSymbols tap;
+  tap.programName = (const char *)dlsym(handle, "__tap_program_name__");
+  tap.description = (const char *)dlsym(handle, "__tap_description__");
+  tap.authorName = (const char *)dlsym(handle, "__tap_author_name__");
+  tap.etcStr = (const char *)dlsym(handle, "__tap_etc_str__");
+  tap.ud = (const uint32_t *)dlsym(handle, "__tap_ud__");
+  tap.header = (const TAP_HeaderBlock *)dlsym(handle, "__tap_Header__");
+  tap.init = (int32_t(*)(TAP_EntrySlots *))dlsym(handle, "__TAP_Init_");
+  return Start(tap, "NOVTI.tap");
+}
+
+bool LoadTapLinked(const TapSymbols &symbols) {
+  if (loaded || handle) Unload();
+  return Start(symbols, "the linked TAP");
+}
+
+}  // namespace rx

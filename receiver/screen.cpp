@@ -1,0 +1,520 @@
+// screen.cpp - the emulated screen: regions and their pixels, the simple
+// drawing calls (FillBox, DrawRectangle, Draw3dBoxFill, GetBox, PutBox), the
+// firmware's own screen elements, the TV picture, and the sync that
+// publishes a frame.
+//
+// Index:
+//   [SECTION] Regions and the published frame
+//   [SECTION] TV picture and firmware elements
+//   [SECTION] Compositing
+//   [SECTION] Firmware operations
+//   [SECTION] Looking at the screen (receiver.h)
+//
+// A region owns its pixels (ARGB8888, 0 = transparent when created). A sync
+// publishes a scene: the regions' pixel buffers shared, not copied (a buffer
+// that a frame still holds is copied before the next drawing call writes to
+// it), the elements switched on, the texts. The frame is composited only
+// when someone looks at it, so a ticker that syncs every tick costs little.
+// The published scene is read from other threads (the web page): it has its
+// own lock and condition variable.
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "receiver/internal.h"
+
+namespace rx {
+
+// [SECTION] Regions and the published frame
+
+using Pixels = std::vector<uint32_t>;
+
+struct Region {
+  bool used = false;
+  int x = 0, y = 0, w = 0, h = 0;
+  uint32_t flag = 0;
+  uint64_t order = 0;  // creation order
+  std::shared_ptr<Pixels> pixels;
+};
+
+struct Layer {
+  int x, y, w, h;
+  std::shared_ptr<const Pixels> pixels;
+};
+
+struct Scene {
+  std::vector<Layer> layers;  // bottom to top
+  bool elements[3] = {true, true, true};
+  std::string clock = "20:15";
+  uint64_t number = 0;
+  std::vector<TextItem> texts;
+};
+
+static constexpr int kMaxRegionSide = 4096;
+
+static Region regions[kMaxRegions];
+static uint64_t nextOrder = 1;
+static bool elements[3] = {true, true, true};  // as switched now; published at sync
+
+static std::mutex frameMutex;
+static std::condition_variable frameChanged;
+static Scene published;
+static std::shared_ptr<const Pixels> picture;  // the TV picture, opaque
+static uint64_t cachedNumber = UINT64_MAX;
+static Pixels cachedFrame;
+
+// Find - the region of a handle, or nullptr.
+static Region *Find(uint16_t rgn) {
+  if (rgn >= kMaxRegions || !regions[rgn].used) return nullptr;
+  return &regions[rgn];
+}
+
+bool RegionExists(uint16_t rgn) { return Find(rgn) != nullptr; }
+
+bool RegionIsTop(uint16_t rgn) {
+  Region *region = Find(rgn);
+  return region && (region->flag & OSD_Flag_Top);
+}
+
+// RegionPixels - the region's pixels, copied first if a frame shares them.
+uint32_t *RegionPixels(uint16_t rgn, int *w, int *h) {
+  Region *region = Find(rgn);
+  if (!region) return nullptr;
+  if (region->pixels.use_count() > 1) region->pixels = std::make_shared<Pixels>(*region->pixels);
+  *w = region->w;
+  *h = region->h;
+  return region->pixels->data();
+}
+
+// Clip - the part of the box (x, y, w, h) inside a w x h region; false if none.
+static bool Clip(int64_t x, int64_t y, int64_t w, int64_t h, int regionW, int regionH, int *x0,
+                 int *y0, int *x1, int *y1) {
+  int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+  int64_t right = std::min<int64_t>(x + w, regionW), bottom = std::min<int64_t>(y + h, regionH);
+  if (left >= right || top >= bottom) return false;
+  *x0 = (int)left;
+  *y0 = (int)top;
+  *x1 = (int)right;
+  *y1 = (int)bottom;
+  return true;
+}
+
+// Fill - sets the pixels of a box of a region (clipped) to one colour.
+static void Fill(uint32_t *pixels, int w, int h, int64_t x, int64_t y, int64_t bw, int64_t bh,
+                 uint32_t color) {
+  int x0, y0, x1, y1;
+  if (!Clip(x, y, bw, bh, w, h, &x0, &y0, &x1, &y1)) return;
+  for (int row = y0; row < y1; row++) std::fill(pixels + row * w + x0, pixels + row * w + x1, color);
+}
+
+static std::string Box(int64_t x, int64_t y, int64_t w, int64_t h) {
+  return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+         std::to_string(h);
+}
+
+void DeleteAllRegions() {
+  for (int i = 0; i < kMaxRegions; i++) {
+    if (regions[i].used) TAP_Osd_Delete((uint16_t)i);
+  }
+}
+
+// PublishFrame - the sync: the current regions, elements and texts become
+// the frame that Frame(), Texts() and WritePng show.
+void PublishFrame() {
+  std::vector<const Region *> order;
+  for (const Region &region : regions) {
+    if (region.used) order.push_back(&region);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const Region *a, const Region *b) {
+    bool topA = (a->flag & OSD_Flag_Top) != 0, topB = (b->flag & OSD_Flag_Top) != 0;
+    if (topA != topB) return topB;
+    return a->order < b->order;
+  });
+  Scene scene;
+  for (const Region *region : order) {
+    scene.layers.push_back({region->x, region->y, region->w, region->h, region->pixels});
+  }
+  std::copy(elements, elements + 3, scene.elements);
+  scene.clock = FirmwareTime();
+  scene.texts = TextSnapshot();
+  uint64_t number;
+  {
+    std::lock_guard<std::mutex> lock(frameMutex);
+    scene.number = published.number + 1;
+    number = scene.number;
+    published = std::move(scene);
+  }
+  frameChanged.notify_all();
+  Record("sync " + std::to_string(number));
+}
+
+// [SECTION] TV picture and firmware elements
+
+// TestCard - the built-in TV picture: grid, circle, colour bars, grey
+// steps, frequency gratings and a caption.
+static Pixels TestCard() {
+  const int W = kScreenWidth, H = kScreenHeight;
+  Pixels px(W * H, 0xFF404040);
+  for (int y = 0; y < H; y++) {
+    for (int x = 0; x < W; x++) {
+      bool line = (x % 48) < 2 || (y % 48) < 2;
+      if (line) px[y * W + x] = 0xFFE8E8E8;
+    }
+  }
+  const int cx = W / 2, cy = H / 2, r = 216;
+  static const uint32_t bars[8] = {0xFFFFFFFF, 0xFFFFFF00, 0xFF00FFFF, 0xFF00FF00,
+                                   0xFFFF00FF, 0xFFFF0000, 0xFF0000FF, 0xFF000000};
+  for (int y = cy - r; y < cy + r; y++) {
+    for (int x = cx - r; x < cx + r; x++) {
+      int dx = x - cx, dy = y - cy;
+      double d = std::sqrt((double)dx * dx + (double)dy * dy);
+      if (d > r) continue;
+      uint32_t c;
+      int rel = y - cy;
+      if (d > r - 4) {
+        c = 0xFFFFFFFF;
+      } else if (rel < -150) {
+        c = 0xFF202020;
+      } else if (rel < -40) {
+        c = bars[(x - (cx - r)) * 8 / (2 * r)];
+      } else if (rel < 40) {
+        int step = (x - (cx - r)) * 6 / (2 * r);
+        unsigned v = step * 255 / 5;
+        c = 0xFF000000 | v << 16 | v << 8 | v;
+        if (std::abs(dx) < 2 || std::abs(rel) < 2) c = 0xFFFF3030;
+      } else if (rel < 130) {
+        int block = (x - (cx - r)) * 5 / (2 * r);
+        int period = 2 + 2 * block;
+        c = ((x / (period / 2)) % 2) ? 0xFFFFFFFF : 0xFF000000;
+      } else {
+        c = (x < cx) ? 0xFFC0A000 : 0xFF0060C0;
+      }
+      px[y * W + x] = c;
+    }
+  }
+  std::string caption = "NOVTI TEST CARD";
+  int tw = FirmwareTextWidth(caption), th = FirmwareFontHeight();
+  int bx = cx - tw / 2 - 10, by = cy - 190;
+  for (int y = by; y < by + th + 8; y++) {
+    for (int x = bx; x < bx + tw + 20; x++) px[y * W + x] = 0xFF000000;
+  }
+  FirmwareDrawText(px.data(), W, H, cx - tw / 2, by + 4, caption, 0xFFFFFFFF);
+  return px;
+}
+
+// ScaledPicture - a PNG as the TV picture, scaled to the screen; nullptr
+// when it cannot be read.
+static std::shared_ptr<Pixels> ScaledPicture(const std::string &path) {
+  Pixels source;
+  int w = 0, h = 0;
+  if (!ReadPng(path, &source, &w, &h) || w <= 0 || h <= 0) return nullptr;
+  auto px = std::make_shared<Pixels>(kScreenWidth * kScreenHeight);
+  for (int y = 0; y < kScreenHeight; y++) {
+    for (int x = 0; x < kScreenWidth; x++) {
+      uint32_t c = source[(int64_t)(y * h / kScreenHeight) * w + x * w / kScreenWidth];
+      (*px)[y * kScreenWidth + x] = BlendOver(0xFF000000, c);
+    }
+  }
+  return px;
+}
+
+// FillScreen - blends a box of colour over a screen buffer.
+static void FillScreen(Pixels &px, int x, int y, int w, int h, uint32_t color) {
+  int x0, y0, x1, y1;
+  if (!Clip(x, y, w, h, kScreenWidth, kScreenHeight, &x0, &y0, &x1, &y1)) return;
+  for (int row = y0; row < y1; row++) {
+    for (int col = x0; col < x1; col++) {
+      uint32_t &p = px[row * kScreenWidth + col];
+      p = BlendOver(p, color);
+    }
+  }
+}
+
+// DrawElements - the firmware's own screen elements: 0 the channel banner,
+// 1 the clock, 2 the status strip.
+static void DrawElements(Pixels &px, const Scene &scene) {
+  const int W = kScreenWidth, H = kScreenHeight, th = FirmwareFontHeight();
+  if (scene.elements[0]) {
+    FillScreen(px, 40, 40, 540, 48, 0xD0102848);
+    FillScreen(px, 40, 40, 540, 2, 0xFF4A90D0);
+    FillScreen(px, 40, 40, 64, 48, 0xE0204A80);
+    FirmwareDrawText(px.data(), W, H, 58, 40 + (48 - th) / 2, "1", 0xFFFFFFFF);
+    FirmwareDrawText(px.data(), W, H, 120, 46, "Das Erste", 0xFFFFFFFF);
+    FirmwareDrawText(px.data(), W, H, 120, 64, "20:00 Tagesschau", 0xFFB0C8E0);
+    std::string next = "20:15 Tatort";
+    FirmwareDrawText(px.data(), W, H, 570 - FirmwareTextWidth(next), 64, next, 0xFF8098B0);
+  }
+  if (scene.elements[1]) {
+    FillScreen(px, 596, 40, 84, 48, 0xD0102848);
+    FillScreen(px, 596, 40, 84, 2, 0xFF4A90D0);
+    int tw = FirmwareTextWidth(scene.clock);
+    FirmwareDrawText(px.data(), W, H, 638 - tw / 2, 40 + (48 - th) / 2, scene.clock, 0xFFFFFFFF);
+  }
+  if (scene.elements[2]) {
+    FillScreen(px, 40, 516, 640, 26, 0xC0101820);
+    std::string status = "HD    16:9    Dolby Digital    TXT    EPG";
+    FirmwareDrawText(px.data(), W, H, 52, 516 + (26 - th) / 2, status, 0xFFC8D0D8);
+    std::string signal = "Signal 92%";
+    FirmwareDrawText(px.data(), W, H, 668 - FirmwareTextWidth(signal), 516 + (26 - th) / 2, signal,
+                     0xFF80E080);
+  }
+}
+
+// [SECTION] Compositing
+
+uint32_t BlendOver(uint32_t dst, uint32_t src, unsigned coverage) {
+  unsigned sa = ((src >> 24) * coverage + 127) / 255;
+  if (sa == 0) return dst;
+  if (sa == 255) return src | 0xFF000000u;
+  unsigned da = dst >> 24;
+  unsigned keep = (da * (255 - sa) + 127) / 255;  // dst's share of the result
+  unsigned oa = sa + keep;
+  uint32_t out = oa << 24;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    unsigned s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+    unsigned c = (s * sa + d * keep + oa / 2) / oa;
+    out |= std::min(c, 255u) << shift;
+  }
+  return out;
+}
+
+// Compose - the screen of one scene: picture, elements, regions.
+static Pixels Compose(const Scene &scene, const std::shared_ptr<const Pixels> &background) {
+  Pixels px = *background;
+  DrawElements(px, scene);
+  for (const Layer &layer : scene.layers) {
+    int x0, y0, x1, y1;
+    if (!Clip(layer.x, layer.y, layer.w, layer.h, kScreenWidth, kScreenHeight, &x0, &y0, &x1, &y1))
+      continue;
+    for (int row = y0; row < y1; row++) {
+      const uint32_t *src = layer.pixels->data() + (row - layer.y) * layer.w - layer.x;
+      uint32_t *dst = px.data() + row * kScreenWidth;
+      for (int col = x0; col < x1; col++) {
+        uint32_t s = src[col];
+        unsigned a = s >> 24;
+        if (a == 255) {
+          dst[col] = s;
+        } else if (a != 0) {
+          dst[col] = BlendOver(dst[col], s);
+        }
+      }
+    }
+  }
+  return px;
+}
+
+// ResetScreen - no regions, elements on, the TV picture, frame 0 published.
+void ResetScreen(const Config &config) {
+  for (Region &region : regions) region = Region();
+  nextOrder = 1;
+  std::fill(elements, elements + 3, true);
+  std::shared_ptr<const Pixels> background;
+  if (!config.picture.empty()) {
+    background = ScaledPicture(config.picture);
+    if (!background) LogLine("picture: cannot read " + config.picture + ", showing the test card");
+  }
+  if (!background) {
+    static std::shared_ptr<const Pixels> testCard;
+    if (!testCard) testCard = std::make_shared<Pixels>(TestCard());
+    background = testCard;
+  }
+  std::lock_guard<std::mutex> lock(frameMutex);
+  picture = background;
+  published = Scene();
+  cachedNumber = UINT64_MAX;
+}
+
+}  // namespace rx
+
+// [SECTION] Firmware operations
+
+using namespace rx;
+
+uint16_t TAP_Osd_Create(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t lutIdx,
+                        uint32_t flag) {
+  if (w == 0 || h == 0 || w > kMaxRegionSide || h > kMaxRegionSide || x > kMaxRegionSide ||
+      y > kMaxRegionSide) {
+    Record("region create refused: " + Box(x, y, w, h));
+    return OSD_NoRegion;
+  }
+  for (int i = 0; i < kMaxRegions; i++) {
+    Region &region = regions[i];
+    if (region.used) continue;
+    region.used = true;
+    region.x = (int)x;
+    region.y = (int)y;
+    region.w = (int)w;
+    region.h = (int)h;
+    region.flag = flag;
+    region.order = nextOrder++;
+    region.pixels = std::make_shared<Pixels>((size_t)w * h, 0u);
+    Record("region " + std::to_string(i) + " create " + Box(x, y, w, h) + " flag " + Hex(flag));
+    return (uint16_t)i;
+  }
+  Record("region create failed: all " + std::to_string(kMaxRegions) + " regions in use");
+  return OSD_NoRegion;
+}
+
+int32_t TAP_Osd_Delete(uint16_t rgn) {
+  Region *region = Find(rgn);
+  if (!region) {
+    Record("region " + std::to_string(rgn) + " delete: no such region");
+    return 0;
+  }
+  *region = Region();
+  ForgetRegionTexts(rgn);
+  Record("region " + std::to_string(rgn) + " delete");
+  return 1;
+}
+
+int32_t TAP_Osd_FillBox(uint16_t rgn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                        uint32_t color) {
+  int rw, rh;
+  uint32_t *px = RegionPixels(rgn, &rw, &rh);
+  Record("fillbox " + std::to_string(rgn) + " " + Box(x, y, w, h) + " " + Hex8(color) +
+         (px ? "" : ": no such region"));
+  if (!px) return 0;
+  Fill(px, rw, rh, x, y, w, h, color);
+  CoverBox(rgn, x, y, w, h);
+  return 1;
+}
+
+int32_t TAP_Osd_DrawRectangle(uint16_t rgn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                              uint32_t thickness, uint32_t color) {
+  int rw, rh;
+  uint32_t *px = RegionPixels(rgn, &rw, &rh);
+  Record("rectangle " + std::to_string(rgn) + " " + Box(x, y, w, h) + " thickness " +
+         std::to_string(thickness) + " " + Hex8(color) + (px ? "" : ": no such region"));
+  if (!px) return 0;
+  int64_t t = thickness == 0 ? 1 : thickness;
+  int64_t X = x, Y = y, W = w, H = h;
+  int64_t tw = std::min(t, W), th = std::min(t, H);
+  const int64_t bars[4][4] = {{X, Y, W, th},            // top
+                              {X, Y + H - th, W, th},   // bottom
+                              {X, Y, tw, H},            // left
+                              {X + W - tw, Y, tw, H}};  // right
+  for (const auto &bar : bars) {
+    Fill(px, rw, rh, bar[0], bar[1], bar[2], bar[3], color);
+    CoverBox(rgn, bar[0], bar[1], bar[2], bar[3]);
+  }
+  return 1;
+}
+
+int32_t TAP_Osd_Draw3dBoxFill(uint16_t rgn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                              uint32_t frame1, uint32_t frame2, uint32_t fill) {
+  int rw, rh;
+  uint32_t *px = RegionPixels(rgn, &rw, &rh);
+  Record("3dbox " + std::to_string(rgn) + " " + Box(x, y, w, h) + " frame " + Hex8(frame1) + " " +
+         Hex8(frame2) + " fill " + Hex8(fill) + (px ? "" : ": no such region"));
+  if (!px) return 0;
+  int64_t X = x, Y = y, W = w, H = h;
+  if (W <= 0 || H <= 0) return 1;
+  Fill(px, rw, rh, X + 1, Y + 1, W - 2, H - 2, fill);
+  Fill(px, rw, rh, X, Y, W, 1, frame1);          // top
+  Fill(px, rw, rh, X, Y, 1, H, frame1);          // left
+  Fill(px, rw, rh, X, Y + H - 1, W, 1, frame2);  // bottom
+  Fill(px, rw, rh, X + W - 1, Y, 1, H, frame2);  // right
+  CoverBox(rgn, x, y, w, h);
+  return 1;
+}
+
+int32_t TAP_Osd_GetBox(uint16_t rgn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                       uint32_t *data) {
+  Region *region = Find(rgn);
+  if (!region || !data) return 0;
+  const Pixels &px = *region->pixels;
+  for (uint64_t row = 0; row < h; row++) {
+    for (uint64_t col = 0; col < w; col++) {
+      uint64_t rx = x + col, ry = y + row;
+      bool inside = rx < (uint64_t)region->w && ry < (uint64_t)region->h;
+      data[row * w + col] = inside ? px[ry * region->w + rx] : 0;
+    }
+  }
+  return 1;
+}
+
+int32_t TAP_Osd_PutBox(uint16_t rgn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                       const uint32_t *data) {
+  int rw, rh;
+  uint32_t *px = data ? RegionPixels(rgn, &rw, &rh) : nullptr;
+  Record("putbox " + std::to_string(rgn) + " " + Box(x, y, w, h) + (px ? "" : ": refused"));
+  if (!px) return 0;
+  int x0, y0, x1, y1;
+  if (Clip(x, y, w, h, rw, rh, &x0, &y0, &x1, &y1)) {
+    for (int row = y0; row < y1; row++) {
+      const uint32_t *src = data + (uint64_t)(row - y) * w + (x0 - x);
+      std::copy(src, src + (x1 - x0), px + row * rw + x0);
+    }
+  }
+  CoverBox(rgn, x, y, w, h);
+  return 1;
+}
+
+int32_t TAP_Osd_GetRegionSize(uint16_t rgn, uint32_t *w, uint32_t *h) {
+  Region *region = Find(rgn);
+  if (w) *w = region ? region->w : 0;
+  if (h) *h = region ? region->h : 0;
+  return region ? 1 : 0;
+}
+
+void TAP_Osd_Sync(void) { PublishFrame(); }
+
+int32_t TAP_SysOsdControl(uint32_t element, uint32_t onOff) {
+  if (element > 2) return 0;
+  bool on = onOff != 0;
+  if (elements[element] != on) {
+    elements[element] = on;
+    Record("firmware element " + std::to_string(element) + (on ? " on" : " off"));
+  }
+  return 1;
+}
+
+// [SECTION] Looking at the screen (receiver.h)
+
+namespace rx {
+
+std::vector<uint32_t> Frame() {
+  Scene scene;
+  std::shared_ptr<const Pixels> background;
+  {
+    std::lock_guard<std::mutex> lock(frameMutex);
+    if (cachedNumber == published.number) return cachedFrame;
+    scene = published;
+    background = picture;
+  }
+  if (!background) background = std::make_shared<Pixels>(kScreenWidth * kScreenHeight, 0xFF000000);
+  Pixels frame = Compose(scene, background);
+  std::lock_guard<std::mutex> lock(frameMutex);
+  if (published.number == scene.number && picture == background) {
+    cachedNumber = scene.number;
+    cachedFrame = frame;
+  }
+  return frame;
+}
+
+uint64_t FrameNumber() {
+  std::lock_guard<std::mutex> lock(frameMutex);
+  return published.number;
+}
+
+std::vector<TextItem> Texts() {
+  std::lock_guard<std::mutex> lock(frameMutex);
+  return published.texts;
+}
+
+uint64_t WaitFrame(uint64_t seen, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(frameMutex);
+  frameChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                        [seen] { return published.number > seen; });
+  return published.number;
+}
+
+int RegionCount() {
+  int count = 0;
+  for (const Region &region : regions) count += region.used ? 1 : 0;
+  return count;
+}
+
+}  // namespace rx

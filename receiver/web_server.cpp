@@ -1,0 +1,437 @@
+// web_server.cpp - the live receiver's web page server (see web_server.h).
+//
+// Index:
+//   [SECTION] PNG and JSON
+//   [SECTION] Request checks
+//   [SECTION] Routes
+//   [SECTION] The event stream
+//   [SECTION] Publishing
+#include "receiver/web_server.h"
+
+#include <httplib.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/tap.h"
+#include "receiver/web_page.h"
+
+namespace rx::web {
+namespace {
+
+constexpr int kWidth = 720;
+constexpr int kHeight = 576;
+constexpr size_t kJournalKept = 500;    // lines a page sees when it connects
+constexpr int kKeepAliveSeconds = 5;    // a quiet stream sends a comment this often
+constexpr int kSpareThreads = 16;       // pool threads beyond the streams
+constexpr const char kActionHeader[] = "X-NOVTI-Action";
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length) {
+  auto *out = static_cast<std::string *>(png_get_io_ptr(png));
+  out->append(reinterpret_cast<const char *>(data), length);
+}
+
+void PngFlush(png_structp) {}
+
+bool IsLoopback(const std::string &host) {
+  return host.rfind("127.", 0) == 0 || host == "::1" || host == "localhost";
+}
+
+// The host part of a Host header ("127.0.0.1:8080", "[::1]:8080").
+std::string HostOf(const std::string &header) {
+  if (!header.empty() && header[0] == '[') {
+    size_t end = header.find(']');
+    return end == std::string::npos ? header : header.substr(1, end - 1);
+  }
+  size_t colon = header.rfind(':');
+  return colon == std::string::npos ? header : header.substr(0, colon);
+}
+
+// The one value of parameter `name`; false when it is missing or repeated.
+bool OneParam(const httplib::Request &req, const char *name, std::string *value) {
+  if (req.get_param_value_count(name) != 1) return false;
+  *value = req.get_param_value(name);
+  return true;
+}
+
+void BadRequest(httplib::Response &res, const std::string &why) {
+  res.status = 400;
+  res.set_content(why + "\n", "text/plain; charset=UTF-8");
+}
+
+void Done(httplib::Response &res) { res.status = 204; }
+
+}  // namespace
+
+// [SECTION] PNG and JSON
+
+std::string EncodePng(const uint32_t *argb, int width, int height) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return out;
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return std::string();
+  }
+  png_set_write_fn(png, &out, PngWrite, PngFlush);
+  // Speed over size: a frame goes out after every sync, on loopback.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, 0, PNG_FILTER_SUB);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t *src = argb + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      row[x * 3] = static_cast<png_byte>(src[x] >> 16);
+      row[x * 3 + 1] = static_cast<png_byte>(src[x] >> 8);
+      row[x * 3 + 2] = static_cast<png_byte>(src[x]);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+std::string JsonString(const std::string &text) {
+  std::string out = "\"";
+  auto escape = [&out](uint32_t cp) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\u%04x", cp);
+    out += buf;
+  };
+  auto latin1 = [&out](unsigned char c) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  };
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = text[i];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c == '\n') {
+      out += "\\n";
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      escape(c);
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+    } else {
+      // A well-formed UTF-8 sequence passes; any other byte is ISO 8859-1.
+      size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+      bool ok = n > 0 && i + n <= text.size();
+      for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      if (ok) {
+        out.append(text, i, n);
+        i += n;
+      } else {
+        latin1(c);
+        ++i;
+      }
+    }
+  }
+  out += "\"";
+  return out;
+}
+
+// [SECTION] Request checks
+
+struct WebServer::Cursor {
+  uint64_t frame = 0;     // last frame number sent
+  uint64_t journal = 0;   // last journal sequence sent
+  uint64_t status = 0;    // last status version sent
+  std::chrono::steady_clock::time_point lastWrite = std::chrono::steady_clock::now();
+};
+
+WebServer::WebServer(Actions actions, std::vector<std::pair<std::string, uint32_t>> keys)
+    : actions_(std::move(actions)),
+      keys_(std::move(keys)),
+      server_(std::make_unique<httplib::Server>()) {
+  std::vector<uint32_t> black(static_cast<size_t>(kWidth) * kHeight, 0xFF000000u);
+  png_ = std::make_shared<const std::string>(EncodePng(black.data(), kWidth, kHeight));
+  Routes();
+}
+
+WebServer::~WebServer() { Stop(); }
+
+bool WebServer::Bind(const std::string &host, int port, std::string *error) {
+  host_ = host;
+  int streams = maxStreams_;
+  server_->new_task_queue = [streams] { return new httplib::ThreadPool(streams + kSpareThreads); };
+  bool ok;
+  if (port == 0) {
+    port_ = server_->bind_to_any_port(host);
+    ok = port_ > 0;
+  } else {
+    ok = server_->bind_to_port(host, port);
+    port_ = ok ? port : 0;
+  }
+  if (!ok && error)
+    *error = "cannot listen on " + host + ":" + std::to_string(port) +
+             " (is another receiver running there? try --port)";
+  return ok;
+}
+
+void WebServer::Run() { server_->listen_after_bind(); }
+
+void WebServer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (server_) server_->stop();
+}
+
+// [SECTION] Routes
+
+void WebServer::Routes() {
+  httplib::Server &s = *server_;
+  s.set_payload_max_length(4096);
+  s.set_keep_alive_timeout(2);
+  s.set_keep_alive_max_count(1000);
+
+  // A page from another site must not drive the receiver through the
+  // user's browser: the Host must be ours when we listen on loopback (no
+  // rebinding of a foreign name to 127.0.0.1), and the button requests carry
+  // a header that a cross-site form cannot set.
+  s.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+    if (IsLoopback(host_) && !IsLoopback(HostOf(req.get_header_value("Host")))) {
+      res.status = 403;
+      res.set_content("forbidden host\n", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.method == "POST" && req.get_header_value(kActionHeader) != "1") {
+      res.status = 403;
+      res.set_content("missing action header\n", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  auto asset = [&s](const char *path, const char *body, const char *type) {
+    s.Get(path, [body, type](const httplib::Request &, httplib::Response &res) {
+      res.set_header("Cache-Control", "no-cache");
+      res.set_content(body, type);
+    });
+  };
+  asset("/", kPageHtml, "text/html; charset=UTF-8");
+  asset("/style.css", kPageCss, "text/css; charset=UTF-8");
+  asset("/app.js", kPageJs, "text/javascript; charset=UTF-8");
+  asset("/favicon.svg", kFaviconSvg, "image/svg+xml");
+
+  s.Get("/screen.png", [this](const httplib::Request &, httplib::Response &res) {
+    std::shared_ptr<const std::string> png;
+    uint64_t number;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      png = png_;
+      number = frameNumber_;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Frame-Number", std::to_string(number));
+    res.set_content(*png, "image/png");
+  });
+
+  s.Get("/status", [this](const httplib::Request &, httplib::Response &res) {
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(StatusJson(), "application/json");
+  });
+
+  s.Post("/key", [this](const httplib::Request &req, httplib::Response &res) {
+    std::string name;
+    if (!OneParam(req, "name", &name)) return BadRequest(res, "one key name expected");
+    for (const auto &[known, code] : keys_) {
+      if (known == name) {
+        if (actions_.key) actions_.key(code);
+        return Done(res);
+      }
+    }
+    BadRequest(res, "unknown key");
+  });
+
+  s.Post("/launcher", [this](const httplib::Request &req, httplib::Response &res) {
+    std::string value;
+    if (!OneParam(req, "command", &value)) return BadRequest(res, "one command expected");
+    // The sub-commands the host-menu event defines answers for.
+    if (value.size() != 1 || value[0] < '0' || value[0] > '6')
+      return BadRequest(res, "command 0 to 6 expected");
+    if (actions_.launcher) actions_.launcher(static_cast<uint32_t>(value[0] - '0'));
+    Done(res);
+  });
+
+  s.Post("/state", [this](const httplib::Request &req, httplib::Response &res) {
+    std::string name;
+    if (!OneParam(req, "name", &name)) return BadRequest(res, "one state expected");
+    uint32_t state, sub;
+    if (name == "tv") {
+      state = STATE_Normal;
+      sub = SUBSTATE_Normal;
+    } else if (name == "menu") {
+      state = 2;  // the firmware's own menu is open
+      sub = 0;
+    } else {
+      return BadRequest(res, "state tv or menu expected");
+    }
+    if (actions_.state) actions_.state(state, sub);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      state_ = name;
+      ++statusVersion_;
+    }
+    changed_.notify_all();
+    Done(res);
+  });
+
+  s.Post("/reload", [this](const httplib::Request &req, httplib::Response &res) {
+    std::string name;
+    if (!OneParam(req, "lang", &name)) return BadRequest(res, "one language expected");
+    int lang;
+    if (name == "en")
+      lang = LAN_English;
+    else if (name == "de")
+      lang = LAN_German;
+    else
+      return BadRequest(res, "language en or de expected");
+    if (actions_.reload) actions_.reload(lang);
+    Done(res);
+  });
+
+  s.Get("/events", [this](const httplib::Request &, httplib::Response &res) {
+    if (streams_.fetch_add(1) >= maxStreams_) {
+      streams_.fetch_sub(1);
+      res.status = 503;
+      res.set_header("Retry-After", "5");
+      res.set_content("too many pages are watching this receiver\n", "text/plain");
+      return;
+    }
+    auto cursor = std::make_shared<Cursor>();
+    {
+      // A new page gets the recent journal, not all of it.
+      std::lock_guard<std::mutex> lock(mutex_);
+      cursor->journal = journalSeq_ > 200 ? journalSeq_ - 200 : 0;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Accel-Buffering", "no");
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [this, cursor](size_t, httplib::DataSink &sink) {
+          if (!sink.is_writable()) return false;
+          std::string events = NextEvents(*cursor);
+          if (events.empty()) {  // stopping
+            sink.done();
+            return true;
+          }
+          return sink.write(events.data(), events.size());
+        },
+        [this](bool) { streams_.fetch_sub(1); });
+  });
+}
+
+// [SECTION] The event stream
+
+std::string WebServer::StatusJson() {
+  // Caller may or may not hold the lock; the fields are copied under it.
+  std::string tap, state;
+  int lang;
+  uint64_t frame;
+  {
+    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    tap = tap_;
+    state = state_;
+    lang = lang_;
+    frame = frameNumber_;
+  }
+  std::string keys = "[";
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    if (i) keys += ",";
+    keys += "{\"name\":" + JsonString(keys_[i].first) +
+            ",\"code\":" + std::to_string(keys_[i].second) + "}";
+  }
+  keys += "]";
+  return "{\"tap\":" + JsonString(tap) + ",\"lang\":\"" + (lang == LAN_German ? "de" : "en") +
+         "\",\"state\":" + JsonString(state) + ",\"frame\":" + std::to_string(frame) +
+         ",\"keys\":" + keys + "}";
+}
+
+// Blocks until something is new for this stream (or a keep-alive is due)
+// and returns it as events; empty when the server stops.
+std::string WebServer::NextEvents(Cursor &cursor) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto due = cursor.lastWrite + std::chrono::seconds(kKeepAliveSeconds);
+  changed_.wait_until(lock, due, [&] {
+    return stopping_ || frameNumber_ != cursor.frame || journalSeq_ != cursor.journal ||
+           statusVersion_ != cursor.status;
+  });
+  if (stopping_) return "";
+  std::string out;
+  if (statusVersion_ != cursor.status) {
+    cursor.status = statusVersion_;
+    std::string tap = tap_, state = state_;
+    int lang = lang_;
+    out += "event: status\ndata: {\"tap\":" + JsonString(tap) + ",\"lang\":\"" +
+           (lang == LAN_German ? "de" : "en") + "\",\"state\":" + JsonString(state) + "}\n\n";
+  }
+  if (journalSeq_ != cursor.journal) {
+    std::string lines = "[";
+    bool first = true;
+    for (const auto &[seq, line] : journal_) {
+      if (seq <= cursor.journal) continue;
+      if (!first) lines += ",";
+      first = false;
+      lines += JsonString(line);
+    }
+    lines += "]";
+    cursor.journal = journalSeq_;
+    out += "event: journal\ndata: " + lines + "\n\n";
+  }
+  if (frameNumber_ != cursor.frame) {
+    cursor.frame = frameNumber_;
+    out += "event: frame\ndata: " + std::to_string(cursor.frame) + "\n\n";
+  }
+  if (out.empty()) out = ": keep-alive\n\n";
+  cursor.lastWrite = std::chrono::steady_clock::now();
+  return out;
+}
+
+// [SECTION] Publishing
+
+void WebServer::PublishFrame(uint64_t number, const std::vector<uint32_t> &argb) {
+  if (argb.size() < static_cast<size_t>(kWidth) * kHeight) return;
+  auto png = std::make_shared<const std::string>(EncodePng(argb.data(), kWidth, kHeight));
+  if (png->empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    png_ = std::move(png);
+    frameNumber_ = number;
+  }
+  changed_.notify_all();
+}
+
+void WebServer::PublishJournal(const std::string &line) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    journal_.emplace_back(++journalSeq_, line);
+    while (journal_.size() > kJournalKept) journal_.pop_front();
+  }
+  changed_.notify_all();
+}
+
+void WebServer::PublishTap(const std::string &tap, int lang) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tap_ = tap;
+    lang_ = lang;
+    ++statusVersion_;
+  }
+  changed_.notify_all();
+}
+
+}  // namespace rx::web

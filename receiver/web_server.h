@@ -1,0 +1,94 @@
+// web_server.h - the live receiver's web page server: one page, its style
+// and script, the screen as PNG, a Server-Sent Events stream (frame numbers,
+// journal lines, receiver status) and the requests of the page's buttons.
+//
+// The server never touches the receiver directly: the live mode hands it the
+// frames and journal lines (Publish*) and gives it the actions that its
+// requests may take. Every request value is checked against a short list of
+// known values; anything else is answered with 400 and does nothing.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace rx::web {
+
+// What the page's requests do; the live mode wires them to rx::Post*.
+struct Actions {
+  std::function<void(uint32_t code)> key;
+  std::function<void(uint32_t subCommand)> launcher;
+  std::function<void(uint32_t state, uint32_t subState)> state;
+  std::function<void(int lang)> reload;  // LAN_English or LAN_German
+};
+
+class WebServer {
+ public:
+  // `keys`: the remote-control keys the page may press, by name.
+  WebServer(Actions actions, std::vector<std::pair<std::string, uint32_t>> keys);
+  ~WebServer();
+  WebServer(const WebServer &) = delete;
+  WebServer &operator=(const WebServer &) = delete;
+
+  // Binds to host:port (port 0: a free one); false and `error` on failure.
+  bool Bind(const std::string &host, int port, std::string *error);
+  int Port() const { return port_; }
+  void Run();   // serves until Stop()
+  void Stop();  // from any thread; ends every open stream
+
+  // Fed by the live mode. A frame is 720 x 576 ARGB pixels.
+  void PublishFrame(uint64_t number, const std::vector<uint32_t> &argb);
+  void PublishJournal(const std::string &line);
+  // `tap`: "loading", "running" or "ended"; `lang` the language it runs in.
+  void PublishTap(const std::string &tap, int lang);
+
+  // Streams (open pages) served at once; a page beyond that gets 503.
+  void SetMaxStreams(int n) { maxStreams_ = n; }
+  int OpenStreams() const { return streams_.load(); }
+
+ private:
+  struct Cursor;
+  void Routes();
+  std::string NextEvents(Cursor &cursor);
+  std::string StatusJson();
+
+  Actions actions_;
+  std::vector<std::pair<std::string, uint32_t>> keys_;
+  std::unique_ptr<httplib::Server> server_;
+  std::string host_;
+  int port_ = 0;
+  int maxStreams_ = 16;
+  std::atomic<int> streams_{0};
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  uint64_t frameNumber_ = 0;
+  std::shared_ptr<const std::string> png_;
+  std::deque<std::pair<uint64_t, std::string>> journal_;  // (sequence, line)
+  uint64_t journalSeq_ = 0;
+  uint64_t statusVersion_ = 1;
+  std::string tap_ = "loading";
+  int lang_ = 0;
+  std::string state_ = "tv";
+};
+
+// The pixels as a PNG file's bytes (RGB, the screen has no transparency).
+std::string EncodePng(const uint32_t *argb, int width, int height);
+
+// `text` as a JSON string literal; bytes that are not UTF-8 count as
+// ISO 8859-1, so the result is always valid UTF-8.
+std::string JsonString(const std::string &text);
+
+}  // namespace rx::web

@@ -1,0 +1,96 @@
+/*
+ * options.cpp - the eight options in NOVTI.ini (one 128-byte OptionsRecord
+ * in the settings folder) and the search interval derived from them.
+ */
+#include "app/state.h"
+#include "platform/tap.h"
+#include "settings/settings.h"
+
+/* Written first and then renamed over NOVTI.ini, so that a failed save
+ * leaves the old file whole. */
+#define OPTIONSTEMPFILE "NOVTI.tmp"
+
+/* DeriveUpdateDuration - the search interval in minutes from updateduration;
+ * Automatic, and any value outside the table, takes defaultttl. */
+void DeriveUpdateDuration(void) {
+  static const int32_t minutes[7] = {1, 3, 5, 10, 15, 30, 60};
+  if (updateduration >= 0 && updateduration <= 6) {
+    updatedurationtime = minutes[updateduration];
+  } else {
+    updatedurationtime = defaultttl;
+  }
+}
+
+/* LoadOptions - reads NOVTI.ini, or creates it from the current values when
+ * it cannot be opened. Stored values are taken as they are, except a
+ * timeout below 2. */
+void LoadOptions(void) {
+  if (!HDD_ChangeDir(SETTINGSDIR)) {
+    /* No settings folder: the defaults stay in force for this run. */
+    DeriveUpdateDuration();
+    return;
+  }
+
+  TYPE_File *file = TAP_Hdd_Fopen(OPTIONSFILE);
+  if (!file) {
+    SaveOptions();
+    return;
+  }
+
+  OptionsRecord record;
+  TAP_MemSet(&record, 0, sizeof record);
+  /* A file shorter than one record reads as 0 blocks and changes nothing. */
+  if (TAP_Hdd_Fread(&record, sizeof record, 1, file) != 0) {
+    autostart = record.autostart;
+    activemode = record.activemode;
+    scrollmode = record.scrollmode;
+    scrollspeed = record.scrollspeed;
+    doupdate = record.doupdate;
+    updateduration = record.updateduration;
+    searchsymbol = record.searchsymbol;
+    timeout = record.timeout;
+  }
+  TAP_Hdd_Fclose(file);
+
+  DeriveUpdateDuration();
+  if (timeout < 2) timeout = 9;
+}
+
+/* WriteOptionsFile - writes the record to the temporary file and renames it
+ * over NOVTI.ini; on any failure the temporary goes and NOVTI.ini stays as
+ * it was. 1 when NOVTI.ini holds the new record. */
+static int WriteOptionsFile(void) {
+  if (TAP_Hdd_Exist(OPTIONSTEMPFILE) && !TAP_Hdd_Delete(OPTIONSTEMPFILE)) return 0;
+  TAP_Hdd_Create(OPTIONSTEMPFILE, ATTR_NORMAL);
+  TYPE_File *file = TAP_Hdd_Fopen(OPTIONSTEMPFILE);
+  if (!file) {
+    TAP_Hdd_Delete(OPTIONSTEMPFILE);
+    return 0;
+  }
+
+  OptionsRecord record;
+  TAP_MemSet(&record, 0, sizeof record);
+  record.autostart = (int8_t)autostart;
+  record.activemode = (int8_t)activemode;
+  record.scrollmode = (int8_t)scrollmode;
+  record.scrollspeed = (int8_t)scrollspeed;
+  record.doupdate = (int8_t)doupdate;
+  record.updateduration = (int8_t)updateduration;
+  record.searchsymbol = (int8_t)searchsymbol;
+  record.timeout = (int8_t)timeout;
+
+  uint32_t written = TAP_Hdd_Fwrite(&record, sizeof record, 1, file);
+  TAP_Hdd_Fclose(file);
+  if (written != 1 || !TAP_Hdd_Rename(OPTIONSTEMPFILE, OPTIONSFILE)) {
+    TAP_Hdd_Delete(OPTIONSTEMPFILE);
+    return 0;
+  }
+  return 1;
+}
+
+/* SaveOptions - stores the options in NOVTI.ini (failures are silent: the
+ * values in memory stay in force) and derives the search interval. */
+void SaveOptions(void) {
+  if (HDD_ChangeDir(SETTINGSDIR)) WriteOptionsFile();
+  DeriveUpdateDuration();
+}

@@ -1,0 +1,157 @@
+// spine_options_test.cpp - the options file NOVTI.ini: the first start,
+// loading stored records, saving, and the search interval.
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "settings/settings.h"
+#include "tests/harness.h"
+#include "tests/spine_support.h"
+
+namespace {
+
+using spine::kDefaultBytes;
+using spine::kOptions;
+using spine::kOptionsTemp;
+using spine::Record;
+
+// The eight option variables in file order.
+std::array<int32_t, 8> Options() {
+  return {autostart, activemode, scrollmode, scrollspeed,
+          doupdate,  updateduration, searchsymbol, timeout};
+}
+
+class OptionsTest : public novti_test::ReceiverTest {
+ protected:
+  void SetUp() override {
+    ReceiverTest::SetUp();
+    WriteFile(spine::kFeedList, spine::kDisabledFeed);
+  }
+};
+
+TEST_F(OptionsTest, FirstStartWritesTheDefaults) {
+  ASSERT_FALSE(FileExists(kOptions));
+  Start();
+  EXPECT_EQ(ReadFile(kOptions), Record(kDefaultBytes));
+  EXPECT_EQ(updatedurationtime, 60);
+  EXPECT_FALSE(FileExists(kOptionsTemp));
+}
+
+struct LoadCase {
+  const char *name;
+  std::string file;
+  std::array<int32_t, 8> options;  // after loading
+  int32_t interval;                // updatedurationtime after loading
+};
+
+class OptionsLoadTest : public OptionsTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(OptionsLoadTest, LoadsTheStoredRecord) {
+  const LoadCase &c = GetParam();
+  WriteFile(kOptions, c.file);
+  Start();
+  EXPECT_EQ(Options(), c.options);
+  EXPECT_EQ(updatedurationtime, c.interval);
+  // Loading never rewrites an existing file, not even a short one.
+  EXPECT_EQ(ReadFile(kOptions), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, OptionsLoadTest,
+    ::testing::Values(
+        LoadCase{"TimeoutZeroLoadsNine", Record({0, 1, 1, 4, 1, 7, 1, 0}), {0, 1, 1, 4, 1, 7, 1, 9}, 60},
+        LoadCase{"TimeoutOneLoadsNine", Record({0, 1, 1, 4, 1, 7, 1, 1}), {0, 1, 1, 4, 1, 7, 1, 9}, 60},
+        LoadCase{"TimeoutTwoStays", Record({0, 1, 1, 4, 1, 7, 1, 2}), {0, 1, 1, 4, 1, 7, 1, 2}, 60},
+        LoadCase{"NegativeTimeoutLoadsNine", Record({0, 1, 1, 4, 1, 7, 1, 0xFF}),
+                 {0, 1, 1, 4, 1, 7, 1, 9}, 60},
+        LoadCase{"BytesAreSigned", Record({0, 0xFF, 0x80, 0xFF, 0x7F, 0, 0xFE, 5}),
+                 {0, -1, -128, -1, 127, 0, -2, 5}, 1},
+        LoadCase{"IntervalThreeIsTenMinutes", Record({0, 1, 1, 4, 1, 3, 1, 9}),
+                 {0, 1, 1, 4, 1, 3, 1, 9}, 10},
+        LoadCase{"IntervalNineIsAutomatic", Record({0, 1, 1, 4, 1, 9, 1, 9}),
+                 {0, 1, 1, 4, 1, 9, 1, 9}, 60},
+        LoadCase{"NegativeIntervalIsAutomatic", Record({0, 1, 1, 4, 1, 0xFF, 1, 9}),
+                 {0, 1, 1, 4, 1, -1, 1, 9}, 60},
+        // Fewer than 128 bytes read as no record: the defaults stay.
+        LoadCase{"ShortFileKeepsDefaults", std::string("\0\0\0\0\0\0\0", 7),
+                 {1, 1, 1, 4, 1, 7, 1, 9}, 60},
+        LoadCase{"EmptyFileKeepsDefaults", "", {1, 1, 1, 4, 1, 7, 1, 9}, 60}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(OptionsTest, SaveWritesTheLowBytesAndLoadsBack) {
+  WriteFile(kOptions, Record({0, 1, 1, 4, 1, 7, 1, 9}));
+  Start();
+  autostart = 0;
+  activemode = 0;
+  scrollmode = 0;
+  scrollspeed = -1;
+  doupdate = 2;
+  updateduration = 3;
+  searchsymbol = 0;
+  timeout = 0x105;  // only the low byte is stored
+  SaveOptions();
+  EXPECT_EQ(ReadFile(kOptions), Record({0, 0, 0, 0xFF, 2, 3, 0, 5}));
+  EXPECT_EQ(updatedurationtime, 10);
+  EXPECT_FALSE(FileExists(kOptionsTemp));
+
+  autostart = activemode = scrollmode = scrollspeed = doupdate = 7;
+  updateduration = searchsymbol = timeout = 7;
+  updatedurationtime = 0;
+  LoadOptions();
+  EXPECT_EQ(Options(), (std::array<int32_t, 8>{0, 0, 0, -1, 2, 3, 0, 5}));
+  EXPECT_EQ(updatedurationtime, 10);
+}
+
+TEST_F(OptionsTest, SaveReplacesALongerFileAndAStaleTemporary) {
+  WriteFile(kOptions, Record({0, 1, 1, 4, 1, 7, 1, 9}) + std::string(72, 'x'));
+  WriteFile(kOptionsTemp, std::string(300, 'y'));
+  Start();
+  scrollspeed = 2;
+  SaveOptions();
+  EXPECT_EQ(ReadFile(kOptions), Record({0, 1, 1, 2, 1, 7, 1, 9}));
+  EXPECT_FALSE(FileExists(kOptionsTemp));
+}
+
+TEST_F(OptionsTest, SaveThatCannotWriteLeavesTheFileAsItWas) {
+  const std::string stored = Record({0, 1, 1, 4, 1, 7, 1, 9});
+  WriteFile(kOptions, stored);
+  Start();
+  // The temporary's name is taken by a folder that holds a file.
+  WriteFile(kOptionsTemp + "/keep", "x");
+  scrollspeed = 2;
+  updateduration = 1;
+  SaveOptions();
+  EXPECT_EQ(ReadFile(kOptions), stored);
+  EXPECT_EQ(updatedurationtime, 3);  // derived all the same
+}
+
+TEST_F(OptionsTest, SaveWithoutTheSettingsFolderWritesNothing) {
+  WriteFile(kOptions, Record({0, 1, 1, 4, 1, 7, 1, 9}));
+  Start();
+  // Whatever folder is current when the settings folder has gone, the
+  // record is not written there.
+  ASSERT_EQ(HDD_ChangeDir("/ProgramFiles"), 1);
+  std::filesystem::remove_all(rx::HostPath("/ProgramFiles/Settings/NOVTI"));
+  SaveOptions();
+  EXPECT_FALSE(FileExists("/ProgramFiles/Settings/NOVTI.ini"));
+  EXPECT_FALSE(FileExists("/ProgramFiles/NOVTI.ini"));
+  EXPECT_FALSE(FileExists("/NOVTI.ini"));
+  EXPECT_FALSE(FileExists(kOptions));
+}
+
+TEST(OptionsIntervalTest, EveryIntervalValue) {
+  ResetState();
+  defaultttl = 25;
+  const std::vector<std::pair<int32_t, int32_t>> cases = {
+      {0, 1}, {1, 3}, {2, 5}, {3, 10}, {4, 15}, {5, 30}, {6, 60}, {7, 25}, {-1, 25}, {100, 25}};
+  for (auto [value, minutes] : cases) {
+    updateduration = value;
+    DeriveUpdateDuration();
+    EXPECT_EQ(updatedurationtime, minutes) << "updateduration " << value;
+  }
+  ResetState();
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// spine_support.h - helpers of the start-up, event, options and status
+// tests: a local feed server, option records, image comparison on the
+// screen, and a clock helper.
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/tap.h"
+#include "receiver/receiver.h"
+
+namespace spine {
+
+inline const std::string kFeedList = "/ProgramFiles/Settings/NOVTI/feed.lst";
+inline const std::string kOptions = "/ProgramFiles/Settings/NOVTI/NOVTI.ini";
+inline const std::string kOptionsTemp = "/ProgramFiles/Settings/NOVTI/NOVTI.tmp";
+
+// A feed list whose only feed is switched off: a search visits it, stores
+// nothing and runs no download.
+inline const std::string kDisabledFeed = "http://127.0.0.1:9/none.xml;0\n";
+
+// The 128-byte options record with the eight given bytes.
+inline std::string Record(const std::vector<int> &bytes) {
+  std::string record(128, '\0');
+  for (size_t i = 0; i < bytes.size() && i < 8; ++i) record[i] = static_cast<char>(bytes[i]);
+  return record;
+}
+inline const std::vector<int> kDefaultBytes = {1, 1, 1, 4, 1, 7, 1, 9};
+
+// An RSS 2.0 document with one item per title (no time-to-live, so the
+// default interval stays in force).
+inline std::string Rss(const std::string &channel, const std::vector<std::string> &titles) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>";
+  xml += "<title>" + channel + "</title>\n";
+  for (const auto &t : titles)
+    xml += "<item><title>" + t + "</title><description>About " + t + ".</description></item>\n";
+  xml += "</channel></rss>\n";
+  return xml;
+}
+
+// Serves documents over HTTP on 127.0.0.1 while it lives; the document of a
+// path can be changed between requests.
+class FeedServer {
+ public:
+  FeedServer() {
+    server_.Get(R"(/(.*))", [this](const httplib::Request &req, httplib::Response &res) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = docs_.find(req.path);
+      if (it == docs_.end()) {
+        res.status = 404;
+        return;
+      }
+      ++hits_[req.path];
+      res.set_content(it->second, "application/rss+xml");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    server_.wait_until_ready();
+  }
+  ~FeedServer() {
+    server_.stop();
+    thread_.join();
+  }
+  FeedServer(const FeedServer &) = delete;
+  FeedServer &operator=(const FeedServer &) = delete;
+
+  void Serve(const std::string &path, const std::string &body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    docs_[path] = body;
+  }
+  int Hits(const std::string &path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hits_[path];
+  }
+  std::string Url(const std::string &path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::map<std::string, std::string> docs_;
+  std::map<std::string, int> hits_;
+};
+
+// The pixels of a built-in image as ARGB8888, decoded from its compressed
+// data (the run-length method 2 documented in tap.h); empty when malformed.
+inline std::vector<uint32_t> DecodeGd(const ImageHeader &gd) {
+  const int bpp = gd.dataFormat == GD_FORMAT_ARGB8888 ? 4 : 2;
+  const size_t pixels = static_cast<size_t>(gd.width) * gd.height;
+  std::vector<uint32_t> out;
+  out.reserve(pixels);
+  const uint8_t *p = gd.data;
+  auto pixel = [&](const uint8_t *q) -> uint32_t {
+    if (bpp == 4) return q[0] | q[1] << 8 | q[2] << 16 | static_cast<uint32_t>(q[3]) << 24;
+    uint32_t w = q[0] | q[1] << 8;
+    uint32_t a = (w >> 12 & 15) * 17, r = (w >> 8 & 15) * 17, g = (w >> 4 & 15) * 17,
+             b = (w & 15) * 17;
+    return a << 24 | r << 16 | g << 8 | b;
+  };
+  while (out.size() < pixels) {
+    uint8_t c = *p++;
+    if (c < 0x80) {
+      for (int i = 0; i <= c; ++i, p += bpp) out.push_back(pixel(p));
+    } else {
+      uint32_t v = pixel(p);
+      p += bpp;
+      for (int i = 0; i < c - 0x7F; ++i) out.push_back(v);
+    }
+  }
+  if (out.size() != pixels) out.clear();
+  return out;
+}
+
+// How many of an image's opaque pixels the screen shows unchanged when the
+// image lies at screen position x,y; pixels inside `skip` (screen
+// coordinates x0,y0,x1,y1, exclusive ends) are left out.
+struct ImageMatch {
+  int opaque = 0;
+  int equal = 0;
+  bool Whole() const { return opaque > 0 && equal == opaque; }
+};
+inline ImageMatch MatchImage(const std::vector<uint32_t> &frame, const ImageHeader &gd, int x,
+                             int y, int sx0 = 0, int sy0 = 0, int sx1 = 0, int sy1 = 0) {
+  ImageMatch m;
+  std::vector<uint32_t> img = DecodeGd(gd);
+  if (img.empty() || frame.size() != static_cast<size_t>(rx::kScreenWidth) * rx::kScreenHeight)
+    return m;
+  for (int j = 0; j < gd.height; ++j) {
+    for (int i = 0; i < gd.width; ++i) {
+      uint32_t v = img[static_cast<size_t>(j) * gd.width + i];
+      if (v >> 24 != 0xFF) continue;
+      int X = x + i, Y = y + j;
+      if (X >= sx0 && X < sx1 && Y >= sy0 && Y < sy1) continue;
+      ++m.opaque;
+      if (frame[static_cast<size_t>(Y) * rx::kScreenWidth + X] == v) ++m.equal;
+    }
+  }
+  return m;
+}
+
+// Runs the clock, with idle events, up to the given tick.
+inline void AdvanceTo(uint32_t tick) {
+  uint32_t now = rx::Now();
+  if (tick != now) rx::AdvanceTicks(tick - now);
+}
+
+}  // namespace spine

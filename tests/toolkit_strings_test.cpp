@@ -1,0 +1,97 @@
+// toolkit_strings_test.cpp - StrMkUTF8 (ISO 8859-1 to UTF-8 in place) and
+// StrToISO (two-byte UTF-8 sequences to one byte, everything else copied).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/tap.h"
+
+namespace {
+
+TEST(ToolkitStrings, MkUTF8Table) {
+  struct {
+    const char *name;
+    std::string in, out;
+  } cases[] = {
+      {"plain ASCII stays", "abc <b>", "abc <b>"},
+      {"empty", "", ""},
+      {"umlaut", "f\xFCr", "f\xC3\xBCr"},
+      {"lowest and highest high byte", "\x80\xFF", "\xC2\x80\xC3\xBF"},
+      {"several in a row", "\xA0\xE4\xC4x", "\xC2\xA0\xC3\xA4\xC3\x84x"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    // Exactly twice the text plus its zero, then a guard the conversion
+    // must not touch.
+    std::vector<char> buf(2 * c.in.size() + 1 + 4, 'G');
+    std::copy(c.in.begin(), c.in.end(), buf.begin());
+    buf[c.in.size()] = 0;
+    StrMkUTF8(buf.data());
+    EXPECT_EQ(std::string(buf.data()), c.out);
+    EXPECT_EQ(std::string(buf.end() - 4, buf.end()), "GGGG");
+  }
+  StrMkUTF8(nullptr);  // must not crash
+}
+
+TEST(ToolkitStrings, ToISOTable) {
+  struct {
+    const char *name;
+    std::string in;
+    uint32_t dstSize;
+    std::string out;
+  } cases[] = {
+      {"ASCII", "News 1", 64, "News 1"},
+      {"two-byte sequence", "f\xC3\xBCr", 64, "f\xFCr"},
+      {"U+0080 and U+00FF", "\xC2\x80\xC3\xBF", 64, "\x80\xFF"},
+      {"above U+00FF gives the low eight bits", "\xC5\x81", 64, "\x41"},  // U+0141
+      {"U+07FF", "\xDF\xBF", 64, "\xFF"},
+      {"euro sign passes as three bytes", "5 \xE2\x82\xAC", 64, "5 \xE2\x82\xAC"},
+      {"four-byte sequence passes", "\xF0\x9F\x98\x80!", 64, "\xF0\x9F\x98\x80!"},
+      {"lone continuation byte",
+       "a\x80"
+       "b",
+       64,
+       "a\x80"
+       "b"},
+      {"lead byte before a non-continuation",
+       "\xC3"
+       "a",
+       64,
+       "\xC3"
+       "a"},
+      {"lead byte at the end", "a\xC3", 64, "a\xC3"},
+      {"cut to dstSize - 1", "f\xC3\xBCr!", 4, "f\xFCr"},
+      {"cut inside a three-byte sequence", "\xE2\x82\xAC", 3, "\xE2\x82"},
+      {"room for the zero only", "abc", 1, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char> dst(c.dstSize + 4, 'G');
+    StrToISO(c.in.c_str(), dst.data(), c.dstSize);
+    EXPECT_EQ(std::string(dst.data()), c.out);
+    EXPECT_EQ(std::string(dst.end() - 4, dst.end()), "GGGG");
+  }
+}
+
+TEST(ToolkitStrings, ToISOWithNoRoomOrNoSourceWritesSafely) {
+  char dst[4] = {'G', 'G', 'G', 0};
+  StrToISO("abc", dst, 0);
+  EXPECT_EQ(std::string(dst), "GGG");
+  StrToISO(nullptr, dst, sizeof dst);
+  EXPECT_EQ(std::string(dst), "");
+}
+
+TEST(ToolkitStrings, EveryLatin1ByteSurvivesTheRoundTrip) {
+  std::string latin1;
+  for (int b = 1; b < 256; b++) latin1 += (char)b;
+  std::vector<char> buf(2 * latin1.size() + 1);
+  std::copy(latin1.begin(), latin1.end(), buf.begin());
+  StrMkUTF8(buf.data());
+  EXPECT_EQ(std::string(buf.data()).size(), 127u + 2 * 128u);
+  std::vector<char> back(latin1.size() + 1);
+  StrToISO(buf.data(), back.data(), (uint32_t)back.size());
+  EXPECT_EQ(std::string(back.data()), latin1);
+}
+
+}  // namespace
