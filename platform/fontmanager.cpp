@@ -9,8 +9,6 @@
  * that drawing never allocates; a box taller than the buffer holds is done
  * in bands.
  */
-#include <string.h>
-
 #include "platform/tap.h"
 
 /* Bytes of the text considered for drawing. */

@@ -22,7 +22,7 @@ static bool manual = true;
 static uint32_t manualTick = 0;
 static int readsWithoutChange = 0;
 static std::chrono::steady_clock::time_point liveStart;
-static uint32_t liveBase = 0;  // tick at liveStart, plus every AdvanceTicks
+static uint32_t liveBase = 0;   // tick at liveStart, plus every AdvanceTicks
 static std::string tempFolder;  // the receiver's own, not on the disk
 static std::string uptimePath;
 
@@ -79,9 +79,13 @@ void MoveClock(uint32_t ticks) {
   }
 }
 
-bool ClockIsManual() { return manual; }
+bool ClockIsManual() {
+  return manual;
+}
 
-uint32_t Now() { return manual ? manualTick : LiveTick(); }
+uint32_t Now() {
+  return manual ? manualTick : LiveTick();
+}
 
 void SetTick(uint32_t tick) {
   if (!manual) return;
@@ -111,4 +115,6 @@ uint32_t TAP_GetTick(void) {
   return manualTick;
 }
 
-const char *TAP_GetUptimeFile(void) { return rx::uptimePath.c_str(); }
+const char *TAP_GetUptimeFile(void) {
+  return rx::uptimePath.c_str();
+}

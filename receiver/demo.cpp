@@ -9,6 +9,8 @@
 #include "receiver/demo.h"
 
 #include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -348,7 +350,8 @@ const Feed kFeeds[] = {
      "en-gb",
      kWorld,
      Feed::kHtmlInCdata},
-    {{"nachrichten.rss", "Demo-Nachrichten", true, false, 15, 8, static_cast<int>(std::size(kNachrichten))},
+    {{"nachrichten.rss", "Demo-Nachrichten", true, false, 15, 8,
+      static_cast<int>(std::size(kNachrichten))},
      "Nachrichten aus Stadt und Land (Beispiel-Feed)",
      "de-de",
      kNachrichten,
@@ -358,7 +361,8 @@ const Feed kFeeds[] = {
      "en",
      kTech,
      Feed::kContentEncoded},
-    {{"wissen.rdf", "Demo Wissen & Umwelt", false, true, 0, 7, static_cast<int>(std::size(kWissen))},
+    {{"wissen.rdf", "Demo Wissen & Umwelt", false, true, 0, 7,
+      static_cast<int>(std::size(kWissen))},
      "Natur, Umwelt und Forschung (Beispiel-Feed)",
      "de",
      kWissen,
@@ -371,11 +375,20 @@ std::string EscapeXml(const std::string &s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -446,8 +459,8 @@ std::vector<int> Window(const Feed &feed, int64_t minute) {
 std::string Rss2(const Feed &feed, int64_t minute, const std::string &base, int64_t start) {
   const std::string nl = "\n";
   std::ostringstream o;
-  o << "<?xml version=\"1.0\" encoding=\"" << (feed.info.latin1 ? "ISO-8859-1" : "UTF-8")
-    << "\"?>" << nl;
+  o << "<?xml version=\"1.0\" encoding=\"" << (feed.info.latin1 ? "ISO-8859-1" : "UTF-8") << "\"?>"
+    << nl;
   o << "<rss version=\"2.0\">" << nl << "  <channel>" << nl;
   o << "    <title>" << EscapeXml(feed.info.title) << "</title>" << nl;
   o << "    <link>" << base << "/</link>" << nl;
@@ -556,7 +569,9 @@ std::string FeedText(const std::string &file, int64_t minute, const std::string 
 
 FeedServer::FeedServer() : server_(std::make_unique<httplib::Server>()) {}
 
-FeedServer::~FeedServer() { Stop(); }
+FeedServer::~FeedServer() {
+  Stop();
+}
 
 bool FeedServer::Start(std::string *error) {
   startSeconds_ = WallSeconds();
@@ -569,20 +584,20 @@ bool FeedServer::Start(std::string *error) {
     };
   }
   server_->set_keep_alive_max_count(1);
-  server_->Get(R"(/feeds/([A-Za-z0-9._-]+))", [this](const httplib::Request &req,
-                                                     httplib::Response &res) {
-    std::string file = req.matches[1];
-    const Feed *feed = FindFeed(file);
-    if (!feed) {
-      res.status = 404;
-      res.set_content("no such feed\n", "text/plain");
-      return;
-    }
-    std::string base = "http://127.0.0.1:" + std::to_string(port_);
-    std::string type = feed->info.rdf ? "application/rdf+xml" : "application/rss+xml";
-    type += feed->info.latin1 ? "; charset=ISO-8859-1" : "; charset=UTF-8";
-    res.set_content(FeedText(file, minuteClock_(), base, startSeconds_), type);
-  });
+  server_->Get(R"(/feeds/([A-Za-z0-9._-]+))",
+               [this](const httplib::Request &req, httplib::Response &res) {
+                 std::string file = req.matches[1];
+                 const Feed *feed = FindFeed(file);
+                 if (!feed) {
+                   res.status = 404;
+                   res.set_content("no such feed\n", "text/plain");
+                   return;
+                 }
+                 std::string base = "http://127.0.0.1:" + std::to_string(port_);
+                 std::string type = feed->info.rdf ? "application/rdf+xml" : "application/rss+xml";
+                 type += feed->info.latin1 ? "; charset=ISO-8859-1" : "; charset=UTF-8";
+                 res.set_content(FeedText(file, minuteClock_(), base, startSeconds_), type);
+               });
   server_->Get("/", [this](const httplib::Request &, httplib::Response &res) {
     std::string text = "NOVTI demo feeds:\n";
     for (const Feed &f : kFeeds) text += "  " + Url(f.info.file) + "\n";
@@ -594,7 +609,14 @@ bool FeedServer::Start(std::string *error) {
     port_ = 0;
     return false;
   }
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  thread_ = std::thread([this] {
+    // A wget that hangs up early must not end the receiver through SIGPIPE.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    server_->listen_after_bind();
+  });
   return true;
 }
 

@@ -29,8 +29,12 @@ static std::string root;           // host folder, absolute, real path
 static std::string current = "/";  // disk path of the current folder
 static std::set<TYPE_File *> openFiles;
 
-std::string DiskRoot() { return root; }
-std::string CurrentFolder() { return current; }
+std::string DiskRoot() {
+  return root;
+}
+std::string CurrentFolder() {
+  return current;
+}
 
 // Normalize - a disk path as "/a/b": "." and empty steps dropped, ".."
 // taken back (never above the root).
@@ -64,8 +68,8 @@ static bool Inside(const std::string &host) {
   char real[PATH_MAX];
   if (!realpath(host.c_str(), real)) return false;
   std::string r = real;
-  return r == root || (r.size() > root.size() && r.compare(0, root.size(), root) == 0 &&
-                       r[root.size()] == '/');
+  return r == root ||
+         (r.size() > root.size() && r.compare(0, root.size(), root) == 0 && r[root.size()] == '/');
 }
 
 bool HostFolder(const std::string &diskFolder, std::string *host) {
@@ -96,7 +100,9 @@ static bool Resolve(const char *name, const char *operation, std::string *host) 
 }
 
 // Valid - a handle of the open-file table.
-static bool Valid(TYPE_File *file) { return file && openFiles.count(file) != 0; }
+static bool Valid(TYPE_File *file) {
+  return file && openFiles.count(file) != 0;
+}
 
 void ResetDisk(const Config &config) {
   for (TYPE_File *file : openFiles) {

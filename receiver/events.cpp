@@ -45,8 +45,12 @@ void SetEntry(TAP_EventHandlerFn entry) {
   queue.clear();
 }
 
-bool ExitRequested() { return exitRequested; }
-void SetLanguage(int lang) { language = lang; }
+bool ExitRequested() {
+  return exitRequested;
+}
+void SetLanguage(int lang) {
+  language = lang;
+}
 
 uint32_t DispatchEvent(uint32_t event, uint32_t param1, uint32_t param2) {
   if (!TapRunning() || !handler) return 0;
@@ -77,7 +81,9 @@ void DrainQueue() {
   }
 }
 
-void DispatchIdle() { DispatchEvent(EVT_IDLE, 0, 0); }
+void DispatchIdle() {
+  DispatchEvent(EVT_IDLE, 0, 0);
+}
 
 // [SECTION] Driving it (receiver.h)
 
@@ -110,8 +116,10 @@ void AdvanceTicks(uint32_t ticks) {
   auto next = std::chrono::steady_clock::now();
   while ((uint32_t)(Now() - start) < ticks) {
     if (!TapRunning()) {
-      if (ClockIsManual()) MoveClock(ticks - (uint32_t)(Now() - start));
-      else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (ClockIsManual())
+        MoveClock(ticks - (uint32_t)(Now() - start));
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
     if (DispatchQueued() && ++burst < kDrainLimit) continue;
@@ -164,7 +172,9 @@ void TAP_EnterNormal(void) {
   Record("firmware key handling on");
 }
 
-int32_t TAP_GetSystemVar(int32_t varId) { return varId == SYSVAR_OsdLan ? language : 0; }
+int32_t TAP_GetSystemVar(int32_t varId) {
+  return varId == SYSVAR_OsdLan ? language : 0;
+}
 
 void TAP_Exit(void) {
   if (!exitRequested) Record("TAP_Exit");

@@ -9,7 +9,8 @@ static uint32_t Pixel(const uint8_t *p, int format) {
   if (format == GD_FORMAT_ARGB4444) {
     unsigned word = p[0] | p[1] << 8;
     uint32_t out = 0;
-    for (int shift = 0; shift < 16; shift += 4) out |= (uint32_t)((word >> shift) & 15) * 17 << (shift * 2);
+    for (int shift = 0; shift < 16; shift += 4)
+      out |= (uint32_t)((word >> shift) & 15) * 17 << (shift * 2);
     return out;
   }
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -55,8 +56,8 @@ static bool DecodeGd(const ImageHeader *gd, std::vector<uint32_t> *out) {
 using namespace rx;
 
 int32_t TAP_Osd_PutGd(uint16_t rgn, int32_t x, int32_t y, const ImageHeader *gd, int32_t sprite) {
-  std::string what = "putgd " + std::to_string(rgn) + " " + std::to_string(x) + "," +
-                     std::to_string(y);
+  std::string what =
+      "putgd " + std::to_string(rgn) + " " + std::to_string(x) + "," + std::to_string(y);
   if (gd) {
     what += " " + std::to_string(gd->width) + "x" + std::to_string(gd->height) + " format " +
             std::to_string(gd->dataFormat);

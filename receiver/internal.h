@@ -16,7 +16,7 @@
 
 namespace rx {
 
-constexpr int kMaxRegions = 16;  // TAP_Osd_Create fails beyond this
+constexpr int kMaxRegions = 16;   // TAP_Osd_Create fails beyond this
 constexpr int kMaxOpenFiles = 8;  // TAP_Hdd_Fopen fails beyond this
 
 // [SECTION] Journal (journal.cpp)
@@ -24,8 +24,8 @@ void ResetJournal();
 void Record(const std::string &line);   // a journal record only (draw calls, regions, syncs)
 void LogLine(const std::string &line);  // a record that TakeLog and OnJournal also see
 std::string Latin1ToUtf8(const std::string &latin1);
-std::string Hex(uint32_t value);         // "0x10021"
-std::string Hex8(uint32_t value);        // "0xFFFFFFE0"
+std::string Hex(uint32_t value);                  // "0x10021"
+std::string Hex8(uint32_t value);                 // "0xFFFFFFE0"
 std::string JsonString(const std::string &utf8);  // quoted and escaped
 
 // [SECTION] Clock (clock.cpp)
@@ -67,20 +67,20 @@ bool TapRunning();  // loaded, not ended
 // Hands one event to the TAP's handler (if it runs) and ends the TAP
 // afterwards when it called TAP_Exit; the handler's result.
 uint32_t DispatchEvent(uint32_t event, uint32_t param1, uint32_t param2);
-bool DispatchQueued();    // one queued event, if any
-void DrainQueue();        // the queued events, bounded
-void DispatchIdle();      // one idle event
+bool DispatchQueued();  // one queued event, if any
+void DrainQueue();      // the queued events, bounded
+void DispatchIdle();    // one idle event
 void SetEntry(TAP_EventHandlerFn handler);
 bool ExitRequested();
-void EndTap();            // after TAP_Exit: journal, leak report, regions gone
+void EndTap();  // after TAP_Exit: journal, leak report, regions gone
 void SetLanguage(int lang);
 
 // [SECTION] Memory and disk (memory.cpp, disk.cpp)
 void ResetMemory();
 void ReportMemoryLeaks();  // log lines, then frees the leaked blocks
 void ResetDisk(const Config &config);
-void ReportOpenFiles();    // log lines, then closes the leaked files
-std::string DiskRoot();    // the disk's host folder, absolute, no trailing '/'
+void ReportOpenFiles();  // log lines, then closes the leaked files
+std::string DiskRoot();  // the disk's host folder, absolute, no trailing '/'
 // The host path of a disk folder (absolute, or relative to the current
 // folder) when it is a folder on the disk; false otherwise.
 bool HostFolder(const std::string &diskFolder, std::string *host);

@@ -17,8 +17,8 @@ static constexpr size_t kJournalLimit = 200000;
 static constexpr size_t kLogLimit = 20000;
 
 static std::mutex journalMutex;
-static std::deque<std::string> journal;   // every record
-static std::deque<std::string> untaken;   // log lines since the last TakeLog
+static std::deque<std::string> journal;  // every record
+static std::deque<std::string> untaken;  // log lines since the last TakeLog
 static std::function<void(const std::string &)> listener;
 
 // ResetJournal - an empty journal for a fresh receiver (the listener stays).
@@ -98,11 +98,21 @@ std::string JsonString(const std::string &utf8) {
   std::string out = "\"";
   for (unsigned char c : utf8) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char esc[8];

@@ -36,10 +36,18 @@ static void Push(Post post) {
   posted.notify_all();
 }
 
-void PostKey(uint32_t code) { Push({Post::kKey, code, 0}); }
-void PostLauncher(uint32_t subCommand) { Push({Post::kLauncher, subCommand, 0}); }
-void PostState(uint32_t state, uint32_t subState) { Push({Post::kState, state, subState}); }
-void PostReload(int lang) { Push({Post::kReload, (uint32_t)lang, 0}); }
+void PostKey(uint32_t code) {
+  Push({Post::kKey, code, 0});
+}
+void PostLauncher(uint32_t subCommand) {
+  Push({Post::kLauncher, subCommand, 0});
+}
+void PostState(uint32_t state, uint32_t subState) {
+  Push({Post::kState, state, subState});
+}
+void PostReload(int lang) {
+  Push({Post::kReload, (uint32_t)lang, 0});
+}
 
 void Stop() {
   stopRequested = true;

@@ -19,9 +19,15 @@ static bool loaded = false;
 static bool ended = false;
 static void *handle = nullptr;
 
-bool TapLoaded() { return loaded; }
-bool TapEnded() { return ended; }
-bool TapRunning() { return loaded && !ended; }
+bool TapLoaded() {
+  return loaded;
+}
+bool TapEnded() {
+  return ended;
+}
+bool TapRunning() {
+  return loaded && !ended;
+}
 
 // Exists - a host path names something (a link counts, even a broken one).
 static bool Exists(const std::string &host) {

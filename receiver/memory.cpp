@@ -39,8 +39,12 @@ void ReportMemoryLeaks() {
   ResetMemory();
 }
 
-uint64_t HeapInUse() { return inUse; }
-uint64_t HeapPeak() { return peak; }
+uint64_t HeapInUse() {
+  return inUse;
+}
+uint64_t HeapPeak() {
+  return peak;
+}
 
 void FailAllocations(int64_t afterCount) {
   failCountdown = afterCount < 0 ? -1 : (afterCount == 0 ? 1 : afterCount);

@@ -27,8 +27,8 @@ namespace rx {
 
 // The programs of the receiver's firmware (a busybox), found on the host.
 static const char *const kFirmwarePrograms[] = {
-    "chmod", "cp",   "mv",    "rm",   "mkdir", "rmdir", "ls",    "cat",  "touch",
-    "sleep", "true", "false", "echo", "gzip",  "gunzip", "tar",  "sync", nullptr};
+    "chmod", "cp",   "mv",    "rm",   "mkdir", "rmdir",  "ls",  "cat",  "touch",
+    "sleep", "true", "false", "echo", "gzip",  "gunzip", "tar", "sync", nullptr};
 
 // Quoted - an argument as the journal shows it.
 static std::string Quoted(const std::string &word) {

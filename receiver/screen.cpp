@@ -71,7 +71,9 @@ static Region *Find(uint16_t rgn) {
   return &regions[rgn];
 }
 
-bool RegionExists(uint16_t rgn) { return Find(rgn) != nullptr; }
+bool RegionExists(uint16_t rgn) {
+  return Find(rgn) != nullptr;
+}
 
 bool RegionIsTop(uint16_t rgn) {
   Region *region = Find(rgn);
@@ -106,7 +108,8 @@ static void Fill(uint32_t *pixels, int w, int h, int64_t x, int64_t y, int64_t b
                  uint32_t color) {
   int x0, y0, x1, y1;
   if (!Clip(x, y, bw, bh, w, h, &x0, &y0, &x1, &y1)) return;
-  for (int row = y0; row < y1; row++) std::fill(pixels + row * w + x0, pixels + row * w + x1, color);
+  for (int row = y0; row < y1; row++)
+    std::fill(pixels + row * w + x0, pixels + row * w + x1, color);
 }
 
 static std::string Box(int64_t x, int64_t y, int64_t w, int64_t h) {
@@ -459,7 +462,9 @@ int32_t TAP_Osd_GetRegionSize(uint16_t rgn, uint32_t *w, uint32_t *h) {
   return region ? 1 : 0;
 }
 
-void TAP_Osd_Sync(void) { PublishFrame(); }
+void TAP_Osd_Sync(void) {
+  PublishFrame();
+}
 
 int32_t TAP_SysOsdControl(uint32_t element, uint32_t onOff) {
   if (element > 2) return 0;

@@ -37,7 +37,9 @@ static int Glyph(unsigned char c) {
   return -1;
 }
 
-void ResetTexts() { records.clear(); }
+void ResetTexts() {
+  records.clear();
+}
 
 void ForgetRegionTexts(uint16_t rgn) {
   records.erase(std::remove_if(records.begin(), records.end(),
@@ -78,8 +80,8 @@ static void AddRecord(const TextRecord &r) {
   Record("text " + std::to_string(r.region) + " " + std::to_string(r.x) + "," +
          std::to_string(r.y) + " right " + std::to_string(r.right) + " left " +
          std::to_string(r.left) + " width " + std::to_string(r.width) + " " +
-         JsonString(Latin1ToUtf8(r.latin1)) + " " + Hex8(r.color) + " on " + Hex8(r.bg) +
-         " font " + r.font);
+         JsonString(Latin1ToUtf8(r.latin1)) + " " + Hex8(r.color) + " on " + Hex8(r.bg) + " font " +
+         r.font);
   CoverBox(r.region, r.left, r.y, r.width, r.height);
   records.push_back(r);
 }
@@ -93,7 +95,9 @@ int FirmwareTextWidth(const std::string &latin1) {
   return width;
 }
 
-int FirmwareFontHeight() { return kFirmwareFont.height; }
+int FirmwareFontHeight() {
+  return kFirmwareFont.height;
+}
 
 // DrawGlyphs - the firmware font's glyphs of a text at (x, y), blended by
 // coverage over the pixels, clipped to the w x h buffer and to maxX.
@@ -157,21 +161,21 @@ int32_t TAP_Osd_PutS(uint16_t rgn, uint32_t x, uint32_t y, uint32_t maxX, const 
   int height = kFirmwareFont.height;
   if ((bgColor >> 24) != 0 && width > 0) {
     for (int row = std::max<int64_t>(y, 0); row < std::min<int64_t>((int64_t)y + height, rh); row++)
-      for (int64_t col = std::max<int64_t>(left, 0); col < std::min<int64_t>(left + width, rw); col++)
+      for (int64_t col = std::max<int64_t>(left, 0); col < std::min<int64_t>(left + width, rw);
+           col++)
         px[row * rw + col] = bgColor;
   }
   DrawGlyphs(px, rw, rh, (int)left, (int)y, (int)right, drawn, fgColor);
 
-  TextRecord r{rgn, (int)x, (int)y, (int)maxX, (int)left, width, height, drawn, fgColor, bgColor,
-               "firmware"};
+  TextRecord r{rgn,    (int)x, (int)y,  (int)maxX, (int)left, width,
+               height, drawn,  fgColor, bgColor,   "firmware"};
   AddRecord(r);
   if (RegionIsTop(rgn) && !drawn.empty()) LogLine("notice " + Latin1ToUtf8(drawn));
   return 1;
 }
 
-void TAP_Osd_NoteText(uint16_t rgn, int32_t x, int32_t y, int32_t maxX, int32_t left,
-                      int32_t width, const char *text, uint32_t fgColor, uint32_t bgColor,
-                      const char *fontName) {
+void TAP_Osd_NoteText(uint16_t rgn, int32_t x, int32_t y, int32_t maxX, int32_t left, int32_t width,
+                      const char *text, uint32_t fgColor, uint32_t bgColor, const char *fontName) {
   if (!RegionExists(rgn) || !text) return;
   std::string font = fontName ? fontName : "";
   TextRecord r{rgn, x, y, maxX, left, width, FontHeight(font), text, fgColor, bgColor, font};

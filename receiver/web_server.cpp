@@ -10,9 +10,12 @@
 
 #include <httplib.h>
 #include <png.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/tap.h"
 #include "receiver/web_page.h"
@@ -22,9 +25,9 @@ namespace {
 
 constexpr int kWidth = 720;
 constexpr int kHeight = 576;
-constexpr size_t kJournalKept = 500;    // lines a page sees when it connects
-constexpr int kKeepAliveSeconds = 5;    // a quiet stream sends a comment this often
-constexpr int kSpareThreads = 16;       // pool threads beyond the streams
+constexpr size_t kJournalKept = 500;  // lines a page sees when it connects
+constexpr int kKeepAliveSeconds = 5;  // a quiet stream sends a comment this often
+constexpr int kSpareThreads = 16;     // pool threads beyond the streams
 constexpr const char kActionHeader[] = "X-NOVTI-Action";
 
 void PngWrite(png_structp png, png_bytep data, png_size_t length) {
@@ -60,7 +63,9 @@ void BadRequest(httplib::Response &res, const std::string &why) {
   res.set_content(why + "\n", "text/plain; charset=UTF-8");
 }
 
-void Done(httplib::Response &res) { res.status = 204; }
+void Done(httplib::Response &res) {
+  res.status = 204;
+}
 
 }  // namespace
 
@@ -127,7 +132,8 @@ std::string JsonString(const std::string &text) {
       // A well-formed UTF-8 sequence passes; any other byte is ISO 8859-1.
       size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
       bool ok = n > 0 && i + n <= text.size();
-      for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      for (size_t k = 1; ok && k < n; ++k)
+        ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
       if (ok) {
         out.append(text, i, n);
         i += n;
@@ -144,9 +150,9 @@ std::string JsonString(const std::string &text) {
 // [SECTION] Request checks
 
 struct WebServer::Cursor {
-  uint64_t frame = 0;     // last frame number sent
-  uint64_t journal = 0;   // last journal sequence sent
-  uint64_t status = 0;    // last status version sent
+  uint64_t frame = 0;    // last frame number sent
+  uint64_t journal = 0;  // last journal sequence sent
+  uint64_t status = 0;   // last status version sent
   std::chrono::steady_clock::time_point lastWrite = std::chrono::steady_clock::now();
 };
 
@@ -159,7 +165,9 @@ WebServer::WebServer(Actions actions, std::vector<std::pair<std::string, uint32_
   Routes();
 }
 
-WebServer::~WebServer() { Stop(); }
+WebServer::~WebServer() {
+  Stop();
+}
 
 bool WebServer::Bind(const std::string &host, int port, std::string *error) {
   host_ = host;
@@ -179,7 +187,16 @@ bool WebServer::Bind(const std::string &host, int port, std::string *error) {
   return ok;
 }
 
-void WebServer::Run() { server_->listen_after_bind(); }
+void WebServer::Run() {
+  // A page that goes away mid-write must not end the program: with SIGPIPE
+  // blocked here and in the pool threads (they inherit the mask), such a
+  // write just fails.
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  server_->listen_after_bind();
+}
 
 void WebServer::Stop() {
   {
@@ -338,12 +355,11 @@ void WebServer::Routes() {
 // [SECTION] The event stream
 
 std::string WebServer::StatusJson() {
-  // Caller may or may not hold the lock; the fields are copied under it.
   std::string tap, state;
   int lang;
   uint64_t frame;
   {
-    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    std::lock_guard<std::mutex> lock(mutex_);
     tap = tap_;
     state = state_;
     lang = lang_;
@@ -382,11 +398,11 @@ std::string WebServer::NextEvents(Cursor &cursor) {
   if (journalSeq_ != cursor.journal) {
     std::string lines = "[";
     bool first = true;
-    for (const auto &[seq, line] : journal_) {
-      if (seq <= cursor.journal) continue;
+    for (const JournalLine &entry : journal_) {
+      if (entry.seq <= cursor.journal) continue;
       if (!first) lines += ",";
       first = false;
-      lines += JsonString(line);
+      lines += "{\"t\":\"" + entry.time + "\",\"s\":" + JsonString(entry.line) + "}";
     }
     lines += "]";
     cursor.journal = journalSeq_;
@@ -416,9 +432,14 @@ void WebServer::PublishFrame(uint64_t number, const std::vector<uint32_t> &argb)
 }
 
 void WebServer::PublishJournal(const std::string &line) {
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  char stamp[16];
+  strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    journal_.emplace_back(++journalSeq_, line);
+    journal_.push_back({++journalSeq_, stamp, line});
     while (journal_.size() > kJournalKept) journal_.pop_front();
   }
   changed_.notify_all();

@@ -76,7 +76,12 @@ class WebServer {
   bool stopping_ = false;
   uint64_t frameNumber_ = 0;
   std::shared_ptr<const std::string> png_;
-  std::deque<std::pair<uint64_t, std::string>> journal_;  // (sequence, line)
+  struct JournalLine {
+    uint64_t seq;
+    std::string time;  // local time of arrival, "HH:MM:SS"
+    std::string line;
+  };
+  std::deque<JournalLine> journal_;
   uint64_t journalSeq_ = 0;
   uint64_t statusVersion_ = 1;
   std::string tap_ = "loading";

@@ -67,8 +67,8 @@ class HttpServer {
     std::string body;
     std::string contentType;
     int status = 200;
-    size_t length = 0;    // CloseMidBody: announced length; Drip: bytes
-    int intervalMs = 0;   // Drip
+    size_t length = 0;   // CloseMidBody: announced length; Drip: bytes
+    int intervalMs = 0;  // Drip
   };
   void SetAnswer(const std::string &path, Answer answer);
   bool WaitStopping(int ms);  // true when the server is stopping

@@ -19,7 +19,7 @@ using spine::Record;
 
 // The eight option variables in file order.
 std::array<int32_t, 8> Options() {
-  return {autostart, activemode, scrollmode, scrollspeed,
+  return {autostart, activemode,     scrollmode,   scrollspeed,
           doupdate,  updateduration, searchsymbol, timeout};
 }
 
@@ -61,22 +61,36 @@ TEST_P(OptionsLoadTest, LoadsTheStoredRecord) {
 INSTANTIATE_TEST_SUITE_P(
     Records, OptionsLoadTest,
     ::testing::Values(
-        LoadCase{"TimeoutZeroLoadsNine", Record({0, 1, 1, 4, 1, 7, 1, 0}), {0, 1, 1, 4, 1, 7, 1, 9}, 60},
-        LoadCase{"TimeoutOneLoadsNine", Record({0, 1, 1, 4, 1, 7, 1, 1}), {0, 1, 1, 4, 1, 7, 1, 9}, 60},
+        LoadCase{
+            "TimeoutZeroLoadsNine", Record({0, 1, 1, 4, 1, 7, 1, 0}), {0, 1, 1, 4, 1, 7, 1, 9}, 60},
+        LoadCase{
+            "TimeoutOneLoadsNine", Record({0, 1, 1, 4, 1, 7, 1, 1}), {0, 1, 1, 4, 1, 7, 1, 9}, 60},
         LoadCase{"TimeoutTwoStays", Record({0, 1, 1, 4, 1, 7, 1, 2}), {0, 1, 1, 4, 1, 7, 1, 2}, 60},
-        LoadCase{"NegativeTimeoutLoadsNine", Record({0, 1, 1, 4, 1, 7, 1, 0xFF}),
-                 {0, 1, 1, 4, 1, 7, 1, 9}, 60},
-        LoadCase{"BytesAreSigned", Record({0, 0xFF, 0x80, 0xFF, 0x7F, 0, 0xFE, 5}),
-                 {0, -1, -128, -1, 127, 0, -2, 5}, 1},
-        LoadCase{"IntervalThreeIsTenMinutes", Record({0, 1, 1, 4, 1, 3, 1, 9}),
-                 {0, 1, 1, 4, 1, 3, 1, 9}, 10},
-        LoadCase{"IntervalNineIsAutomatic", Record({0, 1, 1, 4, 1, 9, 1, 9}),
-                 {0, 1, 1, 4, 1, 9, 1, 9}, 60},
-        LoadCase{"NegativeIntervalIsAutomatic", Record({0, 1, 1, 4, 1, 0xFF, 1, 9}),
-                 {0, 1, 1, 4, 1, -1, 1, 9}, 60},
+        LoadCase{"NegativeTimeoutLoadsNine",
+                 Record({0, 1, 1, 4, 1, 7, 1, 0xFF}),
+                 {0, 1, 1, 4, 1, 7, 1, 9},
+                 60},
+        LoadCase{"BytesAreSigned",
+                 Record({0, 0xFF, 0x80, 0xFF, 0x7F, 0, 0xFE, 5}),
+                 {0, -1, -128, -1, 127, 0, -2, 5},
+                 1},
+        LoadCase{"IntervalThreeIsTenMinutes",
+                 Record({0, 1, 1, 4, 1, 3, 1, 9}),
+                 {0, 1, 1, 4, 1, 3, 1, 9},
+                 10},
+        LoadCase{"IntervalNineIsAutomatic",
+                 Record({0, 1, 1, 4, 1, 9, 1, 9}),
+                 {0, 1, 1, 4, 1, 9, 1, 9},
+                 60},
+        LoadCase{"NegativeIntervalIsAutomatic",
+                 Record({0, 1, 1, 4, 1, 0xFF, 1, 9}),
+                 {0, 1, 1, 4, 1, -1, 1, 9},
+                 60},
         // Fewer than 128 bytes read as no record: the defaults stay.
-        LoadCase{"ShortFileKeepsDefaults", std::string("\0\0\0\0\0\0\0", 7),
-                 {1, 1, 1, 4, 1, 7, 1, 9}, 60},
+        LoadCase{"ShortFileKeepsDefaults",
+                 std::string("\0\0\0\0\0\0\0", 7),
+                 {1, 1, 1, 4, 1, 7, 1, 9},
+                 60},
         LoadCase{"EmptyFileKeepsDefaults", "", {1, 1, 1, 4, 1, 7, 1, 9}, 60}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -16,14 +16,14 @@
 
 namespace {
 
-using spine::AdvanceTo;
+using spine::IdleThrough;
 
 // [SECTION] Identification record
 
 TEST(IdentificationTest, RecordFields) {
   EXPECT_STREQ(__tap_program_name__, "NOVTI 1.14");
   EXPECT_EQ(std::string(__tap_description__), std::string("f\xFC"
-                                                           "r TMS / for TMS"));
+                                                          "r TMS / for TMS"));
   EXPECT_GT(strlen(__tap_author_name__), 0u);
   // "Sep 5 2010": no blank before a one-digit day, no leading zero.
   EXPECT_TRUE(std::regex_match(std::string(__tap_etc_str__),
@@ -41,7 +41,8 @@ TEST(IdentificationTest, RecordFields) {
 const std::string kMissingEn = "Can't find WGET - TAP will be terminated!";
 const std::string kMissingDe = "WGET wurde nicht gefunden - TAP wird beendet!";
 const std::string kRightsEn = "Can't set the rights for WGET - TAP will be terminated!";
-const std::string kRightsDe = "Rechte f\xC3\xBCr WGET konnten nicht gesetzt werden - TAP wird beendet!";
+const std::string kRightsDe =
+    "Rechte f\xC3\xBCr WGET konnten nicht gesetzt werden - TAP wird beendet!";
 
 // Sets or clears the immutable flag of a host file: even root cannot change
 // the rights of an immutable file. False when the file system lacks it.
@@ -71,7 +72,7 @@ class StartErrorTest : public novti_test::ReceiverTest,
                        public ::testing::WithParamInterface<ErrorCase> {
  protected:
   void TearDown() override {
-    if (immutable) SetImmutable(rx::HostPath("/ProgramFiles/wget"), false);
+    if (immutable) SetImmutable(disk.path() + "/ProgramFiles/wget", false);
     ReceiverTest::TearDown();
   }
   bool immutable = false;
@@ -81,24 +82,25 @@ TEST_P(StartErrorTest, ShowsTheErrorForThreeSecondsThenEnds) {
   const ErrorCase &c = GetParam();
   config.lang = c.lang;
   config.installWget = false;
-  WriteFile(spine::kFeedList, spine::kDisabledFeed);
+  const std::string wget = disk.path() + "/ProgramFiles/wget";
   if (c.wget == Wget::DanglingLink) {
     WriteFile("/ProgramFiles/placeholder", "");
-    ASSERT_EQ(symlink("gone", rx::HostPath("/ProgramFiles/wget").c_str()), 0);
+    ASSERT_EQ(symlink("gone", wget.c_str()), 0);
   }
   if (c.wget == Wget::Immutable) {
     WriteFile("/ProgramFiles/wget", "#!/bin/sh\nexit 0\n");
-    immutable = SetImmutable(rx::HostPath("/ProgramFiles/wget"), true);
+    immutable = SetImmutable(wget, true);
     if (!immutable) GTEST_SKIP() << "the file system of the test disk has no immutable flag";
   }
   Start();
 
   EXPECT_TRUE(HasText(c.text)) << c.text;
   for (const std::string &other : {kMissingEn, kMissingDe, kRightsEn, kRightsDe})
-    if (other != c.text) EXPECT_FALSE(HasText(other)) << other;
+    if (other != c.text) {
+      EXPECT_FALSE(HasText(other)) << other;
+    }
   // Nothing after the check ran: no folder, no feed list, no options.
-  EXPECT_FALSE(FileExists("/ProgramFiles/Settings/NOVTI/NOVTI.ini"));
-  EXPECT_FALSE(FileExists("/ProgramFiles/Settings/NOVTI"));
+  EXPECT_FALSE(FileExists("/ProgramFiles/Settings"));
 
   // The handler works until the notice closes.
   EXPECT_EQ(rx::Launcher(3), 0x1000003u);
@@ -125,8 +127,8 @@ struct AutostartCase {
   const char *name;
   double uptime;
   bool readable;
-  bool enabled;     // autostart option
-  int32_t delay;    // ticks from the load to autostarttick; -1: starts at once
+  bool enabled;   // autostart option
+  int32_t delay;  // ticks from the load to autostarttick; -1: starts at once
 };
 
 class AutostartTest : public novti_test::ReceiverTest,
@@ -159,9 +161,9 @@ TEST_P(AutostartTest, StartsAtOnceOrTwentySecondsAfterBoot) {
   EXPECT_FALSE(HasText(started));
   EXPECT_EQ(autostarttick, loaded + static_cast<uint32_t>(c.delay));
   // It runs once the tick is strictly past the start time.
-  AdvanceTo(loaded + c.delay);
+  IdleThrough(loaded + c.delay);
   EXPECT_FALSE(HasText(started));
-  rx::AdvanceTicks(1);
+  IdleThrough(loaded + c.delay + 1);
   EXPECT_TRUE(HasText(started));
   EXPECT_EQ(autostarttick, 0u);
 }
@@ -206,13 +208,12 @@ TEST_P(LanguageTest, OnlyGermanSelectsTheGermanColumn) {
 
 INSTANTIATE_TEST_SUITE_P(
     OsdLanguage, LanguageTest,
-    ::testing::Values(
-        LanguageCase{"OneIsEnglish", 1, true, {"No News found!", "Error"}},
-        LanguageCase{"TwoIsGerman", 2, true, {"Keine News gefunden!", "Fehler"}},
-        LanguageCase{"ThreeIsEnglish", 3, true, {"No News found!", "Error"}},
-        LanguageCase{"SevenIsEnglish", 7, true, {"No News found!", "Error"}},
-        LanguageCase{"OneIsEnglishAtTheWgetCheck", 1, false, {kMissingEn}},
-        LanguageCase{"ThreeIsEnglishAtTheWgetCheck", 3, false, {kMissingEn}}),
+    ::testing::Values(LanguageCase{"OneIsEnglish", 1, true, {"No News found!", "Error"}},
+                      LanguageCase{"TwoIsGerman", 2, true, {"Keine News gefunden!", "Fehler"}},
+                      LanguageCase{"ThreeIsEnglish", 3, true, {"No News found!", "Error"}},
+                      LanguageCase{"SevenIsEnglish", 7, true, {"No News found!", "Error"}},
+                      LanguageCase{"OneIsEnglishAtTheWgetCheck", 1, false, {kMissingEn}},
+                      LanguageCase{"ThreeIsEnglishAtTheWgetCheck", 3, false, {kMissingEn}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // [SECTION] Headless run

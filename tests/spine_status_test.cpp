@@ -11,7 +11,7 @@
 
 namespace {
 
-using spine::AdvanceTo;
+using spine::IdleThrough;
 using spine::MatchImage;
 
 // A started TAP with nothing on screen: autostart off.
@@ -50,14 +50,16 @@ TEST_P(NoticeTest, SecondNoticeReplacesTheFirstAndClosesThreeSecondsLater) {
   EXPECT_FALSE(HasText("First notice"));
   EXPECT_EQ(rx::RegionCount(), regions + 1);  // drawn over, not a second line
 
-  AdvanceTo(shown + 299);
+  IdleThrough(shown + 299);
   EXPECT_TRUE(HasText("Second notice"));
   EXPECT_FALSE(rx::TapEnded());
 
-  rx::AdvanceTicks(1);
+  IdleThrough(shown + 300);
   EXPECT_FALSE(HasText("Second notice"));
   EXPECT_EQ(rx::TapEnded(), GetParam().ends);
-  if (!GetParam().ends) EXPECT_EQ(rx::RegionCount(), regions);
+  if (!GetParam().ends) {
+    EXPECT_EQ(rx::RegionCount(), regions);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ExitFlag, NoticeTest,
@@ -116,9 +118,9 @@ TEST_F(StatusTest, BadgeShowsTheNumberCentredAndTimesOut) {
   EXPECT_FALSE(HasText("12"));
   EXPECT_EQ(rx::RegionCount(), regions + 1);
 
-  AdvanceTo(shown + 999);
+  IdleThrough(shown + 999);
   EXPECT_TRUE(HasText("3"));
-  rx::AdvanceTicks(1);
+  IdleThrough(shown + 1000);
   EXPECT_FALSE(HasText("3"));
   EXPECT_EQ(updateinfo, 0);
   EXPECT_EQ(showupdatetick, 0u);
@@ -158,8 +160,11 @@ void CheckTable(const char (*table)[3][256], int rows, const char *name) {
       ASSERT_LT(len, 256u) << name << " row " << r << " column " << k;
       for (size_t i = len; i < 256; ++i)
         ASSERT_EQ(cell[i], 0) << name << " row " << r << " column " << k << " byte " << i;
-      if (k == 1) EXPECT_EQ(len, 0u) << name << " row " << r;
-      if (k != 1) EXPECT_GT(len, 0u) << name << " row " << r << " column " << k;
+      if (k == 1) {
+        EXPECT_EQ(len, 0u) << name << " row " << r;
+      } else {
+        EXPECT_GT(len, 0u) << name << " row " << r << " column " << k;
+      }
     }
   }
 }

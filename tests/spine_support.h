@@ -1,19 +1,15 @@
 // spine_support.h - helpers of the start-up, event, options and status
-// tests: a local feed server, option records, image comparison on the
-// screen, and a clock helper.
+// tests: option records, feed documents, image comparison on the screen,
+// and clock helpers.
 #pragma once
 
-#include <httplib.h>
-
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "tests/http_server.h"
 
 namespace spine {
 
@@ -44,52 +40,12 @@ inline std::string Rss(const std::string &channel, const std::vector<std::string
   return xml;
 }
 
-// Serves documents over HTTP on 127.0.0.1 while it lives; the document of a
-// path can be changed between requests.
-class FeedServer {
- public:
-  FeedServer() {
-    server_.Get(R"(/(.*))", [this](const httplib::Request &req, httplib::Response &res) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto it = docs_.find(req.path);
-      if (it == docs_.end()) {
-        res.status = 404;
-        return;
-      }
-      ++hits_[req.path];
-      res.set_content(it->second, "application/rss+xml");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    server_.wait_until_ready();
-  }
-  ~FeedServer() {
-    server_.stop();
-    thread_.join();
-  }
-  FeedServer(const FeedServer &) = delete;
-  FeedServer &operator=(const FeedServer &) = delete;
-
-  void Serve(const std::string &path, const std::string &body) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    docs_[path] = body;
-  }
-  int Hits(const std::string &path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return hits_[path];
-  }
-  std::string Url(const std::string &path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::mutex mutex_;
-  std::map<std::string, std::string> docs_;
-  std::map<std::string, int> hits_;
-};
+// How many requests the server received for `path`.
+inline int Hits(const novti_test::HttpServer &server, const std::string &path) {
+  int n = 0;
+  for (const auto &r : server.Requests()) n += r.path == path;
+  return n;
+}
 
 // The pixels of a built-in image as ARGB8888, decoded from its compressed
 // data (the run-length method 2 documented in tap.h); empty when malformed.
@@ -147,10 +103,17 @@ inline ImageMatch MatchImage(const std::vector<uint32_t> &frame, const ImageHead
   return m;
 }
 
-// Runs the clock, with idle events, up to the given tick.
+// Runs the clock, with idle events, up to the given tick (when it lies
+// ahead). An idle event happens at the current tick, then the clock moves
+// on, so the last idle event is at tick - 1.
 inline void AdvanceTo(uint32_t tick) {
   uint32_t now = rx::Now();
-  if (tick != now) rx::AdvanceTicks(tick - now);
+  if (static_cast<int32_t>(tick - now) > 0) rx::AdvanceTicks(tick - now);
+}
+
+// Runs idle events at every tick up to and including `tick`.
+inline void IdleThrough(uint32_t tick) {
+  AdvanceTo(tick + 1);
 }
 
 }  // namespace spine

@@ -154,7 +154,7 @@ TEST_F(ToolkitDraw, DrawingContractTable) {
     int pen = c.left;
     for (unsigned char b : c.shown) {
       EXPECT_EQ(px[2 * kRegionW + pen], kFg) << "glyph start at " << pen;
-      if (TinyFont::WidthOf(b) > 1) EXPECT_EQ(px[2 * kRegionW + pen + 1], kUnder);
+      EXPECT_EQ(px[2 * kRegionW + pen + 1], kUnder);  // every glyph is 2 px or wider
       pen += TinyFont::WidthOf(b);
     }
     // Nothing is drawn above or below the cell.

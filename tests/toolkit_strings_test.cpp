@@ -61,6 +61,7 @@ TEST(ToolkitStrings, ToISOTable) {
        "\xC3"
        "a"},
       {"lead byte at the end", "a\xC3", 64, "a\xC3"},
+      {"lead byte before another sequence", "\xC3\xC3\xA4", 64, "\xC3\xE4"},
       {"cut to dstSize - 1", "f\xC3\xBCr!", 4, "f\xFCr"},
       {"cut inside a three-byte sequence", "\xE2\x82\xAC", 3, "\xE2\x82"},
       {"room for the zero only", "abc", 1, ""},

@@ -76,9 +76,10 @@ int main(int argc, char **argv) {
   printf("static const FM_GlyphInfo kFirmwareGlyphs[FM_GLYPH_COUNT] = {\n");
   for (int g = 0; g < 191; g++) printf("  {%d, %u},\n", widths[g], offsets[g]);
   printf("};\n\n");
-  printf("const FM_Font kFirmwareFont = {\"firmware\", %d, FM_GLYPH_COUNT, kFirmwareGlyphs, "
-         "kFirmwareBitmap};\n\n",
-         height);
+  printf(
+      "const FM_Font kFirmwareFont = {\"firmware\", %d, FM_GLYPH_COUNT, kFirmwareGlyphs, "
+      "kFirmwareBitmap};\n\n",
+      height);
   printf("}  // namespace rx\n");
   FT_Done_Face(face);
   FT_Done_FreeType(library);

@@ -28,7 +28,7 @@ constexpr uint32_t kMenuFill = 0x111111;  // the menu page's 0x101010 as ARGB444
 
 // The ticker bar's body: a colour ARGB4444 holds exactly, so the feed icon
 // can repeat it pixel for pixel.
-const Rgba kBarBody = Rgb(0x222222, 13 / 15.0f);
+const Rgba kBarBody = Rgb(0x222222, 14 / 15.0f);
 
 // Where the menu draws the arrows onto the highlight bar (bar coordinates).
 constexpr int kArrowY = 10;
@@ -122,7 +122,7 @@ Canvas ProgressSegment() {
 Canvas SearchFrame(int frame) {
   Canvas c(32, 42);
   Tile(c, 0.5f, 0.5f, 31.5f, 41.5f, 7, Rgb(0x5A5A5A), Rgb(0x262626), Rgb(0x121212));
-  const float cx = 16, cy = 21, rIn = 7.2f, rOut = 10.8f;
+  const float cx = 16, cy = 21, rIn = 6.8f, rOut = 10.8f;
   c.Fill(sh::Ring(cx, cy, rIn, rOut), Rgb(0x343434));
   // A 270-degree arc that brightens towards its arrowhead; each frame turns
   // it on by 120 degrees.
@@ -139,8 +139,8 @@ Canvas SearchFrame(int frame) {
     float a = deg * 3.14159265f / 180;
     return std::pair<float, float>{cx + r * std::cos(a), cy + r * std::sin(a)};
   };
-  c.Fill(sh::Polygon({polar(head - 2, rIn - 3.2f), polar(head - 2, rOut + 3.2f),
-                      polar(head + 42, (rIn + rOut) / 2)}),
+  c.Fill(sh::Polygon({polar(head - 2, rIn - 3.4f), polar(head - 2, rOut + 3.4f),
+                      polar(head + 45, (rIn + rOut) / 2)}),
          Rgb(0xFFB040));
   return c;
 }
@@ -154,8 +154,8 @@ Canvas Badge() {
   const float cx = 20.5f, cy = 21, r = 15.5f;
   c.Fill(sh::Circle(cx, cy, r), Rgb(0xA35A06));
   c.Fill(sh::Circle(cx, cy, r - 1), VerticalGradient(cy - r, Rgb(0xF9AE45), cy + r, Rgb(0xDC7A0C)));
-  const float s = 19.0f;
-  FeedWaves(c, cx - s / 2 + 1.0f, cy - s / 2 - 1.0f, s, Rgb(0xFFFFFF));
+  const float s = 22.0f;
+  FeedWaves(c, cx - s / 2, cy - s / 2, s, Rgb(0xFFFFFF));
   return c;
 }
 
@@ -200,8 +200,8 @@ Canvas BlueBar() {
 Canvas Arrow(const Canvas &bar, int atX, bool left) {
   Canvas c = bar.Crop(atX, kArrowY, 9, 15);
   auto tri = [&](float dy) {
-    return left ? sh::Polygon({{1.2f, 7.5f + dy}, {7.8f, 1.2f + dy}, {7.8f, 13.8f + dy}})
-                : sh::Polygon({{7.8f, 7.5f + dy}, {1.2f, 1.2f + dy}, {1.2f, 13.8f + dy}});
+    return left ? sh::Polygon({{0.6f, 7.0f + dy}, {8.2f, 0.4f + dy}, {8.2f, 13.6f + dy}})
+                : sh::Polygon({{8.4f, 7.0f + dy}, {0.8f, 0.4f + dy}, {0.8f, 13.6f + dy}});
   };
   c.Fill(tri(1.0f), Rgb(0x0A1E40, 0.45f));
   c.Fill(tri(0), VerticalGradient(1, Rgb(0xFFFFFF), 14, Rgb(0xD6E2F4)));
@@ -224,7 +224,7 @@ Canvas HelpBar(const HelpFonts &f, int width, const std::string &okWord,
   } keys[] = {{"OK", okWord, 0x1E6A26, 0x5DC062, 0x2E8F38},
               {"EXIT", exitWord, 0x7E1C14, 0xEE6A5C, 0xBE3428}};
   int x = 4;
-  const int capY0 = 3, capY1 = 19, baseline = 15, groupGap = 10;
+  const int capY0 = 3, capY1 = 19, baseline = 15, groupGap = 8;
   for (const Key &k : keys) {
     int capW = f.key.Width(k.name) + 8;
     Tile(c, x + 0.5f, capY0 + 0.5f, x + capW - 0.5f, capY1 - 0.5f, 3.5f, Rgb(k.frame), Rgb(k.top),
@@ -258,7 +258,8 @@ Canvas Logo(const std::string &fontDir) {
   const std::string tag = "NEWS TICKER";
   const int tagTracking = 1;
   int tx = (90 - small.Width(tag, tagTracking)) / 2;
-  for (int px = 6; px < 84; ++px) c.Blend(px, 30, Rgb(kOrange), std::min(1.0f, (std::min(px - 6, 83 - px) + 1) / 10.0f));
+  for (int px = 6; px < 84; ++px)
+    c.Blend(px, 30, Rgb(kOrange), std::min(1.0f, (std::min(px - 6, 83 - px) + 1) / 10.0f));
   small.Draw(c, tx, 40, tag, Solid(Rgb(0x9C9CAC)), tagTracking);
   return c;
 }
@@ -277,7 +278,7 @@ EncodedImage Encode(const Built &b) {
 }  // namespace
 
 std::vector<EncodedImage> BuildImages(const std::string &fontDir) {
-  HelpFonts help{Font(fontDir + "/DejaVuSans-Bold.ttf", 9), Font(fontDir + "/DejaVuSans.ttf", 11)};
+  HelpFonts help{Font(fontDir + "/DejaVuSans-Bold.ttf", 9), Font(fontDir + "/DejaVuSans.ttf", 12)};
   // The arrows carry the highlight bar's pixels as ARGB4444 holds them.
   Canvas bar = BlueBar();
   Canvas barPixels = FromArgb4444(ToArgb4444(bar, true), bar.width(), bar.height());

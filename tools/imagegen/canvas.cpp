@@ -15,7 +15,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-float Clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
+float Clamp01(float v) {
+  return std::min(1.0f, std::max(0.0f, v));
+}
 
 // Decodes UTF-8 into code points; the generator's own texts are valid.
 std::vector<uint32_t> CodePoints(const std::string &utf8) {
@@ -54,12 +56,13 @@ constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15,
 
 int To4(float v, int x, int y, bool dither) {
   float s = Clamp01(v) * 15.0f;
-  int q = dither ? int(std::floor(s + (kBayer[y & 3][x & 3] + 0.5f) / 16.0f))
-                 : int(std::lround(s));
+  int q = dither ? int(std::floor(s + (kBayer[y & 3][x & 3] + 0.5f) / 16.0f)) : int(std::lround(s));
   return std::min(15, std::max(0, q));
 }
 
-int To8(float v) { return int(std::lround(Clamp01(v) * 255.0f)); }
+int To8(float v) {
+  return int(std::lround(Clamp01(v) * 255.0f));
+}
 
 }  // namespace
 

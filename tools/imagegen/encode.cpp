@@ -11,7 +11,9 @@ namespace {
 constexpr int kMaxPacket = 128;
 constexpr int kBytesPerLine = 20;
 
-bool SamePixel(const uint8_t *a, const uint8_t *b, int bpp) { return std::memcmp(a, b, bpp) == 0; }
+bool SamePixel(const uint8_t *a, const uint8_t *b, int bpp) {
+  return std::memcmp(a, b, bpp) == 0;
+}
 
 }  // namespace
 
@@ -77,9 +79,9 @@ std::string SourceFile(const std::vector<EncodedImage> &images, const std::strin
   s += "#include \"osd/resources/resources.h\"\n\n";
   char buf[160];
   for (const EncodedImage &im : images) {
-    std::snprintf(buf, sizeof buf, "// %s: %dx%d, %s, %zu bytes packed to %zu\n",
-                  im.header.c_str(), im.width, im.height, im.format ? "ARGB8888" : "ARGB4444",
-                  im.pixels.size(), im.compressed.size());
+    std::snprintf(buf, sizeof buf, "// %s: %dx%d, %s, %zu bytes packed to %zu\n", im.header.c_str(),
+                  im.width, im.height, im.format ? "ARGB8888" : "ARGB4444", im.pixels.size(),
+                  im.compressed.size());
     s += buf;
     s += "static const uint8_t " + DataName(im.header) + "[] = {\n";
     for (size_t i = 0; i < im.compressed.size(); i += kBytesPerLine) {

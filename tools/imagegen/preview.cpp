@@ -24,8 +24,11 @@ Canvas TvPicture() {
     return Mix(Rgb(0xF3E3B5), Rgb(0xC9A56A), (y - 470) / 106);
   });
   c.Fill(shape::Circle(560, 120, 46), Rgb(0xFFF4C8));
-  for (auto [cx, cy, r] : {std::tuple{150.0f, 90.0f, 34.0f}, {190.0f, 80.0f, 40.0f},
-                           {235.0f, 95.0f, 30.0f}, {400.0f, 200.0f, 26.0f}, {430.0f, 190.0f, 32.0f}})
+  for (auto [cx, cy, r] : {std::tuple{150.0f, 90.0f, 34.0f},
+                           {190.0f, 80.0f, 40.0f},
+                           {235.0f, 95.0f, 30.0f},
+                           {400.0f, 200.0f, 26.0f},
+                           {430.0f, 190.0f, 32.0f}})
     c.Fill(shape::Circle(cx, cy, r), Rgb(0xFFFFFF, 0.9f));
   c.Fill(shape::RoundRect(300, 505, 420, 576, 6), Rgb(0xFFFFFF));
   c.Fill(shape::RoundRect(600, 520, 700, 576, 6), Rgb(0x101010));
@@ -42,8 +45,8 @@ void PutGd(Region &r, int x, int y, const EncodedImage &im, int mode) {
   std::vector<uint8_t> px;
   int bpp = im.format ? 4 : 2;
   if (!Decompress(im.compressed, bpp, im.pixels.size(), &px)) return;
-  Canvas c = im.format ? FromArgb8888(px, im.width, im.height)
-                       : FromArgb4444(px, im.width, im.height);
+  Canvas c =
+      im.format ? FromArgb8888(px, im.width, im.height) : FromArgb4444(px, im.width, im.height);
   for (int j = 0; j < im.height; ++j)
     for (int i = 0; i < im.width; ++i) {
       int tx = x + i, ty = y + j;
@@ -64,8 +67,8 @@ void FillBox(Region &r, int x, int y, int w, int h, uint32_t argb) {
 
 // Text as the toolkit draws it: glyph coverage mixes the colour with the
 // region's pixel and takes the text colour's alpha.
-void Text(Region &r, const Font &font, int x, int y, int maxX, const std::string &s,
-          uint32_t fg, int align, uint32_t bg = 0) {
+void Text(Region &r, const Font &font, int x, int y, int maxX, const std::string &s, uint32_t fg,
+          int align, uint32_t bg = 0) {
   int w = font.Width(s);
   if (align == 1) x = x + (maxX - x - w) / 2;
   if (align == 2) x = maxX - w;
@@ -103,16 +106,16 @@ Canvas TickerScreen(const std::vector<EncodedImage> &im, const Font &f13, const 
   int x = (720 - f13.Width(name)) / 2;
   Text(bar, f13, x + 1, 3, 620, name, 0xFF0A0A0A, 0);
   Text(bar, f13, x, 2, 620, name, 0xFFE89211, 0);
-  Text(bar, f13, 100, 26, 620, "Storm warning for the north coast: ferries stay in port", 0xFFFFFFE0,
-       1, 0xFF101010);
+  Text(bar, f13, 100, 26, 620, "Storm warning for the north coast: ferries stay in port",
+       0xFFFFFFE0, 1, 0xFF101010);
   Text(bar, f13, 620, 26, 695, "3/45", 0xFFFFFFE0, 2, 0xFF101010);
   FillBox(bar, 100, 28, 595, 1, 0xFF101010);
   FillBox(bar, 100, 45, 595, 1, 0xFF101010);
 
   Region info{90, 70, Canvas(540, 360)};
   PutGd(info, 0, 0, Find(im, "_info_bg_Gd"), 0);
-  Text(info, f14, 25, 24, 515, "Storm warning for the north coast: ferries stay in port", 0xFFE89211,
-       0);
+  Text(info, f14, 25, 24, 515, "Storm warning for the north coast: ferries stay in port",
+       0xFFE89211, 0);
   const char *lines[] = {"The weather service has warned of gusts of up to 120 km/h",
                          "along the whole coast from this evening on. Ferry lines",
                          "to the islands have cancelled their crossings until",
@@ -143,7 +146,8 @@ Canvas WaitScreen(const std::vector<EncodedImage> &im, const Font &f13, const Fo
   for (int f = 0; f < 3; ++f) {
     Region s{40 + 60 * f, 300, Canvas(32, 42)};
     // Each frame is drawn over the one before, as the turning symbol is.
-    for (int k = 0; k <= f; ++k) PutGd(s, 0, 0, Find(im, "_update_" + std::to_string(k + 1) + "Gd"), 1);
+    for (int k = 0; k <= f; ++k)
+      PutGd(s, 0, 0, Find(im, "_update_" + std::to_string(k + 1) + "Gd"), 1);
     regions.push_back(s);
   }
   Region badge{260, 300, Canvas(84, 42)};
@@ -164,12 +168,19 @@ Canvas MenuScreen(const std::vector<EncodedImage> &im, const Font &f14, const Fo
   FillBox(m, 0, 0, 720, 576, 0xFF101010);
   FillBox(m, 60, 96, 600, 367, 0xFF1E1E1E);
   Text(m, f19, 53, 45, 300, de ? "NOVTI Einstellungen" : "NOVTI Settings", 0xFFE6E6FA, 0);
-  const char *labels[] = {"Autostart",         "Operation mode",       "Scrollmode",
-                          "Scrollspeed",       "Search for updated News", "Interval for search",
-                          "Display Searchsymbol", "Timeout for Feed-Download", "Reload Feedlist",
+  const char *labels[] = {"Autostart",
+                          "Operation mode",
+                          "Scrollmode",
+                          "Scrollspeed",
+                          "Search for updated News",
+                          "Interval for search",
+                          "Display Searchsymbol",
+                          "Timeout for Feed-Download",
+                          "Reload Feedlist",
                           "Show Feedlist"};
-  const char *values[] = {"Enabled", "Passive", "Endless", "5 Seconds", "Notice",
-                          "Automatic (60 Min.)", "Enabled", "4 Sec.", "OK", "OK"};
+  const char *values[] = {
+      "Enabled", "Passive", "Endless", "5 Seconds", "Notice", "Automatic (60 Min.)",
+      "Enabled", "4 Sec.",  "OK",      "OK"};
   const int sel = 3;
   for (int i = 0; i < 10; ++i) {
     if (i == sel) {
@@ -191,15 +202,15 @@ Canvas MenuScreen(const std::vector<EncodedImage> &im, const Font &f14, const Fo
 // Every image but the two large backgrounds, four times enlarged on a
 // checkerboard, so that edges and transparency show.
 Canvas Zoom(const std::vector<EncodedImage> &im) {
-  Canvas c(720, 576);
+  Canvas c(1440, 640);
   c.Set([](float x, float y) {
     return ((int(x) / 8 + int(y) / 8) & 1) ? Rgb(0x9A9A9A) : Rgb(0x6A6A6A);
   });
   int x = 8, y = 8, rowH = 0;
   for (const EncodedImage &e : im) {
     if (e.width > 320) continue;
-    const int z = e.width > 120 ? 2 : 4;
-    if (x + e.width * z > 712) x = 8, y += rowH + 8, rowH = 0;
+    const int z = e.width > 120 ? 3 : 5;
+    if (x + e.width * z > 1432) x = 8, y += rowH + 8, rowH = 0;
     Region r{0, 0, Canvas(e.width, e.height)};
     PutGd(r, 0, 0, e, 0);
     for (int j = 0; j < e.height * z; ++j)
@@ -245,7 +256,7 @@ bool WritePreview(const std::string &path, const std::vector<EncodedImage> &imag
                   const std::string &fontDir) {
   Font f13(fontDir + "/DejaVuSans.ttf", 15), f14(fontDir + "/DejaVuSans.ttf", 16),
       f19(fontDir + "/DejaVuSans.ttf", 22);
-  Canvas sheet(1440, 1152 + 576);
+  Canvas sheet(1440, 1152 + 640);
   sheet.Draw(TickerScreen(images, f13, f14), 0, 0);
   sheet.Draw(MenuScreen(images, f14, f19, false), 720, 0);
   sheet.Draw(WaitScreen(images, f13, f14), 0, 576);

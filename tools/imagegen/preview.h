@@ -11,7 +11,7 @@ namespace imagegen {
 
 // Writes a PNG of three mock screens (ticker bar and info window, the
 // settings menu, the search symbol and badge) and every small image enlarged
-// four times. The texts are stand-ins in DejaVu Sans; the images are unpacked
+// three or five times. The texts are stand-ins in DejaVu Sans; the images are unpacked
 // from their compressed data. Returns false when the file cannot be written.
 bool WritePreview(const std::string &path, const std::vector<EncodedImage> &images,
                   const std::string &fontDir);

@@ -1,0 +1,51 @@
+// fuzz_clean.cpp - cleanXML on any text up to its limit: 255 characters into
+// a title field, 10239 into a text field.
+//
+// Input: one control byte (bit 0: title, else text), then the source text,
+// cut to the limit and ended at its first zero byte. Source and destination
+// are heap blocks of exactly their sizes, so AddressSanitizer sees any byte
+// written or read past them.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "feeds/feeds.h"
+#include "fuzz/fuzz_support.h"
+
+using namespace novti_fuzz;
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  BootOnce();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1) return 0;
+  bool title = data[0] & 1;
+  size_t fieldSize = title ? 256 : 10240;
+  size_t n = size - 1;
+  if (n > fieldSize - 1) n = fieldSize - 1;
+
+  char *src = (char *)malloc(n + 1);
+  memcpy(src, data + 1, n);
+  src[n] = 0;
+  std::string before(src);
+  char *dst = (char *)malloc(fieldSize);
+  memset(dst, 0x5A, fieldSize);
+
+  cleanXML(dst, src);
+
+  if (before != src) Fail("cleanXML changed its source");
+  if (!Terminated(dst, fieldSize)) Fail("the cleaned text lacks its end");
+  size_t length = strlen(dst);
+  // No cleaning step makes a text longer.
+  if (length > before.size()) Fail("the cleaned text is longer than its source");
+  // trim is the last step.
+  auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r'; };
+  if (length > 0 && (blank(dst[0]) || blank(dst[length - 1])))
+    Fail("the cleaned text starts or ends with a blank or line break");
+  free(dst);
+  free(src);
+  EndRun();
+  return 0;
+}

@@ -1,0 +1,230 @@
+// live.cpp - the live receiver (RunLiveMode): the TAP on a thread of its
+// own with the real clock, the web page server, a frame pump that hands each
+// synced frame to the page, and, in demo mode, the sample feed server and
+// the demo disk.
+//
+// Threads: the TAP thread (TAP_Main, then the live loop; it alone calls into
+// the TAP), the frame pump (waits for syncs, encodes them), the web server
+// and its pool, the demo feed server, and the main thread, which waits for
+// Ctrl-C or SIGTERM and then winds everything down. None of the others ever
+// blocks the TAP thread: frames and journal lines are copied and handed
+// over under short locks.
+#include "receiver/live.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "receiver/demo.h"
+#include "receiver/receiver.h"
+#include "receiver/web_server.h"
+
+namespace {
+
+// [SECTION] Signals: Ctrl-C and SIGTERM end the receiver, a second one at
+// once; a browser that goes away must not end it through SIGPIPE.
+
+int quitPipe[2] = {-1, -1};
+std::atomic<int> quitSignals{0};
+
+void OnQuitSignal(int) {
+  if (quitSignals.fetch_add(1) > 0) _exit(130);
+  char byte = 1;
+  ssize_t ignored = write(quitPipe[1], &byte, 1);
+  (void)ignored;
+}
+
+// Writes to a closed socket then fail with EPIPE; unlike SIG_IGN a handler
+// is not inherited by the programs the receiver runs.
+void OnPipeSignal(int) {}
+
+void InstallSignals(struct sigaction *oldInt, struct sigaction *oldTerm,
+                    struct sigaction *oldPipe) {
+  struct sigaction sa = {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnQuitSignal;
+  sigaction(SIGINT, &sa, oldInt);
+  sigaction(SIGTERM, &sa, oldTerm);
+  sa.sa_handler = OnPipeSignal;
+  sigaction(SIGPIPE, &sa, oldPipe);
+}
+
+// [SECTION] The TAP thread and what the page sees of it
+
+struct TapThread {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool quit = false;
+  uint64_t reloads = 0;  // reloads asked for; the thread waits for one after the TAP ended
+  int lang = LAN_English;
+  std::atomic<bool> done{false};
+};
+
+// The TAP's status for the page, from its journal lines.
+void WatchJournal(rx::web::WebServer &web, TapThread &tap, const std::string &line) {
+  web.PublishJournal(line);
+  int lang;
+  {
+    std::lock_guard<std::mutex> lock(tap.mutex);
+    lang = tap.lang;
+  }
+  if (line.rfind("loaded ", 0) == 0)
+    web.PublishTap("running", lang);
+  else if (line == "TAP ended" || line.rfind("loader: ", 0) == 0)
+    web.PublishTap("ended", lang);
+  else if (line == "TAP unloaded")
+    web.PublishTap("loading", lang);
+}
+
+void RunTap(TapThread &tap) {
+  rx::LoadTapFromDisk();
+  uint64_t seenReloads = 0;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(tap.mutex);
+      if (tap.quit) break;
+      seenReloads = tap.reloads;
+    }
+    rx::RunLive();  // until Stop() or the TAP ends; handles posted reloads first
+    // The TAP has ended (or was refused): the receiver stays up, showing its
+    // picture, until the page asks for the TAP again.
+    std::unique_lock<std::mutex> lock(tap.mutex);
+    tap.wake.wait(lock, [&] { return tap.quit || tap.reloads != seenReloads; });
+    if (tap.quit) break;
+  }
+  rx::Shutdown();
+  tap.done = true;
+}
+
+}  // namespace
+
+// [SECTION] RunLiveMode
+
+int RunLiveMode(const LiveOptions &options) {
+  if (pipe(quitPipe) != 0) {
+    std::perror("novti-receiver: pipe");
+    return 1;
+  }
+  struct sigaction oldInt, oldTerm, oldPipe;
+  InstallSignals(&oldInt, &oldTerm, &oldPipe);
+  auto restore = [&] {
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    sigaction(SIGPIPE, &oldPipe, nullptr);
+    close(quitPipe[0]);
+    close(quitPipe[1]);
+    quitPipe[0] = quitPipe[1] = -1;
+    quitSignals = 0;
+  };
+
+  rx::Config config;
+  config.disk = options.disk;
+  config.lang = options.lang;
+  config.uptime = options.uptime;
+  config.picture = options.picture;
+  config.manualClock = false;
+  config.installWget = !options.noWget;
+
+  // The demo: sample feeds on loopback and a disk whose feed list names them.
+  rx::demo::FeedServer feeds;
+  if (options.demo) {
+    std::string error;
+    if (config.disk.empty()) config.disk = rx::demo::MakeTempDisk(&error);
+    if (config.disk.empty() || !feeds.Start(&error) ||
+        !rx::demo::PrepareDisk(config.disk, feeds.Port(), &error)) {
+      std::cerr << "novti-receiver: " << error << "\n";
+      restore();
+      return 1;
+    }
+    std::cout << "Demo disk " << config.disk
+              << ", sample feeds on http://127.0.0.1:" << feeds.Port() << "/" << std::endl;
+  } else if (config.disk.empty()) {
+    config.disk = "novti-disk";
+  }
+
+  TapThread tap;
+  tap.lang = config.lang;
+  rx::web::Actions actions;
+  actions.key = [](uint32_t code) { rx::PostKey(code); };
+  actions.launcher = [](uint32_t sub) { rx::PostLauncher(sub); };
+  actions.state = [](uint32_t state, uint32_t sub) { rx::PostState(state, sub); };
+  actions.reload = [&tap](int lang) {
+    {
+      std::lock_guard<std::mutex> lock(tap.mutex);
+      tap.lang = lang;
+      ++tap.reloads;
+    }
+    rx::PostReload(lang);
+    tap.wake.notify_all();
+  };
+  rx::web::WebServer web(actions, rx::KeyNames());
+  std::string error;
+  if (!web.Bind(options.bind, options.port, &error)) {
+    std::cerr << "novti-receiver: " << error << "\n";
+    restore();
+    return 1;
+  }
+
+  rx::Boot(config);
+  web.PublishTap("loading", config.lang);
+  for (const std::string &line : rx::TakeLog()) web.PublishJournal(line);
+  rx::OnJournal([&web, &tap](const std::string &line) { WatchJournal(web, tap, line); });
+
+  std::string host =
+      options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind;
+  std::cout << "Open http://" << host << ":" << web.Port() << "/ in a browser (Ctrl-C ends)."
+            << std::endl;
+
+  std::thread server([&web] { web.Run(); });
+  std::atomic<bool> pumpStop{false};
+  std::thread pump([&web, &pumpStop] {
+    // In action mode the TAP syncs on every idle event, a hundred times a
+    // second, mostly without a change: only frames that differ go out.
+    uint64_t seen = 0;
+    std::vector<uint32_t> last;
+    while (!pumpStop) {
+      uint64_t number = rx::WaitFrame(seen, 200);
+      if (number == seen) continue;
+      seen = number;
+      std::vector<uint32_t> frame = rx::Frame();
+      if (frame == last) continue;
+      web.PublishFrame(number, frame);
+      last = std::move(frame);
+    }
+  });
+  std::thread tapThread([&tap] { RunTap(tap); });
+
+  char byte;
+  while (read(quitPipe[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  std::cout << "\nnovti-receiver: ending" << std::endl;
+
+  {
+    std::lock_guard<std::mutex> lock(tap.mutex);
+    tap.quit = true;
+  }
+  tap.wake.notify_all();
+  // The live loop may be inside a search; ask again until it has returned.
+  while (!tap.done) {
+    rx::Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  tapThread.join();
+  rx::OnJournal(nullptr);
+  pumpStop = true;
+  pump.join();
+  web.Stop();
+  server.join();
+  feeds.Stop();
+  restore();
+  return 0;
+}

@@ -1,0 +1,152 @@
+// main.cpp - novti-receiver's command line: the headless script runner
+// (--script) on the manual clock, or the live receiver with its web page
+// (RunLiveMode, receiver/live.cpp).
+//
+//   novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS]
+//                  [--picture FILE.png] [--port N] [--no-wget]
+//                  [--script FILE|-] [--demo]
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "receiver/live.h"
+#include "receiver/receiver.h"
+
+static const char kUsage[] =
+    "usage: novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS]\n"
+    "                      [--picture FILE.png] [--port N] [--no-wget]\n"
+    "                      [--script FILE|-] [--demo]\n"
+    "  --script runs the commands of FILE (- for standard input) headless on the\n"
+    "  manual clock; without it the live receiver serves its web page on\n"
+    "  127.0.0.1:PORT (default 8080). The disk defaults to ./novti-disk.\n";
+
+// Fail - a usage error.
+static int Fail(const std::string &message) {
+  std::cerr << "novti-receiver: " << message << "\n" << kUsage;
+  return 2;
+}
+
+// RunLiveMode - used only while receiver/live.cpp (the web page) is not
+// built in: the live receiver without a page. It prints the journal's log
+// and reads key names, "launcher N", "snap FILE.png" and "quit" from
+// standard input.
+__attribute__((weak)) int RunLiveMode(const LiveOptions &options) {
+  rx::Config config;
+  config.disk = options.disk.empty() ? "novti-disk" : options.disk;
+  config.lang = options.lang;
+  config.uptime = options.uptime;
+  config.picture = options.picture;
+  config.manualClock = false;
+  config.installWget = !options.noWget;
+  rx::OnJournal([](const std::string &line) { std::cout << line << std::endl; });
+  rx::Boot(config);
+  for (const std::string &line : rx::TakeLog()) std::cout << line << "\n";
+  if (!rx::LoadTapFromDisk()) return 1;
+  std::cerr << "novti-receiver: no web page in this build; type key names (ok, menu, ...), "
+               "\"launcher N\", \"snap FILE.png\" or \"quit\"\n";
+  std::thread input([] {
+    std::string word;
+    while (std::cin >> word) {
+      uint32_t code;
+      if (word == "quit") break;
+      if (word == "launcher" && std::cin >> word) {
+        rx::PostLauncher((uint32_t)strtoul(word.c_str(), nullptr, 0));
+      } else if (word == "snap" && std::cin >> word) {
+        std::cout << (rx::WritePng(word) ? "wrote " : "cannot write ") << word << std::endl;
+      } else if (rx::KeyByName(word, &code)) {
+        rx::PostKey(code);
+      } else {
+        std::cout << "unknown: " << word << std::endl;
+      }
+    }
+    rx::Stop();
+  });
+  input.detach();
+  rx::RunLive();
+  rx::Shutdown();
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  LiveOptions options;
+  options.lang = LAN_English;
+  options.uptime = 60.0;
+  std::string script;
+  bool diskGiven = false;
+  for (int i = 1; i < argc; i++) {
+    std::string arg = argv[i];
+    auto value = [&](std::string *out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--disk") {
+      if (!value(&options.disk)) return Fail("--disk needs a folder");
+      diskGiven = true;
+    } else if (arg == "--lang") {
+      if (!value(&v)) return Fail("--lang needs en, de or a number");
+      char *end;
+      long n = strtol(v.c_str(), &end, 0);
+      if (v == "en")
+        options.lang = LAN_English;
+      else if (v == "de")
+        options.lang = LAN_German;
+      else if (!v.empty() && *end == 0)
+        options.lang = (int)n;
+      else
+        return Fail("--lang needs en, de or a number");
+    } else if (arg == "--uptime") {
+      char *end;
+      if (!value(&v)) return Fail("--uptime needs seconds");
+      options.uptime = strtod(v.c_str(), &end);
+      if (v.empty() || *end != 0 || options.uptime < 0) return Fail("--uptime needs seconds");
+    } else if (arg == "--picture") {
+      if (!value(&options.picture)) return Fail("--picture needs a PNG file");
+    } else if (arg == "--port") {
+      char *end;
+      if (!value(&v)) return Fail("--port needs a number");
+      long port = strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end != 0 || port < 1 || port > 65535) return Fail("--port needs a number");
+      options.port = (int)port;
+    } else if (arg == "--no-wget") {
+      options.noWget = true;
+    } else if (arg == "--script") {
+      if (!value(&script)) return Fail("--script needs a file or -");
+    } else if (arg == "--demo") {
+      options.demo = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      return Fail("unknown option " + arg);
+    }
+  }
+  if (!diskGiven && !options.demo) options.disk = "novti-disk";
+
+  if (script.empty()) return RunLiveMode(options);
+
+  std::ifstream file;
+  if (script != "-") {
+    file.open(script);
+    if (!file) return Fail("cannot read " + script);
+  }
+  std::istream &in = script == "-" ? std::cin : file;
+  rx::Config config;
+  config.disk = options.disk.empty() ? "novti-disk" : options.disk;
+  config.lang = options.lang;
+  config.uptime = options.uptime;
+  config.picture = options.picture;
+  config.manualClock = true;
+  config.installWget = !options.noWget;
+  rx::Boot(config);
+  bool loaded = rx::LoadTapFromDisk();
+  int status = loaded ? rx::RunScript(in, std::cout) : 1;
+  if (!loaded) {
+    for (const std::string &line : rx::TakeLog()) std::cout << line << "\n";
+  }
+  rx::Shutdown();
+  return status;
+}

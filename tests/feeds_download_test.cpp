@@ -1,0 +1,444 @@
+// feeds_download_test.cpp - searches with the real wget against a server
+// on 127.0.0.1: requests, failures and their notices, time limits, the
+// failure counter over searches, the download file, and what a search
+// draws.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "feeds/feeds.h"
+#include "osd/osd.h"
+#include "platform/tap.h"
+#include "receiver/receiver.h"
+#include "tests/feeds_support.h"
+#include "tests/http_server.h"
+
+namespace {
+
+using feeds_test::Fixture;
+using feeds_test::Rss;
+using feeds_test::Titles;
+using Strings = std::vector<std::string>;
+
+const std::string kDownload = "/ProgramFiles/novti.dl";
+
+class Download : public feeds_test::FeedsTest {
+ protected:
+  void SetUp() override {
+    FeedsTest::SetUp();
+    timeout = 2;  // wget gets 3 s
+  }
+  void SetFeeds(const Strings &urls) {
+    availablelists = static_cast<int32_t>(urls.size());
+    for (size_t i = 0; i < urls.size(); i++) {
+      snprintf(feedlist[i].url, sizeof feedlist[i].url, "%s", urls[i].c_str());
+      strcpy(feedlist[i].enabled, "1");
+    }
+  }
+  // An address where nothing listens.
+  std::string RefusedUrl(const std::string &path) {
+    novti_test::HttpServer gone;
+    return gone.Url(path);
+  }
+  double TimedSearch(int mode) {
+    auto start = std::chrono::steady_clock::now();
+    ReceiveRSS(mode);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  std::vector<std::string> JournalWith(const std::string &part) {
+    std::vector<std::string> out;
+    for (const auto &line : rx::Journal())
+      if (line.find(part) != std::string::npos) out.push_back(line);
+    return out;
+  }
+
+  novti_test::HttpServer server;
+};
+
+TEST_F(Download, GetStoresTheFeedAndLeavesNoFile) {
+  server.Route("/news/feed.xml", Fixture("feed_rss2.xml"));
+  SetFeeds({server.Url("/news/feed.xml")});
+  ReceiveRSS(0);
+  EXPECT_EQ(Titles(), (Strings{"First headline", "Second bold & more", "Third & last - done"}));
+  EXPECT_EQ(feedlist[0].failures, 0);
+  EXPECT_EQ(feedlist[0].firstItem, 0);
+  EXPECT_STREQ(LogBuffer, "");
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kDownload));
+
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].path, "/news/feed.xml");
+  // The words of the command, one argument each, no shell.
+  auto runs = JournalWith("process wget");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_NE(runs[0].find("wget -t 1 --timeout=3 -O novti.dl -- " + server.Url("/news/feed.xml") +
+                         " -> exit 0"),
+            std::string::npos)
+      << runs[0];
+}
+
+TEST_F(Download, QueryGoesAsThePostBody) {
+  server.Route("/cgi/search", Rss("Found", 2));
+  SetFeeds({server.Url("/cgi/search?topic=news&n=5")});
+  ReceiveRSS(0);
+  EXPECT_EQ(availablefeeds, 2);
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].path, "/cgi/search");
+  EXPECT_EQ(requests[0].query, "");
+  EXPECT_EQ(requests[0].body, "topic=news&n=5");
+
+  // A "/" in the query makes its last part the file name: a plain GET of
+  // the whole address.
+  availablefeeds = 0;
+  server.Route("/cgi/list", Rss("Listed", 1));
+  SetFeeds({server.Url("/cgi/list?path=a/b")});
+  ReceiveRSS(0);
+  requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].method, "GET");
+  EXPECT_EQ(requests[1].query, "path=a/b");
+  EXPECT_EQ(availablefeeds, 1);
+}
+
+TEST_F(Download, FailuresAndTheirNotices) {
+  server.Route("/missing.xml", "gone", "text/plain", 404);
+  server.CloseMidBody("/cut.xml", Rss("Cut", 3).substr(0, 100), 5000);
+  server.Route("/page.html", Fixture("feed_html_page.html"), "text/html");
+  struct {
+    const char *name;
+    std::string url;
+    int lang;
+    std::string notice;
+  } cases[] = {
+      {"404", server.Url("/missing.xml"), 0, "Could not load Feed 1 (8)"},
+      {"404 in German", server.Url("/missing.xml"), 2, "Feed 1 konnte nicht geladen werden (8)"},
+      {"connection refused", RefusedUrl("/feed.xml"), 0, "Could not load Feed 1 (4)"},
+      {"connection closed in the body", server.Url("/cut.xml"), 0, "Could not load Feed 1 (4)"},
+      {"not a feed: counted, no notice", server.Url("/page.html"), 0, ""},
+      {"no '/' in the address", "feeds.test", 0, "Could not load Feed 1 (-1)"},
+      {"file name too long", server.Url("/" + std::string(256, 'f')), 0,
+       "Could not load Feed 1 (-1)"},
+      {"folder part too long", server.Url("/" + std::string(250, 'd') + "/f.xml"), 0,
+       "Could not load Feed 1 (-1)"},
+      {"query too long", server.Url("/q?" + std::string(512, 'q')), 0,
+       "Could not load Feed 1 (-1)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetState();
+    timeout = 2;
+    lang = c.lang;
+    SetFeeds({c.url});
+    ReceiveRSS(0);
+    EXPECT_EQ(availablefeeds, 0);
+    EXPECT_EQ(feedlist[0].failures, 1);
+    EXPECT_STREQ(LogBuffer, c.notice.c_str());
+    EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kDownload));
+  }
+  // The addresses that cannot be split ran no wget.
+  EXPECT_EQ(JournalWith("process wget").size(), 5u);
+}
+
+TEST_F(Download, LongFileNameStaysInsideTheNotice) {
+  // A 255-character file name fits the working text; its notice is cut to
+  // the notice buffer instead of running past it.
+  std::string name(255, 'n');
+  server.Route("/" + name, std::string(5 * 1024 * 1024, ' '));
+  SetFeeds({server.Url("/" + name)});
+  ReceiveRSS(0);
+  EXPECT_EQ(strlen(LogBuffer), sizeof LogBuffer - 1);
+  EXPECT_EQ(std::string(LogBuffer).substr(0, 25), "Could not read File nnnnn");
+}
+
+TEST_F(Download, StalledServerEndsAfterTheTimeout) {
+  server.Stall("/slow.xml");
+  SetFeeds({server.Url("/slow.xml")});
+  double seconds = TimedSearch(0);
+  EXPECT_GE(seconds, 2.9);
+  EXPECT_LT(seconds, 6.0);
+  EXPECT_EQ(feedlist[0].failures, 1);
+  EXPECT_STREQ(LogBuffer, "Could not load Feed 1 (4)");
+}
+
+TEST_F(Download, SlowDripEndsAtTheWallLimit) {
+  // A byte every half second never lets wget's read time-out fire; the
+  // wall limit of 3 * (timeout + 1) + 5 seconds ends it.
+  server.Drip("/drip.xml", 100000, 500);
+  SetFeeds({server.Url("/drip.xml")});
+  double seconds = TimedSearch(0);
+  EXPECT_GE(seconds, 13.5);
+  EXPECT_LT(seconds, 20.0);
+  EXPECT_EQ(feedlist[0].failures, 1);
+  EXPECT_STREQ(LogBuffer, "Could not load Feed 1 (137)");
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kDownload));
+}
+
+TEST_F(Download, SizeLimit) {
+  // Exactly 4 MiB is still read; one byte more is not, with the read
+  // notice naming the address's file.
+  std::string feed = Rss("Big", 2);
+  std::string atLimit = feed + std::string(4 * 1024 * 1024 - feed.size(), '\n');
+  server.Route("/limit.xml", atLimit);
+  server.Route("/big.xml", atLimit + "\n");
+  SetFeeds({server.Url("/limit.xml"), server.Url("/big.xml")});
+  ReceiveRSS(0);
+  EXPECT_EQ(availablefeeds, 2);
+  EXPECT_EQ(feedlist[0].failures, 0);
+  EXPECT_EQ(feedlist[1].failures, 1);
+  EXPECT_STREQ(LogBuffer, "Could not read File big.xml");
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kDownload));
+
+  // Several megabytes more: the same, and wget is stopped at the limit.
+  LogBuffer[0] = 0;
+  server.Route("/huge.xml", atLimit + std::string(8 * 1024 * 1024, '\n'));
+  SetFeeds({server.Url("/huge.xml")});
+  feedlist[0].failures = 0;
+  ReceiveRSS(0);
+  EXPECT_EQ(availablefeeds, 0);
+  EXPECT_STREQ(LogBuffer, "Could not read File huge.xml");
+  EXPECT_LT(rx::HeapPeak(), 12u * 1024 * 1024) << "the large download was not read into memory";
+}
+
+TEST_F(Download, FailureCounterOverConsecutiveSearches) {
+  server.Route("/missing.xml", "gone", "text/plain", 404);
+  SetFeeds({server.Url("/missing.xml")});
+  struct {
+    const char *enabled;
+    int failures;
+    bool downloaded;
+    bool notice;
+  } expected[] = {
+      {"1", 1, true, true},   {"1", 2, true, false},  {"0", 3, true, false}, {"0", 4, false, false},
+      {"0", 5, false, false}, {"1", 2, false, false}, {"0", 3, true, false},
+  };
+  size_t requests = 0;
+  for (size_t i = 0; i < sizeof expected / sizeof expected[0]; i++) {
+    SCOPED_TRACE("search " + std::to_string(i + 1));
+    LogBuffer[0] = 0;
+    ReceiveRSS(0);
+    EXPECT_STREQ(feedlist[0].enabled, expected[i].enabled);
+    EXPECT_EQ(feedlist[0].failures, expected[i].failures);
+    if (expected[i].downloaded) requests++;
+    EXPECT_EQ(server.Requests().size(), requests);
+    EXPECT_EQ(LogBuffer[0] != 0, expected[i].notice) << LogBuffer;
+  }
+}
+
+TEST_F(Download, FailureCounterTable) {
+  // One feed for each row of the table, all in one search.
+  server.Route("/ok.xml", Rss("Ok", 1));
+  server.Route("/missing.xml", "gone", "text/plain", 404);
+  const std::string ok = server.Url("/ok.xml"), bad = server.Url("/missing.xml");
+  struct {
+    const char *name;
+    std::string url;
+    const char *enabled;
+    int failures;
+    const char *enabledAfter;
+    int failuresAfter;
+    int firstItem;
+  } rows[] = {
+      {"success resets", ok, "1", 1, "1", 0, 0},
+      {"failure counts", bad, "1", 0, "1", 1, 1},
+      {"third failure switches off", bad, "1", 2, "0", 3, 1},
+      {"switched off in the menu stays off", ok, "0", 2, "0", 2, -1},
+      {"sits out: 3", ok, "0", 3, "0", 4, -1},
+      {"sits out: 4", ok, "0", 4, "0", 5, -1},
+      {"comes back with 2", ok, "0", 5, "1", 2, -1},
+      {"switched back on at 4 passes 3", bad, "1", 4, "1", 5, 1},
+      {"an empty flag is enabled", ok, "", 0, "", 0, 1},
+      {"any flag but \"0\" is enabled", bad, "x", 0, "x", 1, 2},
+  };
+  availablelists = 10;
+  for (int i = 0; i < 10; i++) {
+    snprintf(feedlist[i].url, sizeof feedlist[i].url, "%s", rows[i].url.c_str());
+    strcpy(feedlist[i].enabled, rows[i].enabled);
+    feedlist[i].failures = rows[i].failures;
+    feedlist[i].firstItem = 99;
+  }
+  ReceiveRSS(0);
+  for (int i = 0; i < 10; i++) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_STREQ(feedlist[i].enabled, rows[i].enabledAfter);
+    EXPECT_EQ(feedlist[i].failures, rows[i].failuresAfter);
+    EXPECT_EQ(feedlist[i].firstItem, rows[i].firstItem);
+  }
+  EXPECT_EQ(availablefeeds, 2);
+  // Only the failures after a success showed a notice: feed 2 and feed 10.
+  EXPECT_STREQ(LogBuffer, "Could not load Feed 10 (8)");
+}
+
+TEST_F(Download, FeedSchemeBecomesHttp) {
+  server.Route("/feed.xml", Rss("Scheme", 2));
+  std::string http = server.Url("/feed.xml");
+  SetFeeds({"feed://" + http.substr(7)});
+  testing::internal::CaptureStdout();
+  ReceiveRSS(0);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, http + "\n");
+  EXPECT_STREQ(feedlist[0].url, http.c_str());
+  EXPECT_EQ(availablefeeds, 2);
+  EXPECT_STREQ(Feed[0].source, "Scheme");
+}
+
+TEST_F(Download, AddressNamingTheDisksWgetLeavesItAlone) {
+  const std::string wget = "/ProgramFiles/wget";
+  std::string before = novti_test::ReadDiskFile(disk.path(), wget);
+  ASSERT_FALSE(before.empty());
+  server.Route("/bin/wget", Rss("Named wget", 2));
+  SetFeeds({server.Url("/bin/wget")});
+  ReceiveRSS(0);
+  EXPECT_EQ(availablefeeds, 2);
+  EXPECT_STREQ(Feed[0].source, "Named wget");
+  ASSERT_TRUE(novti_test::DiskFileExists(disk.path(), wget));
+  EXPECT_EQ(novti_test::ReadDiskFile(disk.path(), wget), before);
+  // And the next search still has its wget.
+  availablefeeds = 0;
+  ReceiveRSS(0);
+  EXPECT_EQ(availablefeeds, 2);
+}
+
+TEST_F(Download, FilesLeftFromEarlierRunsAreNotRead) {
+  novti_test::WriteDiskFile(disk.path(), "/ProgramFiles/feed.xml", Rss("Old", 2, "Old"));
+  novti_test::WriteDiskFile(disk.path(), kDownload, Rss("Stale", 2, "Stale"));
+  server.Route("/feed.xml", Rss("New", 2, "New"));
+  SetFeeds({server.Url("/feed.xml")});
+  ReceiveRSS(0);
+  EXPECT_EQ(Titles(), (Strings{"New 1", "New 2"}));
+
+  // A failed download does not fall back on what lies on the disk.
+  novti_test::WriteDiskFile(disk.path(), kDownload, Rss("Stale", 2, "Stale"));
+  SetFeeds({RefusedUrl("/feed.xml")});
+  ReceiveRSS(0);
+  EXPECT_EQ(availablefeeds, 0);
+  EXPECT_EQ(feedlist[0].failures, 1);
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kDownload));
+}
+
+TEST_F(Download, TenFeedsFillTheStore) {
+  Strings urls;
+  for (int f = 0; f < MAXLISTS; f++) {
+    std::string path = "/f" + std::to_string(f) + ".xml";
+    server.Route(path, Rss("Feed " + std::to_string(f), 40, "F" + std::to_string(f)));
+    urls.push_back(server.Url(path));
+  }
+  SetFeeds(urls);
+  count = COUNTWRAP - 1;
+  ReceiveRSS(0);
+  EXPECT_EQ(availablefeeds, MAXFEEDS);
+  for (int f = 0; f < MAXLISTS; f++) EXPECT_EQ(feedlist[f].firstItem, f * MAXPERFEED);
+  EXPECT_STREQ(Feed[299].title, "F9 30");
+  EXPECT_STREQ(Feed[299].source, "Feed 9");
+  // 300 signatures from 2699 on: the last one at 2998, then the wrap.
+  EXPECT_EQ(count, 0);
+  EXPECT_NE(newslist[MAXSIGNATURES - 2].titleSum, 0);
+  EXPECT_EQ(newslist[MAXSIGNATURES - 1].titleSum, 0);
+}
+
+TEST_F(Download, UpdateSearchStoresOnlyNewItems) {
+  server.Route("/feed.xml", Rss("Upd", 3));
+  SetFeeds({server.Url("/feed.xml")});
+  ReceiveRSS(0);
+  ASSERT_EQ(availablefeeds, 3);
+  CopyNewsSignatures();  // the ticker's start at item 0
+  server.Route("/feed.xml", Rss("Upd", 5));
+  ReceiveRSS(1);
+  EXPECT_EQ(Titles(), (Strings{"Item 4", "Item 5"}));
+  EXPECT_EQ(feedlist[0].firstItem, 0);
+}
+
+// [SECTION] What a search draws (no downloads: the feeds are switched off)
+
+class SearchDisplay : public Download {
+ protected:
+  void DisabledFeeds(int n) {
+    availablelists = n;
+    for (int i = 0; i < n; i++) {
+      snprintf(feedlist[i].url, sizeof feedlist[i].url, "http://feeds.test/%d.xml", i);
+      strcpy(feedlist[i].enabled, "0");
+    }
+  }
+  // The number of progress images drawn before each sync of the region.
+  std::vector<int> BarLengths(uint16_t region) {
+    std::vector<int> out;
+    int images = 0;
+    std::string put = "putgd " + std::to_string(region) + " ";
+    for (const auto &line : rx::Journal()) {
+      if (line.rfind(put, 0) == 0) {
+        images++;
+      } else if (line.rfind("3dbox " + std::to_string(region) + " 258,30 204x14", 0) == 0) {
+        images = 0;
+      } else if (line.rfind("sync", 0) == 0) {
+        out.push_back(images);
+        images = 0;
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(SearchDisplay, ProgressBarBeforeEveryFeed) {
+  uint16_t region = TAP_Osd_Create(0, 500, 720, 50, 0, OSD_Flag_Plane);
+  tickerregion = region;
+  titleinfo = 1;
+  DisabledFeeds(3);
+  ReceiveRSS(1);
+  EXPECT_EQ(BarLengths(region), (std::vector<int>{33, 67, 100}));  // 66, 133, 200 pixels
+  EXPECT_EQ(searchinfo, 0) << "with the ticker shown the search symbol is not";
+  auto bars = JournalWith("3dbox " + std::to_string(region) + " 258,30 204x14");
+  ASSERT_EQ(bars.size(), 3u);
+  EXPECT_NE(bars[0].find("frame ff7f7f7f ff7f7f7f fill ff181818"), std::string::npos) << bars[0];
+  auto images = JournalWith("putgd " + std::to_string(region) + " ");
+  ASSERT_FALSE(images.empty());
+  EXPECT_EQ(images.front().find("putgd " + std::to_string(region) + " 260,32 2x10"), 0u);
+  EXPECT_EQ(images.back().find("putgd " + std::to_string(region) + " 458,32 2x10"), 0u);
+}
+
+TEST_F(SearchDisplay, OneFeedGoesStraightToTheFullBar) {
+  uint16_t region = TAP_Osd_Create(0, 500, 720, 50, 0, OSD_Flag_Plane);
+  tickerregion = region;
+  titleinfo = 1;
+  DisabledFeeds(1);
+  ReceiveRSS(0);
+  EXPECT_EQ(BarLengths(region), (std::vector<int>{100}));
+}
+
+TEST_F(SearchDisplay, SearchSymbolOnlyInUpdateSearches) {
+  struct {
+    const char *name;
+    int mode, symbol;
+    size_t symbolDraws;
+  } cases[] = {
+      {"update search with the symbol on", 1, 1, 4},
+      {"update search with the symbol off", 1, 0, 0},
+      {"full search with the ticker closed", 0, 1, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetState();
+    rx::TakeLog();
+    size_t before = JournalWith("40,500 32x42").size() + JournalWith("putgd").size();
+    searchsymbol = c.symbol;
+    DisabledFeeds(4);
+    ReceiveRSS(c.mode);
+    size_t draws = JournalWith("putgd").size() + JournalWith("40,500 32x42").size() - before;
+    EXPECT_EQ(draws, c.symbolDraws + (c.symbolDraws > 0 ? 1 : 0)) << "region create + frames";
+    EXPECT_EQ(searchinfo, 0) << "hidden at the end";
+  }
+
+  // An empty list still hides a shown symbol.
+  ResetState();
+  ShowSearch(0);
+  ASSERT_EQ(searchinfo, 1);
+  availablelists = 0;
+  ReceiveRSS(1);
+  EXPECT_EQ(searchinfo, 0);
+}
+
+}  // namespace

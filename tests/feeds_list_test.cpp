@@ -1,0 +1,171 @@
+// feeds_list_test.cpp - LoadList and SaveList against feed.lst on the
+// receiver's disk.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "feeds/feeds.h"
+#include "receiver/receiver.h"
+#include "tests/feeds_support.h"
+
+namespace {
+
+const std::string kList = "/ProgramFiles/Settings/NOVTI/feed.lst";
+const std::string kTemp = "/ProgramFiles/Settings/NOVTI/feed.tmp";
+
+class FeedList : public feeds_test::FeedsTest {
+ protected:
+  void WriteList(const std::string &bytes) { novti_test::WriteDiskFile(disk.path(), kList, bytes); }
+  std::string ReadList() { return novti_test::ReadDiskFile(disk.path(), kList); }
+  std::vector<std::pair<std::string, std::string>> Loaded() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int i = 0; i < availablelists; i++) out.push_back({feedlist[i].url, feedlist[i].enabled});
+    return out;
+  }
+};
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+TEST_F(FeedList, LoadTable) {
+  std::string twelve;
+  for (int i = 1; i <= 12; i++) twelve += "http://feeds.test/" + std::to_string(i) + ".xml\n";
+  Entries ten;
+  for (int i = 1; i <= 10; i++)
+    ten.push_back({"http://feeds.test/" + std::to_string(i) + ".xml", "1"});
+  const std::string longAddress = "http://feeds.test/" + std::string(1010, 'a');
+
+  struct {
+    const char *name;
+    std::string file;
+    int result;
+    Entries entries;
+  } cases[] = {
+      {"flag 0, and an address alone",
+       "http://a.test/one.xml;0\nhttp://b.test/two.xml",
+       1,
+       {{"http://a.test/one.xml", "0"}, {"http://b.test/two.xml", "1"}}},
+      {"CR LF line ends",
+       "http://a.test/one.xml;0\r\nhttp://b.test/two.xml\r\n",
+       1,
+       {{"http://a.test/one.xml", "0"}, {"http://b.test/two.xml", "1"}}},
+      {"empty lines and runs of separators",
+       "\n\r\n\nhttp://a.test/one.xml;1\r\r\n\nhttp://b.test/two.xml;1\n\n",
+       1,
+       {{"http://a.test/one.xml", "1"}, {"http://b.test/two.xml", "1"}}},
+      {"the one character after ';' is the flag",
+       "http://a.test/x.xml;0 and more",
+       1,
+       {{"http://a.test/x.xml", "0"}}},
+      {"a line ending in ';' gets an empty flag",
+       "http://a.test/x.xml;",
+       1,
+       {{"http://a.test/x.xml", ""}}},
+      {"only the first ';' counts", "http://a.test/x;y.xml;0", 1, {{"http://a.test/x", "y"}}},
+      {"a long line with a short address is taken", "ab;1 comment!", 1, {{"ab", "1"}}},
+      {"lines of ten characters or fewer are ignored",
+       "0123456789\nhttp://a\nhttp://a.test/ok.xml",
+       1,
+       {{"http://a.test/ok.xml", "1"}}},
+      {"twelve lines: the first ten", twelve, 1, ten},
+      {"an address too long for its field is not taken",
+       longAddress + "\nhttp://a.test/ok.xml;1",
+       1,
+       {{"http://a.test/ok.xml", "1"}}},
+      {"an address of exactly 1023 characters is taken",
+       std::string(1023, 'u') + ";0",
+       1,
+       {{std::string(1023, 'u'), "0"}}},
+      {"empty file", "", 0, {}},
+      {"only short lines", "short\n0123456789\n;1", 0, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetState();
+    WriteList(c.file);
+    EXPECT_EQ(LoadList(), c.result);
+    EXPECT_EQ(Loaded(), c.entries);
+    if (c.result == 0) {
+      EXPECT_STREQ(feedlist[0].url, "");
+    }
+  }
+}
+
+TEST_F(FeedList, MissingFileLoadsNothingAndSaveWritesTheDefault) {
+  strcpy(feedlist[0].url, "left over");
+  EXPECT_EQ(LoadList(), 0);
+  EXPECT_EQ(availablelists, 0);
+  EXPECT_STREQ(feedlist[0].url, "");
+
+  SaveList();
+  EXPECT_EQ(ReadList(), DEFAULTFEED);
+  EXPECT_EQ(availablelists, 1);
+  EXPECT_STREQ(feedlist[0].url, DEFAULTFEED);
+  EXPECT_STREQ(feedlist[0].enabled, "");
+
+  ResetState();
+  EXPECT_EQ(LoadList(), 1);
+  EXPECT_EQ(Loaded(), (Entries{{DEFAULTFEED, "1"}}));
+}
+
+TEST_F(FeedList, LoadKeepsCountersAndLaterEntries) {
+  WriteList("http://a.test/1.xml;1\nhttp://a.test/2.xml;1\nhttp://a.test/3.xml;0");
+  ASSERT_EQ(LoadList(), 1);
+  feedlist[0].failures = 2;
+  feedlist[0].firstItem = 7;
+  // A reload with fewer lines leaves the third entry in feedlist, and the
+  // next save writes it too, since only an empty address ends the list.
+  WriteList("http://a.test/9.xml;0\nhttp://a.test/8.xml;1");
+  ASSERT_EQ(LoadList(), 1);
+  EXPECT_EQ(availablelists, 2);
+  EXPECT_EQ(feedlist[0].failures, 2);
+  EXPECT_EQ(feedlist[0].firstItem, 7);
+  EXPECT_STREQ(feedlist[2].url, "http://a.test/3.xml");
+  SaveList();
+  EXPECT_EQ(ReadList(), "http://a.test/9.xml;0\nhttp://a.test/8.xml;1\nhttp://a.test/3.xml;0");
+}
+
+TEST_F(FeedList, SaveWritesExactlyTheEntries) {
+  // An older, longer file is replaced, not overwritten at its start.
+  WriteList(std::string(5000, '#'));
+  strcpy(feedlist[0].url, "http://a.test/1.xml");
+  strcpy(feedlist[0].enabled, "1");
+  strcpy(feedlist[1].url, "http://a.test/2.xml");
+  strcpy(feedlist[1].enabled, "0");
+  availablelists = 2;
+  SaveList();
+  EXPECT_EQ(ReadList(), "http://a.test/1.xml;1\nhttp://a.test/2.xml;0");
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kTemp));
+  EXPECT_EQ(availablelists, 2);
+
+  // All ten entries, and none beyond.
+  for (int i = 0; i < MAXLISTS; i++) {
+    snprintf(feedlist[i].url, sizeof feedlist[i].url, "http://a.test/%d.xml", i);
+    strcpy(feedlist[i].enabled, "1");
+  }
+  SaveList();
+  ResetState();
+  EXPECT_EQ(LoadList(), 1);
+  EXPECT_EQ(availablelists, MAXLISTS);
+  EXPECT_STREQ(feedlist[9].url, "http://a.test/9.xml");
+}
+
+TEST_F(FeedList, SaveThatCannotWriteLeavesTheListAsItWas) {
+  // A folder in the way of the temporary file, with something in it so
+  // that it cannot be deleted.
+  WriteList("http://a.test/old.xml;1");
+  novti_test::WriteDiskFile(disk.path(), kTemp + "/blocker", "x");
+  strcpy(feedlist[0].url, "http://a.test/new.xml");
+  strcpy(feedlist[0].enabled, "0");
+  SaveList();
+  EXPECT_EQ(ReadList(), "http://a.test/old.xml;1");
+
+  // Without memory for the text nothing is written either.
+  novti_test::WriteDiskFile(disk.path(), kTemp + "/blocker", "");
+  rx::FailAllocations(1);
+  SaveList();
+  EXPECT_EQ(ReadList(), "http://a.test/old.xml;1");
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// feeds_newitems_test.cpp - isNew, the signatures in newslist and count,
+// and the refresh of the known items in cmpnews.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/state.h"
+#include "feeds/feeds.h"
+
+namespace {
+
+class NewItems : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetState(); }
+};
+
+TEST_F(NewItems, KnownOnlyAfterTheCopy) {
+  EXPECT_EQ(isNew("Title", "Text"), 1);
+  EXPECT_EQ(count, 1);
+  // Not yet copied: the same item is new again and recorded a second time.
+  EXPECT_EQ(isNew("Title", "Text"), 1);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(newslist[1].titleSum, newslist[0].titleSum);
+
+  CopyNewsSignatures();
+  EXPECT_EQ(isNew("Title", "Text"), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(isNew("Title", "Text."), 1) << "a changed text is a new item";
+  EXPECT_EQ(isNew("Titlf", "Text"), 1) << "a changed title is a new item";
+}
+
+TEST_F(NewItems, SignatureSumsSignedBytes) {
+  EXPECT_EQ(isNew("\xE4"
+                  "a",
+                  "ab"),
+            1);
+  EXPECT_EQ(newslist[0].titleSum, -28 + 97);
+  EXPECT_EQ(newslist[0].textSum, 97 + 98);
+  EXPECT_EQ(isNew("", ""), 1);
+  EXPECT_EQ(newslist[1].titleSum, 0);
+  EXPECT_EQ(newslist[1].textSum, 0);
+}
+
+TEST_F(NewItems, EqualSumsAreTakenForOneAnother) {
+  EXPECT_EQ(isNew("ab", "xy"), 1);
+  CopyNewsSignatures();
+  EXPECT_EQ(isNew("ba", "yx"), 0);
+}
+
+TEST_F(NewItems, TextCountsUpTo10239Bytes) {
+  std::string base(10239, 'a');
+  EXPECT_EQ(isNew("T", (base + "b").c_str()), 1);
+  CopyNewsSignatures();
+  EXPECT_EQ(isNew("T", (base + "c").c_str()), 0) << "the byte past 10239 is not summed";
+  EXPECT_EQ(isNew("T", (base.substr(1) + "c").c_str()), 1);
+}
+
+TEST_F(NewItems, TitleSummingToZeroEndsTheKnownList) {
+  EXPECT_EQ(isNew("A", "x"), 1);
+  EXPECT_EQ(isNew("\x01\xFF", "y"), 1);  // 1 + (-1)
+  EXPECT_EQ(isNew("B", "z"), 1);
+  CopyNewsSignatures();
+  EXPECT_EQ(isNew("A", "x"), 0);
+  EXPECT_EQ(isNew("B", "z"), 1) << "records behind the zero record are not looked at";
+}
+
+TEST_F(NewItems, CountWrapsOnlyAtTheEndOfASearch) {
+  // With 300 new items from count 2699 the last record written is 2998;
+  // the final record stays zero, the end mark of every copy.
+  count = COUNTWRAP - 1;
+  for (int i = 0; i < 300; i++) {
+    std::string title = "Item " + std::to_string(i);
+    ASSERT_EQ(isNew(title.c_str(), "Text"), 1);
+  }
+  EXPECT_EQ(count, MAXSIGNATURES - 1);
+  EXPECT_NE(newslist[MAXSIGNATURES - 2].titleSum, 0);
+  EXPECT_EQ(newslist[MAXSIGNATURES - 1].titleSum, 0);
+
+  // An empty search wraps it.
+  availablelists = 0;
+  ReceiveRSS(0);
+  EXPECT_EQ(count, 0);
+  // Records beyond count stay known after the next copy until overwritten.
+  CopyNewsSignatures();
+  EXPECT_EQ(isNew("Item 299", "Text"), 0);
+}
+
+TEST_F(NewItems, EmptySearchWrapsFrom2700Only) {
+  availablelists = 0;
+  for (int before : {COUNTWRAP - 1, COUNTWRAP, COUNTWRAP + 5}) {
+    count = before;
+    ReceiveRSS(1);
+    EXPECT_EQ(count, before >= COUNTWRAP ? 0 : before) << "count before " << before;
+  }
+}
+
+}  // namespace

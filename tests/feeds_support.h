@@ -1,0 +1,90 @@
+// feeds_support.h - what the feed tests share: a booted receiver on a
+// temporary disk without a loaded TAP (the tests call the feed functions
+// directly), fixture files, a feed builder and the parse call as the
+// download makes it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "feeds/feeds.h"
+#include "platform/tap.h"
+#include "receiver/receiver.h"
+#include "tests/harness.h"
+
+namespace feeds_test {
+
+// The bytes of tests/fixtures/<name>.
+inline std::string Fixture(const std::string &name) {
+  std::ifstream in(std::string(NOVTI_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  EXPECT_TRUE(in.good() || in.eof()) << "fixture " << name;
+  return out.str();
+}
+
+inline std::string FixturePath(const std::string &name) {
+  return std::string(NOVTI_SOURCE_DIR) + "/tests/fixtures/" + name;
+}
+
+// An RSS 2.0 feed with `items` items "<prefix> i" / "Text of <prefix> i",
+// counted from `first`; `extra` goes into the channel before the items.
+inline std::string Rss(const std::string &channel, int items, const std::string &prefix = "Item",
+                       int first = 1, const std::string &extra = "") {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>";
+  xml += "<title>" + channel + "</title><description>Channel</description>" + extra + "\n";
+  for (int i = first; i < first + items; i++) {
+    std::string n = std::to_string(i);
+    xml += "<item><title>" + prefix + " " + n + "</title><description>Text of " + prefix + " " + n +
+           "</description></item>\n";
+  }
+  return xml + "</channel></rss>\n";
+}
+
+// The texts of the stored items, for comparisons.
+inline std::vector<std::string> Titles() {
+  std::vector<std::string> out;
+  for (int i = 0; i < availablefeeds && i < MAXFEEDS; i++) out.push_back(Feed[i].title);
+  return out;
+}
+
+// A receiver on a temporary disk with wget installed and no TAP loaded;
+// the application's state is at its start values.
+class FeedsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetState();
+    rx::Config config;
+    config.disk = disk.path();
+    config.installTap = false;
+    rx::Boot(config);
+    heapBefore = rx::HeapInUse();
+  }
+  void TearDown() override {
+    EXPECT_EQ(rx::HeapInUse(), heapBefore) << "memory of the feed code not freed";
+    rx::Shutdown();
+  }
+
+  // ParseFeed on a copy of `text` in a buffer as the download makes it:
+  // twice the length plus two bytes. The spare bytes hold garbage, as
+  // fresh heap memory may, so that nothing relies on them being zero.
+  int Parse(const std::string &text, int mode = 0, const char *url = "http://feeds.test/f.xml") {
+    size_t size = 2 * text.size() + 2;
+    char *buf = static_cast<char *>(TAP_MemAlloc(static_cast<uint32_t>(size)));
+    memset(buf, 'A', size);
+    memcpy(buf, text.data(), text.size());
+    buf[text.size()] = 0;
+    return ParseFeed(buf, url, mode);
+  }
+
+  novti_test::TempDir disk;
+  uint64_t heapBefore = 0;
+};
+
+}  // namespace feeds_test

@@ -1,0 +1,123 @@
+// harness.cpp - the test harness of tests/harness.h: temporary disks, a
+// receiver booted with the application linked into the test program, and
+// disk helpers.
+#include "tests/harness.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/state.h"
+
+namespace novti_test {
+
+TempDir::TempDir() {
+  const char *base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/novti-test-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back(0);
+  const char *made = mkdtemp(buf.data());
+  if (!made) {
+    ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
+    path_ = pattern;
+    return;
+  }
+  path_ = made;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Folders a test made read-only must still go.
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           path_, std::filesystem::directory_options::skip_permission_denied, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) chmod(it->path().c_str(), 0755);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+rx::TapSymbols LinkedTap() {
+  rx::TapSymbols tap;
+  tap.programName = __tap_program_name__;
+  tap.description = __tap_description__;
+  tap.authorName = __tap_author_name__;
+  tap.etcStr = __tap_etc_str__;
+  tap.ud = &__tap_ud__;
+  tap.header = &__tap_Header__;
+  tap.init = __TAP_Init_;
+  return tap;
+}
+
+// HostFile - the host path of a disk path of a disk folder.
+static std::string HostFile(const std::string &disk, const std::string &diskPath) {
+  std::string path = diskPath;
+  while (!path.empty() && path[0] == '/') path.erase(0, 1);
+  return disk + "/" + path;
+}
+
+void WriteDiskFile(const std::string &disk, const std::string &diskPath, const std::string &bytes) {
+  std::filesystem::path host = HostFile(disk, diskPath);
+  std::error_code ignored;
+  std::filesystem::create_directories(host.parent_path(), ignored);
+  std::ofstream out(host, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) ADD_FAILURE() << "cannot write " << host;
+}
+
+std::string ReadDiskFile(const std::string &disk, const std::string &diskPath) {
+  std::ifstream in(HostFile(disk, diskPath), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool DiskFileExists(const std::string &disk, const std::string &diskPath) {
+  struct stat st;
+  return lstat(HostFile(disk, diskPath).c_str(), &st) == 0;
+}
+
+void ReceiverTest::SetUp() {
+  ResetState();
+  config = rx::Config();
+  config.disk = disk.path();
+  config.tapSource = "";
+  config.installTap = false;
+  config.installWget = true;
+  log.clear();
+}
+
+void ReceiverTest::TearDown() {
+  rx::Shutdown();
+}
+
+void ReceiverTest::Start() {
+  rx::Boot(config);
+  rx::LoadTapLinked(LinkedTap());
+}
+
+bool ReceiverTest::HasText(const std::string &part) {
+  return !FindText(part).text.empty();
+}
+
+rx::TextItem ReceiverTest::FindText(const std::string &part) {
+  for (const rx::TextItem &item : rx::Texts()) {
+    if (item.text.find(part) != std::string::npos && !item.text.empty()) return item;
+  }
+  return rx::TextItem();
+}
+
+// LogHas - collects the journal's new log lines into `log` and looks for
+// `part` in every line collected since the test began.
+bool ReceiverTest::LogHas(const std::string &part) {
+  for (const std::string &line : rx::TakeLog()) log.push_back(line);
+  for (const std::string &line : log) {
+    if (line.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace novti_test

@@ -1,0 +1,331 @@
+// live_web_test.cpp - the live receiver's web server: the requests of the
+// page's buttons take only their known values, the server serves nothing
+// but its page, the screen and its event stream, pages that come and go (or
+// too many at once) do not stop it, and the screen and journal reach the
+// page as published.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <png.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/tap.h"
+#include "receiver/receiver.h"
+#include "receiver/web_page.h"
+#include "receiver/web_server.h"
+
+namespace {
+
+using rx::web::WebServer;
+using Strings = std::vector<std::string>;
+
+std::string Hex(uint32_t v) {
+  char buf[16];
+  snprintf(buf, sizeof buf, "0x%X", v);
+  return buf;
+}
+
+template <typename F>
+bool Eventually(F condition, int ms = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+std::vector<uint32_t> Pattern(uint32_t seed) {
+  std::vector<uint32_t> px(720 * 576);
+  for (int y = 0; y < 576; ++y)
+    for (int x = 0; x < 720; ++x) px[y * 720 + x] = 0xFF000000u | ((x * 7 + y * 13 + seed) & 0xFFFFFF);
+  return px;
+}
+
+// Decodes a PNG into ARGB pixels; false when it is not one.
+bool DecodePng(const std::string &bytes, int *w, int *h, std::vector<uint32_t> *px) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+  image.format = PNG_FORMAT_BGRA;  // little-endian words read as ARGB
+  px->assign(image.width * image.height, 0);
+  *w = image.width;
+  *h = image.height;
+  return png_image_finish_read(&image, nullptr, px->data(), 0, nullptr) != 0;
+}
+
+class Web : public ::testing::Test {
+ protected:
+  void SetUp() override { Serve(16); }
+  void TearDown() override { Halt(); }
+
+  void Serve(int maxStreams) {
+    rx::web::Actions a;
+    a.key = [this](uint32_t c) { Call("key " + Hex(c)); };
+    a.launcher = [this](uint32_t n) { Call("launcher " + std::to_string(n)); };
+    a.state = [this](uint32_t s, uint32_t sub) { Call("state " + Hex(s) + " " + Hex(sub)); };
+    a.reload = [this](int lang) { Call("reload " + std::to_string(lang)); };
+    web = std::make_unique<WebServer>(a, rx::KeyNames());
+    web->SetMaxStreams(maxStreams);
+    std::string error;
+    ASSERT_TRUE(web->Bind("127.0.0.1", 0, &error)) << error;
+    serving = std::thread([this] { web->Run(); });
+  }
+  void Halt() {
+    if (!web) return;
+    web->Stop();
+    serving.join();
+    web.reset();
+  }
+  void Call(const std::string &what) {
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.push_back(what);
+  }
+  Strings Calls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    Strings out;
+    out.swap(calls);
+    return out;
+  }
+  httplib::Client Client() {
+    httplib::Client c("127.0.0.1", web->Port());
+    c.set_read_timeout(5, 0);
+    return c;
+  }
+  int Post(const std::string &path, bool withHeader = true) {
+    httplib::Headers h;
+    if (withHeader) h.emplace("X-NOVTI-Action", "1");
+    auto res = Client().Post(path.c_str(), h, "", "application/x-www-form-urlencoded");
+    return res ? res->status : -1;
+  }
+
+  // Reads the event stream until `until` has been seen (or 5 s passed).
+  std::string ReadEvents(const std::string &until, std::function<void()> meanwhile = {}) {
+    std::string got;
+    std::atomic<bool> open{false};
+    std::thread reader([&] {
+      httplib::Client c = Client();
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      c.Get("/events", [&](const char *data, size_t n) {
+        open = true;
+        got.append(data, n);
+        return got.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline;
+      });
+    });
+    Eventually([&] { return open.load(); });
+    if (meanwhile) meanwhile();
+    reader.join();
+    return got;
+  }
+
+  std::unique_ptr<WebServer> web;
+  std::thread serving;
+  std::mutex mutex;
+  Strings calls;
+};
+
+TEST_F(Web, ButtonRequestsTakeOnlyTheirKnownValues) {
+  struct Case {
+    const char *path;
+    int status;
+    const char *call;  // what reaches the receiver; "" for nothing
+  } cases[] = {
+      {"/key?name=ok", 204, "key 0x1001E"},
+      {"/key?name=ticker", 204, "key 0x10021"},
+      {"/key?name=left", 204, "key 0x10048"},
+      {"/key?name=OK", 400, ""},
+      {"/key?name=0x1001E", 400, ""},
+      {"/key?name=ok%20", 400, ""},
+      {"/key?name=", 400, ""},
+      {"/key", 400, ""},
+      {"/key?name=ok&name=menu", 400, ""},
+      {"/launcher?command=2", 204, "launcher 2"},
+      {"/launcher?command=1", 204, "launcher 1"},
+      {"/launcher?command=0", 204, "launcher 0"},
+      {"/launcher?command=6", 204, "launcher 6"},
+      {"/launcher?command=7", 400, ""},
+      {"/launcher?command=-1", 400, ""},
+      {"/launcher?command=02", 400, ""},
+      {"/launcher?command=2x", 400, ""},
+      {"/launcher", 400, ""},
+      {"/state?name=tv", 204, "state 0x0 0x1F"},
+      {"/state?name=menu", 204, "state 0x2 0x0"},
+      {"/state?name=TV", 400, ""},
+      {"/state?name=standby", 400, ""},
+      {"/reload?lang=de", 204, "reload 2"},
+      {"/reload?lang=en", 204, "reload 0"},
+      {"/reload?lang=fr", 400, ""},
+      {"/reload?lang=2", 400, ""},
+      {"/reload", 400, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Post(c.path), c.status);
+    Strings expected;
+    if (*c.call) expected.push_back(c.call);
+    EXPECT_EQ(Calls(), expected);
+  }
+}
+
+TEST_F(Web, RequestsFromOtherSitesAreRefused) {
+  // No action header: what a form on a foreign page would send.
+  EXPECT_EQ(Post("/key?name=ok", false), 403);
+  EXPECT_EQ(Post("/launcher?command=1", false), 403);
+  // A foreign name pointed at 127.0.0.1.
+  httplib::Client c = Client();
+  auto res = c.Get("/", {{"Host", "news.invalid:80"}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 403);
+  res = c.Post("/key?name=ok", {{"Host", "news.invalid"}, {"X-NOVTI-Action", "1"}}, "", "text/plain");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 403);
+  EXPECT_EQ(Calls(), Strings());
+  res = c.Get("/", {{"Host", "localhost:" + std::to_string(web->Port())}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(Web, ServesItsPageAndNothingElse) {
+  httplib::Client c = Client();
+  struct Asset {
+    const char *path, *type, *part;
+  } assets[] = {
+      {"/", "text/html", "<canvas id=\"screen\" width=\"720\" height=\"576\""},
+      {"/style.css", "text/css", "#screen"},
+      {"/app.js", "text/javascript", "EventSource"},
+      {"/favicon.svg", "image/svg+xml", "<svg"},
+  };
+  for (const Asset &a : assets) {
+    auto res = c.Get(a.path);
+    ASSERT_TRUE(res) << a.path;
+    EXPECT_EQ(res->status, 200) << a.path;
+    EXPECT_EQ(res->get_header_value("Content-Type").rfind(a.type, 0), 0u) << a.path;
+    EXPECT_NE(res->body.find(a.part), std::string::npos) << a.path;
+  }
+  for (const char *path : {"/../../../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/etc/passwd",
+                           "/ProgramFiles/Settings/NOVTI/feed.lst", "/receiver/web_page.cpp",
+                           "/index.html", "/screen.png/..%2f..%2fetc%2fpasswd"}) {
+    auto res = c.Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 404) << path;
+    EXPECT_EQ(res->body.find("root:"), std::string::npos) << path;
+  }
+  // The buttons are POST only: a link or an image cannot press a key.
+  auto res = c.Get("/key?name=ok");
+  ASSERT_TRUE(res);
+  EXPECT_NE(res->status, 204);
+  EXPECT_EQ(Calls(), Strings());
+}
+
+TEST_F(Web, TheRemoteHasAButtonForEveryKeyOfTheReceiver) {
+  std::set<uint32_t> buttons;
+  std::string html = rx::web::kPageHtml;
+  std::regex code("data-code=\"(0x[0-9A-Fa-f]+)\"");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), code); it != std::sregex_iterator();
+       ++it)
+    buttons.insert(static_cast<uint32_t>(std::stoul((*it)[1], nullptr, 16)));
+  std::set<uint32_t> keys;
+  for (const auto &[name, value] : rx::KeyNames()) keys.insert(value);
+  EXPECT_EQ(buttons, keys);
+  EXPECT_EQ(keys.size(), 15u);
+}
+
+TEST_F(Web, ScreenIsTheLastPublishedFrame) {
+  httplib::Client c = Client();
+  auto res = c.Get("/screen.png");
+  ASSERT_TRUE(res);
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(DecodePng(res->body, &w, &h, &px));
+  EXPECT_EQ(w, 720);
+  EXPECT_EQ(h, 576);
+  EXPECT_EQ(px[0], 0xFF000000u);  // black until the first frame
+
+  std::vector<uint32_t> frame = Pattern(5);
+  web->PublishFrame(9, frame);
+  res = c.Get("/screen.png?n=9");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->get_header_value("X-Frame-Number"), "9");
+  EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
+  ASSERT_TRUE(DecodePng(res->body, &w, &h, &px));
+  ASSERT_EQ(px.size(), frame.size());
+  for (size_t i : {size_t(0), size_t(719), size_t(720 * 520 + 100), frame.size() - 1})
+    EXPECT_EQ(px[i], frame[i]) << "pixel " << i;
+  EXPECT_EQ(px, frame);
+}
+
+TEST_F(Web, TheStreamCarriesFramesJournalAndStatus) {
+  std::string events = ReadEvents("event: frame\ndata: 12\n", [&] {
+    web->PublishTap("ended", LAN_German);
+    web->PublishJournal("notice Datei k\xF6nnte \"x\" nicht lesen");  // ISO 8859-1 byte
+    web->PublishJournal("key to firmware 0x10021");
+    web->PublishFrame(12, Pattern(1));
+  });
+  EXPECT_NE(events.find("\"tap\":\"ended\",\"lang\":\"de\""), std::string::npos) << events;
+  EXPECT_NE(events.find("\"s\":\"notice Datei k\xC3\xB6nnte \\\"x\\\" nicht lesen\""),
+            std::string::npos)
+      << events;
+  EXPECT_NE(events.find("key to firmware 0x10021"), std::string::npos) << events;
+  EXPECT_NE(events.find("event: frame\ndata: 12\n"), std::string::npos) << events;
+
+  // A page that connects later still gets the recent journal.
+  std::string later = ReadEvents("key to firmware");
+  EXPECT_NE(later.find("notice Datei"), std::string::npos) << later;
+}
+
+TEST_F(Web, TooManyPagesGetBusyAndPagesThatLeaveFreeTheirPlace) {
+  Halt();
+  Serve(2);
+  std::atomic<bool> leave{false};
+  auto watch = [&] {
+    httplib::Client c = Client();
+    c.Get("/events", [&](const char *, size_t) { return !leave.load(); });
+  };
+  std::thread a(watch), b(watch);
+  ASSERT_TRUE(Eventually([&] { return web->OpenStreams() == 2; }));
+  auto busy = Client().Get("/events");
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->status, 503);
+  // The page and the buttons still work.
+  EXPECT_EQ(Post("/key?name=menu"), 204);
+  auto status = Client().Get("/status");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->status, 200);
+
+  // Both pages go away; the next writes to them fail without harm.
+  leave = true;
+  web->PublishFrame(1, Pattern(2));
+  a.join();
+  b.join();
+  for (uint64_t n = 2; n < 6 && web->OpenStreams() > 0; ++n) {
+    web->PublishFrame(n, Pattern(n));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(Eventually([&] { return web->OpenStreams() == 0; }));
+  std::string events = ReadEvents("event: frame");
+  EXPECT_NE(events.find("event: frame"), std::string::npos);
+  EXPECT_EQ(Calls(), Strings{"key 0x1001C"});
+}
+
+TEST(WebJson, StringsAreValidUtf8WhateverTheBytes) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"say \"hi\" \\ now", "\"say \\\"hi\\\" \\\\ now\""},
+      {"line\nnext\ttab\x01", "\"line\\nnext\\u0009tab\\u0001\""},
+      {"gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", "\"gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\""},  // UTF-8 stays
+      {"gr\xFC\xDF" "e", "\"gr\xC3\xBC\xC3\x9F" "e\""},  // ISO 8859-1 becomes UTF-8
+      {"cut \xE2\x82", "\"cut \xC3\xA2\xC2\x82\""},      // a broken sequence too
+  };
+  for (const Case &c : cases) EXPECT_EQ(rx::web::JsonString(c.in), c.out) << c.in;
+}
+
+}  // namespace

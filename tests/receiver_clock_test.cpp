@@ -1,0 +1,136 @@
+// receiver_clock_test.cpp - the manual clock: its start at the uptime, Wait
+// with idle events, a busy-wait on TAP_GetTick that still ends, the uptime
+// file, and the live clock.
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "tests/receiver_support.h"
+
+namespace {
+
+using rxtest::RxTest;
+
+class RxClockTest : public RxTest {};
+
+TEST_F(RxClockTest, TheClockStartsAtTheUptime) {
+  config.uptime = 12.5;
+  rx::Boot(config);
+  EXPECT_EQ(1250u, rx::Now());
+  EXPECT_EQ(1250u, TAP_GetTick());
+}
+
+TEST_F(RxClockTest, WaitMovesTheClockWithOneIdleEventPerTick) {
+  int idles = 0, keys = 0;
+  rxtest::fakeHandler = [&](uint32_t event, uint32_t p1, uint32_t) {
+    if ((event & 0xFFFF) == EVT_IDLE) idles++;
+    if ((event & 0xFFFF) == EVT_KEY) keys++;
+    return p1;
+  };
+  ASSERT_TRUE(Load());
+  uint32_t start = rx::Now();
+  TAP_GenerateEvent(EVT_KEY, RKEY_Info, 0);
+  rx::Wait(2);
+  EXPECT_EQ(start + 200, rx::Now());
+  EXPECT_EQ(200, idles);
+  EXPECT_EQ(1, keys);  // the queued event cost no time
+  rx::AdvanceTicks(5);
+  EXPECT_EQ(start + 205, rx::Now());
+  EXPECT_EQ(205, idles);
+}
+
+TEST_F(RxClockTest, ABusyWaitOnTheTickEnds) {
+  rxtest::fakeMain = [] {
+    uint32_t start = TAP_GetTick();
+    while (TAP_GetTick() - start < 50) {
+    }
+    return 1;
+  };
+  uint32_t before = rx::Now();
+  ASSERT_TRUE(Load());  // would hang if the clock stood still
+  EXPECT_GE(rx::Now() - before, 50u);
+}
+
+TEST_F(RxClockTest, TheTickWrapsAround) {
+  rx::SetTick(0xFFFFFFF0u);
+  rx::Wait(0.5);
+  EXPECT_EQ(0x22u, rx::Now());
+}
+
+TEST_F(RxClockTest, TheUptimeFile) {
+  config.uptime = 7.25;
+  rx::Boot(config);
+  std::ifstream in(TAP_GetUptimeFile());
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ("7.25 0.00", line);
+  EXPECT_NE(std::string::npos, std::string(TAP_GetUptimeFile()).find("/tmp"));
+  EXPECT_NE(0u, std::string(TAP_GetUptimeFile()).rfind(disk.path(), 0));
+
+  config.uptimeReadable = false;
+  rx::Boot(config);
+  std::ifstream none(TAP_GetUptimeFile());
+  EXPECT_FALSE(none.is_open());
+}
+
+TEST_F(RxClockTest, TheLiveClockCountsHundredths) {
+  config.manualClock = false;
+  config.uptime = 3;
+  rx::Boot(config);
+  uint32_t start = TAP_GetTick();
+  EXPECT_GE(start, 300u);
+  EXPECT_LT(start, 310u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  uint32_t later = TAP_GetTick();
+  EXPECT_GE(later - start, 10u);
+  EXPECT_LT(later - start, 60u);
+}
+
+TEST_F(RxClockTest, TheLiveLoopDispatchesPostsAndStops) {
+  config.manualClock = false;
+  rx::Boot(config);
+  std::vector<uint32_t> keys;
+  int idles = 0;
+  rxtest::fakeHandler = [&](uint32_t event, uint32_t p1, uint32_t) {
+    if ((event & 0xFFFF) == EVT_IDLE) idles++;
+    if ((event & 0xFFFF) == EVT_KEY) {
+      keys.push_back(p1);
+      if (p1 == RKEY_Exit) TAP_Exit();
+    }
+    return 0u;
+  };
+  ASSERT_TRUE(Load());
+  std::thread web([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    rx::PostKey(RKEY_Ok);
+    rx::PostState(1, 2);
+    rx::PostKey(RKEY_Exit);
+  });
+  auto start = std::chrono::steady_clock::now();
+  rx::RunLive();  // returns when the TAP ends
+  web.join();
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(elapsed, std::chrono::seconds(5));
+  EXPECT_EQ((std::vector<uint32_t>{RKEY_Ok, RKEY_Exit}), keys);
+  EXPECT_GT(idles, 3);
+  EXPECT_LT(idles, 60);  // about one every 10 ms, not a busy loop
+  uint32_t state, sub;
+  TAP_GetState(&state, &sub);
+  EXPECT_EQ(1u, state);
+  EXPECT_TRUE(rx::TapEnded());
+}
+
+TEST_F(RxClockTest, WaitFrameWakesOnASync) {
+  uint64_t seen = rx::FrameNumber();
+  std::thread drawer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    TAP_Osd_Sync();
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(seen + 1, rx::WaitFrame(seen, 5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  drawer.join();
+  EXPECT_EQ(seen + 1, rx::WaitFrame(seen + 1, 10));  // times out
+}
+
+}  // namespace

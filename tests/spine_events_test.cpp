@@ -1,0 +1,530 @@
+// spine_events_test.cpp - the event handler and its idle scheduler: the
+// host-menu answers, the gate, the firing rule of every timer, the order of
+// the scheduler's steps, action mode over time, and the timed update search.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/app.h"
+#include "app/state.h"
+#include "osd/osd.h"
+#include "osd/resources/resources.h"
+#include "tests/harness.h"
+#include "tests/http_server.h"
+#include "tests/spine_support.h"
+
+namespace {
+
+using spine::IdleThrough;
+using spine::MatchImage;
+using spine::Record;
+
+const std::vector<int> kAutostartOff = {0, 1, 1, 4, 1, 7, 1, 9};
+const std::vector<std::string> kThreeTitles = {"Alpha rises", "Beta falls", "Gamma waits"};
+
+// A receiver whose feed list is either the switched-off feed (searches find
+// nothing) or one feed served by a local HTTP server.
+class EventTest : public novti_test::ReceiverTest {
+ protected:
+  void SetUp() override {
+    ReceiverTest::SetUp();
+    WriteFile(spine::kFeedList, spine::kDisabledFeed);
+  }
+  void Options(const std::vector<int> &bytes) { WriteFile(spine::kOptions, Record(bytes)); }
+  void ServeNews(const std::vector<std::string> &titles) {
+    server.Route("/news.xml", spine::Rss("Spine News", titles));
+    WriteFile(spine::kFeedList, server.Url("/news.xml") + ";1\n");
+  }
+  int NewsRequests() { return spine::Hits(server, "/news.xml"); }
+  // Whether a log line since the last look contains `part`.
+  static bool Logged(const std::string &part) {
+    std::vector<std::string> lines = rx::TakeLog();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string &l) { return l.find(part) != std::string::npos; });
+  }
+  // Index of the first journal line from `from` on that contains `part`.
+  static size_t Find(const std::vector<std::string> &journal, size_t from,
+                     const std::string &part) {
+    for (size_t i = from; i < journal.size(); ++i)
+      if (journal[i].find(part) != std::string::npos) return i;
+    return std::string::npos;
+  }
+
+  novti_test::HttpServer server;
+};
+
+// [SECTION] Host-menu event
+
+struct HostMenuCase {
+  uint32_t command;
+  uint32_t result;
+};
+
+class HostMenuTest : public EventTest,
+                     public ::testing::WithParamInterface<std::tuple<HostMenuCase, bool>> {};
+
+TEST_P(HostMenuTest, AnswersWhateverTheFirmwareState) {
+  auto [c, gateClosed] = GetParam();
+  Options(kAutostartOff);
+  Start();
+  if (gateClosed) rx::SetState(1, 0);
+  const int regions = rx::RegionCount();
+
+  EXPECT_EQ(rx::Launcher(c.command), c.result);
+  if (c.command == 1) {
+    EXPECT_TRUE(rx::TapEnded());
+  } else if (c.command == 2) {
+    EXPECT_FALSE(rx::TapEnded());
+    EXPECT_EQ(menuisActive, 1);
+    EXPECT_EQ(tmscmenu, 1);
+    EXPECT_EQ(selecteditem, 0);
+    EXPECT_TRUE(HasText("NOVTI Settings"));
+  } else {
+    EXPECT_FALSE(rx::TapEnded());
+    EXPECT_EQ(rx::RegionCount(), regions);
+    EXPECT_EQ(menuisActive, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, HostMenuTest,
+    ::testing::Combine(::testing::Values(HostMenuCase{0, 0}, HostMenuCase{1, 1}, HostMenuCase{2, 1},
+                                         HostMenuCase{3, 0x1000003}, HostMenuCase{4, 0},
+                                         HostMenuCase{5, 1}, HostMenuCase{6, 1}, HostMenuCase{7, 0},
+                                         HostMenuCase{8, 0}, HostMenuCase{9, 0},
+                                         // the whole value counts, not its low bits
+                                         HostMenuCase{0x10002, 0}, HostMenuCase{0xFFFFFFFF, 0}),
+                       ::testing::Bool()),
+    [](const auto &info) {
+      return "Command" + std::to_string(std::get<0>(info.param).command) +
+             (std::get<1>(info.param) ? "GateClosed" : "PlainTv");
+    });
+
+TEST_F(EventTest, ExitCommandEndsAtOnceWithoutClosingOrSaving) {
+  Start();  // autostart: the no-news notice is on the bar
+  ASSERT_EQ(titleinfo, 1);
+  const std::string stored = ReadFile(spine::kOptions);
+  scrollspeed = 0;  // a change that a save would write
+
+  EXPECT_EQ(rx::Launcher(1), 1u);
+  EXPECT_TRUE(rx::TapEnded());
+  EXPECT_EQ(titleinfo, 1);  // the ticker was not hidden first
+  EXPECT_EQ(ReadFile(spine::kOptions), stored);
+}
+
+TEST_F(EventTest, MenuCommandClosesInfoWindowAndTicker) {
+  ServeNews(kThreeTitles);
+  Start();
+  ASSERT_TRUE(HasText("1/3"));
+  rx::Key(RKEY_Info);
+  ASSERT_EQ(fullinfo, 1);
+
+  EXPECT_EQ(rx::Launcher(2), 1u);
+  EXPECT_EQ(fullinfo, 0);
+  EXPECT_EQ(titleinfo, 0);
+  EXPECT_EQ(menuisActive, 1);
+  EXPECT_EQ(selecteditem, 0);
+  EXPECT_TRUE(HasText("NOVTI Settings"));
+  EXPECT_FALSE(HasText("1/3"));
+}
+
+TEST_F(EventTest, OnlyTheLowSixteenBitsOfTheEventCodeCount) {
+  Options(kAutostartOff);
+  Start();
+  EXPECT_EQ(TAP_EventHandler(0xABCD0B00u, 3, 0), 0x1000003u);
+  EXPECT_EQ(TAP_EventHandler(0x00010B00u, 5, 0), 1u);
+  EXPECT_EQ(TAP_EventHandler(0x00020200u, 77, 0), 77u);  // neither key nor idle
+  EXPECT_FALSE(HasText("No News found!"));
+  // A key event: the ticker key is consumed and runs a search.
+  EXPECT_EQ(TAP_EventHandler(0x10000100u, RKEY_Ticker, 0), 0u);
+  EXPECT_TRUE(HasText("No News found!"));
+}
+
+// [SECTION] Gate
+
+struct StatePair {
+  uint32_t state, subState;
+};
+enum class Shown { Nothing, Ticker, ActionMode, Menu };
+
+std::string GateName(const StatePair &p, Shown shown) {
+  static const char *const kinds[] = {"Nothing", "Ticker", "ActionMode", "Menu"};
+  return "State" + std::to_string(p.state) + "Sub" + std::to_string(p.subState) +
+         kinds[static_cast<int>(shown)];
+}
+
+class GateTest : public EventTest,
+                 public ::testing::WithParamInterface<std::tuple<StatePair, Shown>> {};
+
+TEST_P(GateTest, ActsInPlainTvOrWhileSomethingIsShown) {
+  auto [pair, shown] = GetParam();
+  const bool plainTv = pair.state == 0 && pair.subState == 0x1F;
+  // Nothing and Menu wait for a delayed autostart; Ticker starts at once
+  // (the no-news notice); ActionMode has autostart off.
+  if (shown == Shown::Nothing || shown == Shown::Menu) config.uptime = 19.5;
+  if (shown == Shown::ActionMode) Options(kAutostartOff);
+  Start();
+
+  switch (shown) {
+    case Shown::Nothing:
+      rx::SetState(pair.state, pair.subState);
+      rx::Wait(1);
+      EXPECT_EQ(titleinfo, plainTv ? 1 : 0);
+      if (plainTv) break;
+      // Keys go back untouched and the due autostart waits for the gate.
+      EXPECT_EQ(TAP_EventHandler(EVT_KEY, RKEY_Ticker, RKEY_Ticker), RKEY_Ticker);
+      EXPECT_EQ(titleinfo, 0);
+      EXPECT_NE(autostarttick, 0u);
+      rx::SetState(0, 0x1F);
+      IdleThrough(rx::Now());
+      EXPECT_TRUE(HasText("No News found!"));
+      EXPECT_EQ(autostarttick, 0u);
+      break;
+    case Shown::Ticker:
+      ASSERT_TRUE(HasText("No News found!"));
+      rx::SetState(pair.state, pair.subState);
+      EXPECT_EQ(TAP_EventHandler(EVT_KEY, RKEY_Ticker, RKEY_Ticker), 0u);
+      EXPECT_EQ(actionmode, 1);
+      rx::Wait(3.1);  // the notice's closing time is served
+      EXPECT_FALSE(HasText("No News found!"));
+      EXPECT_EQ(titleinfo, 0);
+      break;
+    case Shown::ActionMode:
+      StartAction();
+      rx::SetState(pair.state, pair.subState);
+      rx::Wait(10.1);  // the end of action mode is served
+      EXPECT_EQ(actionmode, 0);
+      EXPECT_EQ(TAP_EventHandler(EVT_KEY, RKEY_Ticker, RKEY_Ticker), plainTv ? 0u : RKEY_Ticker);
+      break;
+    case Shown::Menu:
+      ASSERT_EQ(rx::Launcher(2), 1u);
+      rx::SetState(pair.state, pair.subState);
+      rx::Wait(1);  // the autostart falls due under the menu and still runs
+      EXPECT_EQ(titleinfo, 1);
+      EXPECT_EQ(autostarttick, 0u);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, GateTest,
+                         ::testing::Combine(::testing::Values(StatePair{0, 0x1F}, StatePair{0, 0},
+                                                              StatePair{1, 0x1F}, StatePair{5, 3}),
+                                            ::testing::Values(Shown::Nothing, Shown::Ticker,
+                                                              Shown::ActionMode, Shown::Menu)),
+                         [](const auto &info) {
+                           return GateName(std::get<0>(info.param), std::get<1>(info.param));
+                         });
+
+// [SECTION] Timers
+
+class TimerTest;
+
+struct TimerCase {
+  const char *name;
+  bool strict;  // fires only when the tick is strictly past the timer
+  std::function<void(TimerTest &)> setup;
+  std::function<uint32_t(TimerTest &)> arm;  // returns the armed timer
+  std::function<bool(TimerTest &)> fired;
+};
+
+class TimerTest : public EventTest, public ::testing::WithParamInterface<TimerCase> {
+ public:
+  using EventTest::NewsRequests;
+  using EventTest::Options;
+  using EventTest::ServeNews;
+  bool Shows(const std::string &part) { return HasText(part); }
+  int requestsBefore = 0;
+};
+
+TEST_P(TimerTest, FiresAtItsTick) {
+  const TimerCase &c = GetParam();
+  c.setup(*this);
+  Start();
+  const uint32_t timer = c.arm(*this);
+  ASSERT_NE(timer, 0u);
+  ASSERT_GT(static_cast<int32_t>(timer - rx::Now()), 1);
+
+  IdleThrough(timer - 1);
+  EXPECT_FALSE(c.fired(*this)) << "one tick early";
+  IdleThrough(timer);
+  EXPECT_EQ(c.fired(*this), !c.strict) << "at the tick";
+  IdleThrough(timer + 1);
+  EXPECT_TRUE(c.fired(*this)) << "one tick past";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timers, TimerTest,
+    ::testing::Values(
+        TimerCase{"NoticeLine", false, [](TimerTest &t) { t.Options(kAutostartOff); },
+                  [](TimerTest &) {
+                    ShowLog("Timer notice");
+                    return debugtick;
+                  },
+                  [](TimerTest &t) { return !t.Shows("Timer notice"); }},
+        TimerCase{"Badge", false, [](TimerTest &t) { t.Options(kAutostartOff); },
+                  [](TimerTest &) {
+                    ShowUpdate(5);
+                    return showupdatetick;
+                  },
+                  [](TimerTest &t) { return updateinfo == 0 && !t.Shows("5"); }},
+        TimerCase{"NoNewsNotice", false, [](TimerTest &) {}, [](TimerTest &) { return hidetick; },
+                  [](TimerTest &t) { return titleinfo == 0 && !t.Shows("No News found!"); }},
+        TimerCase{"ActionMode", false, [](TimerTest &t) { t.Options(kAutostartOff); },
+                  [](TimerTest &) {
+                    StartAction();
+                    return actiontick;
+                  },
+                  [](TimerTest &) { return actionmode == 0; }},
+        TimerCase{"TickerStep", true, [](TimerTest &t) { t.ServeNews(kThreeTitles); },
+                  [](TimerTest &) { return showtick; },
+                  [](TimerTest &t) { return t.Shows("2/3"); }},
+        TimerCase{"UpdateSearch", false,
+                  [](TimerTest &t) {
+                    t.ServeNews(kThreeTitles);
+                    t.Options({1, 1, 1, 4, 1, 0, 1, 9});  // interval 1 minute
+                  },
+                  [](TimerTest &t) {
+                    rx::Key(RKEY_Exit);  // closing the ticker arms the update search
+                    t.requestsBefore = t.NewsRequests();
+                    return updatetick;
+                  },
+                  [](TimerTest &t) { return t.NewsRequests() > t.requestsBefore; }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// [SECTION] Order of the scheduler's steps
+
+TEST_F(EventTest, OneIdleEventServesTheTimersInOrder) {
+  config.uptime = 19.5;  // the autostart falls due 50 ticks after the load
+  Start();
+  const uint32_t loaded = rx::Now();
+  // With the firmware busy and nothing of the TAP shown, every timer waits.
+  rx::SetState(1, 0);
+  ShowLog("Order notice");
+  ShowUpdate(4);
+  const std::string noticeGone = "region " + std::to_string(logregion) + " delete";
+  const std::string badgeGone = "region " + std::to_string(updateregion) + " delete";
+  IdleThrough(loaded + 1000);
+  ASSERT_TRUE(HasText("Order notice"));
+  ASSERT_TRUE(HasText("4"));
+  ASSERT_EQ(titleinfo, 0);
+
+  const size_t mark = rx::Journal().size();
+  rx::SetState(0, 0x1F);
+  IdleThrough(rx::Now());
+  const std::vector<std::string> journal = rx::Journal();
+
+  size_t notice = Find(journal, mark, noticeGone);
+  size_t ticker = Find(journal, mark, "create 0,500 720x50");
+  size_t badge = Find(journal, mark, badgeGone);
+  ASSERT_NE(notice, std::string::npos);
+  ASSERT_NE(ticker, std::string::npos);
+  ASSERT_NE(badge, std::string::npos);
+  EXPECT_LT(notice, ticker) << "the notice line closes before the autostart";
+  EXPECT_LT(ticker, badge) << "the autostart runs before the badge closes";
+  EXPECT_TRUE(HasText("No News found!"));
+  EXPECT_FALSE(HasText("Order notice"));
+  EXPECT_EQ(updateinfo, 0);
+}
+
+// [SECTION] Action mode
+
+struct ActionCase {
+  const char *name;
+  int activemode;
+};
+
+class ActionModeTest : public EventTest, public ::testing::WithParamInterface<ActionCase> {
+ protected:
+  // The feed icon at 22,7 of the bar (screen 22,507) shows this image whole.
+  bool Icon(const ImageHeader &gd) { return MatchImage(rx::Frame(), gd, 22, 507).Whole(); }
+};
+
+TEST_P(ActionModeTest, RunsOutTenSecondsAfterTheLastActionOnlyInPassiveMode) {
+  const bool active = GetParam().activemode == 1;
+  ServeNews(kThreeTitles);
+  // Scrollspeed 9: an item stays ten seconds, so the first step comes just
+  // after the first end of action mode and does not redraw the icon then.
+  Options({1, GetParam().activemode, 1, 9, 1, 7, 1, 9});
+  Start();
+  ASSERT_TRUE(HasText("1/3"));
+  EXPECT_EQ(actionmode, 1);
+  EXPECT_TRUE(Icon(_feedGd));
+
+  const uint32_t end = actiontick;  // ten seconds after the start
+  IdleThrough(end - 1);
+  EXPECT_EQ(actionmode, 1);
+  EXPECT_TRUE(Icon(_feedGd));
+  IdleThrough(end);
+  EXPECT_EQ(actionmode, active ? 1 : 0);
+  EXPECT_TRUE(Icon(active ? _feedGd : _feed_bwGd));
+  EXPECT_TRUE(HasText("1/3"));
+  // Next item is the ticker's key only while action mode is on.
+  rx::TakeLog();
+  rx::Key(RKEY_VolUp);
+  EXPECT_EQ(Logged("key to firmware 0x10015"), !active);
+  if (active) {
+    rx::Wait(30);
+    EXPECT_EQ(actionmode, 1);
+    EXPECT_TRUE(Icon(_feedGd));
+    return;
+  }
+
+  // Passive: the ticker key takes the keys back for another ten seconds.
+  rx::Key(RKEY_Ticker);
+  EXPECT_EQ(actionmode, 1);
+  EXPECT_EQ(titleinfo, 1);
+  IdleThrough(rx::Now());
+  EXPECT_TRUE(Icon(_feedGd));
+  rx::Wait(9.8);
+  EXPECT_EQ(actionmode, 1);
+  rx::Wait(0.4);
+  EXPECT_EQ(actionmode, 0);
+  EXPECT_TRUE(Icon(_feed_bwGd));
+}
+
+INSTANTIATE_TEST_SUITE_P(OperationMode, ActionModeTest,
+                         ::testing::Values(ActionCase{"Passive", 0}, ActionCase{"Active", 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EventTest, QuickSecondTickerKeyReachesTheFirmwareOnceActionModeEnds) {
+  ServeNews(kThreeTitles);
+  Start();
+  ASSERT_TRUE(HasText("1/3"));
+  rx::TakeLog();
+  rx::Key(RKEY_Ticker);  // within a second of the draw: the ticker closes
+  EXPECT_EQ(titleinfo, 0);
+  EXPECT_FALSE(Logged("key to firmware 0x10021"));
+  IdleThrough(rx::Now());  // action mode ends and the key is generated
+  EXPECT_EQ(actionmode, 0);
+  rx::AdvanceTicks(1);  // the generated key is the next event
+  EXPECT_TRUE(Logged("key to firmware 0x10021"));
+  EXPECT_EQ(sendkey, 0);
+}
+
+TEST_F(EventTest, LateSecondTickerKeyIsNotHandedOn) {
+  ServeNews(kThreeTitles);
+  Start();
+  rx::Wait(1.5);
+  rx::TakeLog();
+  rx::Key(RKEY_Ticker);
+  EXPECT_EQ(titleinfo, 0);
+  rx::Wait(1);
+  EXPECT_EQ(actionmode, 0);
+  EXPECT_FALSE(Logged("key to firmware 0x10021"));
+}
+
+// [SECTION] Ticker steps and screens
+
+struct HoldCase {
+  const char *name;
+  uint32_t key;  // 0: none
+  bool steps;
+};
+
+class TickerHoldTest : public EventTest, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(TickerHoldTest, TickerStepsOnlyWithoutInfoWindowOrMenu) {
+  ServeNews(kThreeTitles);
+  Start();
+  ASSERT_EQ(currenttitle, 0);
+  if (GetParam().key) rx::Key(GetParam().key);
+  rx::Wait(12);
+  EXPECT_EQ(currenttitle != 0, GetParam().steps);
+  EXPECT_EQ(actionmode, 1);  // the open screen keeps the keys
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TickerHoldTest,
+                         ::testing::Values(HoldCase{"TickerAlone", 0, true},
+                                           HoldCase{"InfoWindow", RKEY_Info, false},
+                                           HoldCase{"Menu", RKEY_Menu, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// [SECTION] Timed update search
+
+struct UpdateCase {
+  const char *name;
+  int doupdate;
+  std::vector<std::string> later;  // what the feed holds at the update search
+  bool badge;                      // the badge shows the number of new items
+  bool ticker;                     // the ticker opens with them at once
+};
+
+class UpdateSearchTest : public EventTest, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(UpdateSearchTest, AnnouncesOrShowsTheNewItems) {
+  const UpdateCase &c = GetParam();
+  ServeNews(kThreeTitles);
+  Options({1, 0, 1, 4, c.doupdate, 0, 1, 9});  // Passive, interval 1 minute
+  Start();
+  rx::Key(RKEY_Exit);
+  ASSERT_EQ(titleinfo, 0);
+  const uint32_t due = updatetick;
+  ASSERT_NE(due, 0u);
+  ServeNews(c.later);
+  const int newItems = static_cast<int>(c.later.size() - kThreeTitles.size());
+
+  IdleThrough(due);
+  EXPECT_EQ(updateinfo, c.badge ? 1 : 0);
+  EXPECT_EQ(showupdate, c.badge ? 1 : 0);
+  EXPECT_EQ(titleinfo, c.ticker ? 1 : 0);
+  EXPECT_EQ(tickupdate, newItems > 0 ? 1 : 0);
+  if (c.badge) {
+    EXPECT_TRUE(HasText(std::to_string(newItems)));
+  }
+  if (c.ticker) {
+    EXPECT_TRUE(HasText("1/" + std::to_string(newItems)));
+    EXPECT_EQ(actionmode, 1);
+  }
+  // The next search is a minute after this one.
+  EXPECT_GE(updatetick, due + 6000);
+  EXPECT_LE(updatetick, rx::Now() + 6000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DoUpdate, UpdateSearchTest,
+    ::testing::Values(
+        UpdateCase{"NoticeBadge",
+                   1,
+                   {"Alpha rises", "Beta falls", "Gamma waits", "D", "E", "F"},
+                   true,
+                   false},
+        UpdateCase{"DisplayAtOnce",
+                   2,
+                   {"Alpha rises", "Beta falls", "Gamma waits", "D", "E", "F"},
+                   false,
+                   true},
+        UpdateCase{"NothingNew", 1, {"Alpha rises", "Beta falls", "Gamma waits"}, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct SingleItemCase {
+  const char *name;
+  int scrollmode;
+  bool stays;
+};
+
+class SingleNewItemTest : public EventTest, public ::testing::WithParamInterface<SingleItemCase> {};
+
+TEST_P(SingleNewItemTest, OnetimeClosesEndlessKeepsIt) {
+  ServeNews(kThreeTitles);
+  Options({1, 1, GetParam().scrollmode, 4, 2, 0, 1, 9});  // display at once, 1 minute
+  Start();
+  rx::Key(RKEY_Exit);
+  const uint32_t due = updatetick;
+  ServeNews({"Alpha rises", "Beta falls", "Gamma waits", "Delta news"});
+  IdleThrough(due);
+  ASSERT_TRUE(HasText("1/1"));
+  ASSERT_EQ(tickupdate, 1);
+
+  rx::Wait(6);  // past the item's five seconds
+  EXPECT_EQ(titleinfo, GetParam().stays ? 1 : 0);
+  EXPECT_EQ(HasText("1/1"), GetParam().stays);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scrollmode, SingleNewItemTest,
+                         ::testing::Values(SingleItemCase{"Onetime", 0, false},
+                                           SingleItemCase{"Endless", 1, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,237 @@
+// feedcheck.cpp - novti-feedcheck: shows what the ticker makes of feeds
+// before they go into the feed list.
+//
+//   novti-feedcheck [--update] FILE|URL...
+//
+// It runs the application's own feed code in an emulated receiver on a
+// temporary disk: an address (anything with "://") is downloaded with the
+// real wget exactly as a search does, a file is handed to the parser as a
+// download would be. Per feed it prints one line with the result (1 or 0
+// and why), then one JSON object per stored item in UTF-8. With --update a
+// second pass runs as an update search after the ticker has shown the
+// first one, and lists only what would count as new.
+//
+// Exit status: 0 when every feed was parsed, 1 when one was not, 2 for a
+// wrong command line.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "feeds/feeds.h"
+#include "platform/tap.h"
+#include "receiver/receiver.h"
+
+namespace {
+
+// The cap of a download, for files as for addresses.
+constexpr size_t kMaxFeedBytes = 4u * 1024u * 1024u;
+
+// JsonString - an ISO 8859-1 text as a JSON string in UTF-8.
+std::string JsonString(const char *text) {
+  std::string out = "\"";
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
+    unsigned char c = *p;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else if (c >= 0x80) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+bool IsAddress(const std::string &source) {
+  return source.find("://") != std::string::npos;
+}
+
+// LastParserMessage - Mini-XML's last complaint since the previous call.
+std::string LastParserMessage() {
+  const std::string mark = "print: feed parser: ";
+  std::string last;
+  for (const auto &line : rx::TakeLog())
+    if (line.rfind(mark, 0) == 0) last = line.substr(mark.size());
+  return last;
+}
+
+// ParseFile - the parse half on a local file; why says what went wrong.
+int ParseFile(const std::string &path, int mode, std::string *why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *why = "cannot read the file";
+    return 0;
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::string text = bytes.str();
+  if (text.size() > kMaxFeedBytes) {
+    *why = "larger than 4 MiB, a download of it is not parsed";
+    return 0;
+  }
+  // As RSStoArray hands it on: zero-terminated in twice its length + 2.
+  char *buf = static_cast<char *>(TAP_MemAlloc(static_cast<uint32_t>(2 * text.size() + 2)));
+  if (!buf) {
+    *why = "no memory";
+    return 0;
+  }
+  memcpy(buf, text.data(), text.size());
+  buf[text.size()] = 0;
+  int result = ParseFeed(buf, path.c_str(), mode);
+  if (!result) *why = "not a usable feed";
+  return result;
+}
+
+// DownloadFailure - why RSStoArray gave 0.
+std::string DownloadFailure() {
+  int32_t status = 0;
+  switch (LastDownload(&status)) {
+    case DOWNLOAD_FAILED:
+      if (status < 0) return "download failed: address not usable, or wget not started";
+      if (status >= 128)
+        return "download failed: wget ended by signal " + std::to_string(status - 128);
+      return "download failed: exit " + std::to_string(status);
+    case DOWNLOAD_UNREADABLE:
+      return "download could not be read";
+    case DOWNLOAD_TOOLARGE:
+      return "download larger than 4 MiB";
+    default:
+      return "not a usable feed";
+  }
+}
+
+// RunPass - one search over the sources: mode 0 a full, 1 an update search.
+bool RunPass(const std::vector<std::string> &sources, int mode) {
+  bool allParsed = true;
+  availablefeeds = 0;
+  for (size_t i = 0; i < sources.size(); i++) {
+    const std::string &name = sources[i];
+    const char *prefix = mode == 1 ? "update feed " : "feed ";
+    if (availablefeeds >= MAXFEEDS) {
+      std::cout << prefix << name << ": not visited (the store holds " << MAXFEEDS << " items)\n";
+      continue;
+    }
+    int first = availablefeeds;
+    std::string why;
+    LastParserMessage();
+    int result;
+    if (IsAddress(name)) {
+      result = RSStoArray(feedlist[i].url, static_cast<int>(i), availablefeeds, mode);
+      if (!result) why = DownloadFailure();
+    } else {
+      result = ParseFile(name, mode, &why);
+    }
+    std::string detail = result ? "" : LastParserMessage();
+    if (!detail.empty() && why == "not a usable feed") why += ": " + detail;
+    int stored = availablefeeds - first;
+    std::cout << prefix << name << ": " << result << " (";
+    if (result) {
+      std::cout << "parsed, " << stored << (mode == 1 ? " new" : "")
+                << (stored == 1 ? " item" : " items");
+    } else {
+      std::cout << why;
+      allParsed = false;
+    }
+    std::cout << ")\n";
+    for (int k = first; k < availablefeeds; k++) {
+      std::cout << "{\"index\":" << k << ",\"source\":" << JsonString(Feed[k].source)
+                << ",\"title\":" << JsonString(Feed[k].title)
+                << ",\"text\":" << JsonString(Feed[k].text) << "}\n";
+    }
+    std::cout.flush();
+  }
+  if (count >= COUNTWRAP) count = 0;  // as at the end of every search
+  return allParsed;
+}
+
+int Usage() {
+  std::cerr << "usage: novti-feedcheck [--update] FILE|URL...   (at most " << MAXLISTS
+            << " feeds)\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  bool update = false;
+  std::vector<std::string> sources;
+  for (int i = 1; i < argc; i++) {
+    std::string arg = argv[i];
+    if (arg == "--update") {
+      update = true;
+    } else if (arg == "-h" || arg == "--help") {
+      Usage();
+      return 0;
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      std::cerr << "novti-feedcheck: unknown option " << arg << "\n";
+      return Usage();
+    } else if (arg != "--") {
+      sources.push_back(arg);
+    }
+  }
+  if (sources.empty() || sources.size() > MAXLISTS) return Usage();
+  for (const auto &source : sources) {
+    if (source.size() >= sizeof feedlist[0].url) {
+      std::cerr << "novti-feedcheck: longer than a feed list entry: " << source.substr(0, 40)
+                << "...\n";
+      return 2;
+    }
+  }
+
+  const char *base = getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/novti-feedcheck-XXXXXX";
+  std::vector<char> dir(templ.begin(), templ.end());
+  dir.push_back(0);
+  if (!mkdtemp(dir.data())) {
+    std::cerr << "novti-feedcheck: cannot make a temporary folder from " << templ << "\n";
+    return 1;
+  }
+  const std::string disk = dir.data();
+
+  rx::Config config;
+  config.disk = disk;
+  config.installTap = false;
+  config.installWget = true;
+  config.manualClock = true;
+  rx::Boot(config);
+  ResetState();
+  searchsymbol = 0;
+
+  // The sources are the feed list, as a search reads it; a "feed://"
+  // address is rewritten there.
+  availablelists = static_cast<int32_t>(sources.size());
+  for (size_t i = 0; i < sources.size(); i++) {
+    snprintf(feedlist[i].url, sizeof feedlist[i].url, "%s", sources[i].c_str());
+    strcpy(feedlist[i].enabled, "1");
+  }
+
+  bool ok = RunPass(sources, 0);
+  if (update) {
+    CopyNewsSignatures();  // what the ticker's start at its first item does
+    ok = RunPass(sources, 1) && ok;
+  }
+
+  rx::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove_all(disk, ignored);
+  return ok ? 0 : 1;
+}
