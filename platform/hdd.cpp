@@ -58,14 +58,17 @@ static int32_t PopName(char *folder) {
   return 1;
 }
 
-/* WalkFromRoot: makes the absolute folder current, from the root. */
-static int32_t WalkFromRoot(const char *folder) {
+/* ReturnToRecord: walks from the root back to the recorded folder. Should
+ * a step fail (the record went stale), the record becomes the folder the
+ * walk got to, so that it tells the truth again. */
+static void ReturnToRecord(void) {
+  char target[HDD_PATH_SIZE];
   char name[HDD_NAME_SIZE];
-  int32_t step;
-  if (!TAP_Hdd_ChangeDir("/")) return 0;
-  while ((step = NextName(&folder, name)) > 0)
-    if (!TAP_Hdd_ChangeDir(name)) return 0;
-  return step == 0;
+  const char *rest = target;
+  strcpy(target, currentfolder);
+  strcpy(currentfolder, "/");
+  if (!TAP_Hdd_ChangeDir("/")) return;
+  while (NextName(&rest, name) > 0 && TAP_Hdd_ChangeDir(name)) PushName(currentfolder, name);
 }
 
 /* HDD_ChangeDir: makes the absolute or relative folder path current; 1 on
@@ -103,7 +106,7 @@ int32_t HDD_ChangeDir(const char *path) {
   /* Back to the start: down-only walks retrace their steps, any other walk
    * goes back from the root along the recorded folder. */
   if (upward) {
-    WalkFromRoot(currentfolder);
+    ReturnToRecord();
   } else {
     while (steps-- > 0) TAP_Hdd_ChangeDir("..");
   }

@@ -25,6 +25,7 @@ static std::atomic<bool> stopRequested{false};
 void ResetLive() {
   std::lock_guard<std::mutex> lock(postMutex);
   posts.clear();
+  stopRequested = false;
 }
 
 // Push - one post for the live loop (any thread).
@@ -75,8 +76,9 @@ static void Handle(const Post &post) {
   }
 }
 
+// RunLive - a Stop() that comes before RunLive starts still ends it: the
+// request is taken when RunLive returns.
 void RunLive() {
-  stopRequested = false;
   auto next = std::chrono::steady_clock::now();
   while (!stopRequested) {
     std::deque<Post> batch;
@@ -95,6 +97,7 @@ void RunLive() {
     std::unique_lock<std::mutex> lock(postMutex);
     posted.wait_until(lock, next, [] { return stopRequested || !posts.empty(); });
   }
+  stopRequested = false;
 }
 
 }  // namespace rx

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 #include "receiver/live.h"
 #include "receiver/receiver.h"
@@ -26,47 +25,6 @@ static const char kUsage[] =
 static int Fail(const std::string &message) {
   std::cerr << "novti-receiver: " << message << "\n" << kUsage;
   return 2;
-}
-
-// RunLiveMode - used only while receiver/live.cpp (the web page) is not
-// built in: the live receiver without a page. It prints the journal's log
-// and reads key names, "launcher N", "snap FILE.png" and "quit" from
-// standard input.
-__attribute__((weak)) int RunLiveMode(const LiveOptions &options) {
-  rx::Config config;
-  config.disk = options.disk.empty() ? "novti-disk" : options.disk;
-  config.lang = options.lang;
-  config.uptime = options.uptime;
-  config.picture = options.picture;
-  config.manualClock = false;
-  config.installWget = !options.noWget;
-  rx::OnJournal([](const std::string &line) { std::cout << line << std::endl; });
-  rx::Boot(config);
-  for (const std::string &line : rx::TakeLog()) std::cout << line << "\n";
-  if (!rx::LoadTapFromDisk()) return 1;
-  std::cerr << "novti-receiver: no web page in this build; type key names (ok, menu, ...), "
-               "\"launcher N\", \"snap FILE.png\" or \"quit\"\n";
-  std::thread input([] {
-    std::string word;
-    while (std::cin >> word) {
-      uint32_t code;
-      if (word == "quit") break;
-      if (word == "launcher" && std::cin >> word) {
-        rx::PostLauncher((uint32_t)strtoul(word.c_str(), nullptr, 0));
-      } else if (word == "snap" && std::cin >> word) {
-        std::cout << (rx::WritePng(word) ? "wrote " : "cannot write ") << word << std::endl;
-      } else if (rx::KeyByName(word, &code)) {
-        rx::PostKey(code);
-      } else {
-        std::cout << "unknown: " << word << std::endl;
-      }
-    }
-    rx::Stop();
-  });
-  input.detach();
-  rx::RunLive();
-  rx::Shutdown();
-  return 0;
 }
 
 int main(int argc, char **argv) {

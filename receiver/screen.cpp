@@ -244,9 +244,9 @@ static void DrawElements(Pixels &px, const Scene &scene) {
     FillScreen(px, 40, 40, 540, 2, 0xFF4A90D0);
     FillScreen(px, 40, 40, 64, 48, 0xE0204A80);
     FirmwareDrawText(px.data(), W, H, 58, 40 + (48 - th) / 2, "1", 0xFFFFFFFF);
-    FirmwareDrawText(px.data(), W, H, 120, 46, "Das Erste", 0xFFFFFFFF);
-    FirmwareDrawText(px.data(), W, H, 120, 64, "20:00 Tagesschau", 0xFFB0C8E0);
-    std::string next = "20:15 Tatort";
+    FirmwareDrawText(px.data(), W, H, 120, 46, "Channel One", 0xFFFFFFFF);
+    FirmwareDrawText(px.data(), W, H, 120, 64, "20:00 Evening News", 0xFFB0C8E0);
+    std::string next = "20:15 Crime Drama";
     FirmwareDrawText(px.data(), W, H, 570 - FirmwareTextWidth(next), 64, next, 0xFF8098B0);
   }
   if (scene.elements[1]) {
@@ -257,7 +257,7 @@ static void DrawElements(Pixels &px, const Scene &scene) {
   }
   if (scene.elements[2]) {
     FillScreen(px, 40, 516, 640, 26, 0xC0101820);
-    std::string status = "HD    16:9    Dolby Digital    TXT    EPG";
+    std::string status = "HD    16:9    Stereo    TXT    EPG";
     FirmwareDrawText(px.data(), W, H, 52, 516 + (26 - th) / 2, status, 0xFFC8D0D8);
     std::string signal = "Signal 92%";
     FirmwareDrawText(px.data(), W, H, 668 - FirmwareTextWidth(signal), 516 + (26 - th) / 2, signal,

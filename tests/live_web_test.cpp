@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -227,10 +226,10 @@ TEST_F(Web, ServesItsPageAndNothingElse) {
 TEST_F(Web, TheRemoteHasAButtonForEveryKeyOfTheReceiver) {
   std::set<uint32_t> buttons;
   std::string html = rx::web::kPageHtml;
-  std::regex code("data-code=\"(0x[0-9A-Fa-f]+)\"");
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), code); it != std::sregex_iterator();
-       ++it)
-    buttons.insert(static_cast<uint32_t>(std::stoul((*it)[1], nullptr, 16)));
+  const std::string attribute = "data-code=\"";
+  for (size_t at = html.find(attribute); at != std::string::npos;
+       at = html.find(attribute, at + 1))
+    buttons.insert(static_cast<uint32_t>(std::stoul(html.substr(at + attribute.size()), nullptr, 16)));
   std::set<uint32_t> keys;
   for (const auto &[name, value] : rx::KeyNames()) keys.insert(value);
   EXPECT_EQ(buttons, keys);

@@ -37,8 +37,8 @@ bool PngSize(const std::string &path, int *w, int *h) {
 }
 
 TEST_F(RxScriptTest, WaitSnapLogAndTexts) {
-  rxtest::fakeHandler = [](uint32_t event, uint32_t p1, uint32_t) -> uint32_t {
-    static uint16_t rgn = OSD_NoRegion;
+  uint16_t rgn = OSD_NoRegion;
+  rxtest::fakeHandler = [&rgn](uint32_t event, uint32_t p1, uint32_t) -> uint32_t {
     if ((event & 0xFFFF) == EVT_KEY && p1 == RKEY_Info && rgn == OSD_NoRegion) {
       rgn = TAP_Osd_Create(0, 0, 200, 30, 0, OSD_Flag_Top);
       TAP_Osd_PutS(rgn, 0, 0, 200, "Hello \"TV\"", 0xFFFFFFE0, 0xFF181818, 0, 0, 0, 0);

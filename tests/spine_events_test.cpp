@@ -421,24 +421,26 @@ struct HoldCase {
   const char *name;
   uint32_t key;  // 0: none
   bool steps;
+  int32_t action;  // actionmode after twelve seconds
 };
 
 class TickerHoldTest : public EventTest, public ::testing::WithParamInterface<HoldCase> {};
 
 TEST_P(TickerHoldTest, TickerStepsOnlyWithoutInfoWindowOrMenu) {
   ServeNews(kThreeTitles);
+  Options({1, 0, 1, 4, 1, 7, 1, 9});  // Passive: only an open screen keeps the keys
   Start();
   ASSERT_EQ(currenttitle, 0);
   if (GetParam().key) rx::Key(GetParam().key);
   rx::Wait(12);
   EXPECT_EQ(currenttitle != 0, GetParam().steps);
-  EXPECT_EQ(actionmode, 1);  // the open screen keeps the keys
+  EXPECT_EQ(actionmode, GetParam().action);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TickerHoldTest,
-                         ::testing::Values(HoldCase{"TickerAlone", 0, true},
-                                           HoldCase{"InfoWindow", RKEY_Info, false},
-                                           HoldCase{"Menu", RKEY_Menu, false}),
+                         ::testing::Values(HoldCase{"TickerAlone", 0, true, 0},
+                                           HoldCase{"InfoWindow", RKEY_Info, false, 1},
+                                           HoldCase{"Menu", RKEY_Menu, false, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // [SECTION] Timed update search
@@ -517,9 +519,14 @@ TEST_P(SingleNewItemTest, OnetimeClosesEndlessKeepsIt) {
   ASSERT_TRUE(HasText("1/1"));
   ASSERT_EQ(tickupdate, 1);
 
+  const size_t mark = rx::Journal().size();
   rx::Wait(6);  // past the item's five seconds
   EXPECT_EQ(titleinfo, GetParam().stays ? 1 : 0);
   EXPECT_EQ(HasText("1/1"), GetParam().stays);
+  // Kept means left alone: the item is not drawn again.
+  if (GetParam().stays) {
+    EXPECT_EQ(Find(rx::Journal(), mark, "text "), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scrollmode, SingleNewItemTest,

@@ -127,7 +127,7 @@ struct AutostartCase {
   const char *name;
   double uptime;
   bool readable;
-  bool enabled;   // autostart option
+  int autostart;  // the option's byte in NOVTI.ini
   int32_t delay;  // ticks from the load to autostarttick; -1: starts at once
 };
 
@@ -139,17 +139,19 @@ TEST_P(AutostartTest, StartsAtOnceOrTwentySecondsAfterBoot) {
   config.uptime = c.uptime;
   config.uptimeReadable = c.readable;
   WriteFile(spine::kFeedList, spine::kDisabledFeed);
-  WriteFile(spine::kOptions, spine::Record({c.enabled ? 1 : 0, 1, 1, 4, 1, 7, 1, 9}));
+  WriteFile(spine::kOptions, spine::Record({c.autostart, 1, 1, 4, 1, 7, 1, 9}));
   Start();
   const uint32_t loaded = rx::Now();
   // The search finds nothing here, so a started ticker shows the no-news
   // notice.
   const std::string started = "No News found!";
 
-  if (!c.enabled) {
+  if (c.autostart != 1) {
     EXPECT_EQ(autostarttick, 0u);
     rx::Wait(30);
-    EXPECT_FALSE(HasText(started));
+    // No ticker bar at any time.
+    for (const std::string &line : rx::Journal())
+      EXPECT_EQ(line.find("create 0,500 720x50"), std::string::npos) << line;
     EXPECT_EQ(titleinfo, 0);
     return;
   }
@@ -170,12 +172,16 @@ TEST_P(AutostartTest, StartsAtOnceOrTwentySecondsAfterBoot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Uptime, AutostartTest,
-    ::testing::Values(AutostartCase{"HalfASecondToGo", 19.5, true, true, 50},
-                      AutostartCase{"ExactlyTwentySeconds", 20.0, true, true, -1},
-                      AutostartCase{"OneMinute", 60.0, true, true, -1},
-                      AutostartCase{"JustBooted", 0.0, true, true, 2000},
-                      AutostartCase{"UnreadableUptime", 60.0, false, true, 2000},
-                      AutostartCase{"AutostartOff", 60.0, true, false, 0}),
+    ::testing::Values(AutostartCase{"HalfASecondToGo", 19.5, true, 1, 50},
+                      AutostartCase{"ExactlyTwentySeconds", 20.0, true, 1, -1},
+                      AutostartCase{"OneMinute", 60.0, true, 1, -1},
+                      // 2^32 hundredths and more: still long up, not wrapped round
+                      AutostartCase{"MoreThan497Days", 42949673.0, true, 1, -1},
+                      AutostartCase{"JustBooted", 0.0, true, 1, 2000},
+                      AutostartCase{"UnreadableUptime", 60.0, false, 1, 2000},
+                      AutostartCase{"AutostartOff", 60.0, true, 0, 0},
+                      // only 1 switches it on
+                      AutostartCase{"AutostartMinusOne", 60.0, true, 0xFF, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // [SECTION] Language column

@@ -14,6 +14,13 @@ namespace {
 using spine::IdleThrough;
 using spine::MatchImage;
 
+// Whether a journal record contains `part`.
+bool Journaled(const std::string &part) {
+  for (const std::string &line : rx::Journal())
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
 // A started TAP with nothing on screen: autostart off.
 class StatusTest : public novti_test::ReceiverTest {
  protected:
@@ -107,7 +114,9 @@ TEST_F(StatusTest, BadgeShowsTheNumberCentredAndTimesOut) {
   // Centred between x 38 and the region's last column, 83.
   EXPECT_EQ(number.left, 38 + (83 - 38 - number.width) / 2);
 
-  // The badge image lies at 40,500, the number drawn on it.
+  // The badge image lies at 40,500, blended over the region, the number
+  // drawn on it.
+  EXPECT_TRUE(Journaled("putgd " + std::to_string(updateregion) + " 0,0 84x42 format 0 sprite 1"));
   int x0 = 40 + number.left, x1 = x0 + number.width;
   EXPECT_TRUE(MatchImage(rx::Frame(), _updateGd, 40, 500, x0, 510, x1, 510 + 25).Whole());
 
@@ -143,6 +152,7 @@ TEST_F(StatusTest, SearchSymbolTurnsThroughItsThreeFrames) {
     EXPECT_EQ(rx::RegionCount(), regions + 1) << "frame " << frames[i];
   }
   EXPECT_EQ(searchinfo, 1);
+  EXPECT_TRUE(Journaled("putgd " + std::to_string(searchregion) + " 0,0 32x42 format 0 sprite 1"));
 
   HideSearch();
   EXPECT_EQ(searchinfo, 0);

@@ -5,6 +5,7 @@
 // test can tell the current folder by the one marker TAP_Hdd_Exist sees.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "harness.h"
@@ -28,7 +29,6 @@ class ToolkitHdd : public ::testing::Test {
       std::string folder = f[0];
       novti_test::WriteDiskFile(disk.path(), (folder == "/" ? "" : folder) + "/" + f[1], "x");
     }
-    rx::Config config;
     config.disk = disk.path();
     config.installTap = false;
     config.installWget = false;
@@ -49,6 +49,7 @@ class ToolkitHdd : public ::testing::Test {
   }
 
   novti_test::TempDir disk;
+  rx::Config config;
 };
 
 TEST_F(ToolkitHdd, ChangesTable) {
@@ -101,6 +102,20 @@ TEST_F(ToolkitHdd, RelativeStepsKeepTheRecordForALaterFailure) {
   EXPECT_EQ(Here(), "/ProgramFiles/Settings");
   EXPECT_EQ(HDD_ChangeDir("NOVTI"), 1);
   EXPECT_EQ(Here(), "/ProgramFiles/Settings/NOVTI");
+}
+
+TEST_F(ToolkitHdd, AStaleRecordIsPutRightByTheWayBack) {
+  ASSERT_EQ(HDD_ChangeDir("/ProgramFiles/Settings/NOVTI"), 1);
+  // A new receiver starts at the root, and the recorded folder is gone.
+  rx::Shutdown();
+  std::filesystem::remove_all(disk.path() + "/ProgramFiles/Settings/NOVTI");
+  rx::Boot(config);
+  EXPECT_EQ(HDD_ChangeDir("/Missing"), 0);
+  EXPECT_EQ(Here(), "/ProgramFiles/Settings");  // as near as the way back gets
+  // From there the record is right again.
+  ASSERT_EQ(HDD_ChangeDir(".."), 1);
+  EXPECT_EQ(HDD_ChangeDir("/Missing"), 0);
+  EXPECT_EQ(Here(), "/ProgramFiles");
 }
 
 }  // namespace

@@ -22,9 +22,10 @@ namespace sh = shape;
 
 // [SECTION] Colours and places shared with the screens that draw the images
 
-constexpr uint32_t kOrange = 0xE89211;    // feed name and info title colour
-constexpr uint32_t kWellFill = 0x101010;  // opaque fill of the ticker's title line
-constexpr uint32_t kMenuFill = 0x111111;  // the menu page's 0x101010 as ARGB4444 holds it
+constexpr uint32_t kOrange = 0xE89211;        // feed name and info title colour
+constexpr uint32_t kWellFill = 0x101010;      // opaque fill of the ticker's title line
+constexpr uint32_t kPageFill = 0x101010;      // the menu page
+constexpr uint32_t kPageFill4444 = 0x111111;  // the nearest grey ARGB4444 holds
 
 // The ticker bar's body: a colour ARGB4444 holds exactly, so the feed icon
 // can repeat it pixel for pixel.
@@ -39,7 +40,6 @@ struct Built {
   std::string header;
   int format;
   Canvas canvas;
-  bool dither = true;
 };
 
 // [SECTION] Shared motifs
@@ -68,6 +68,7 @@ void Tile(Canvas &c, float x0, float y0, float x1, float y1, float r, Rgba frame
 
 // [SECTION] Ticker bar, feed icons, progress segment
 
+// The ticker bar: dark and slightly translucent, a light line along its top.
 Canvas TickerBar() {
   Canvas c(720, 50);
   c.Set([](float, float fy) {
@@ -94,6 +95,8 @@ Canvas TickerBar() {
   return c;
 }
 
+// The feed icon, orange while the keys are captured, grey otherwise, on the
+// ticker bar's colour.
 Canvas FeedIcon(bool colour) {
   Canvas c(29, 38, kBarBody);
   float x0 = 1, y0 = 5.5f, x1 = 28, y1 = 32.5f;
@@ -108,6 +111,7 @@ Canvas FeedIcon(bool colour) {
   return c;
 }
 
+// One step of the progress bar; the segments join into one orange bar.
 Canvas ProgressSegment() {
   Canvas c(2, 10);
   c.Set([](float, float y) {
@@ -119,6 +123,7 @@ Canvas ProgressSegment() {
 
 // [SECTION] Search symbol and badge
 
+// Frame 0, 1 or 2 of the search symbol: a turning arrow on a dark tile.
 Canvas SearchFrame(int frame) {
   Canvas c(32, 42);
   Tile(c, 0.5f, 0.5f, 31.5f, 41.5f, 7, Rgb(0x5A5A5A), Rgb(0x262626), Rgb(0x121212));
@@ -145,6 +150,7 @@ Canvas SearchFrame(int frame) {
   return c;
 }
 
+// The new-items badge: a light pill with the feed symbol on its left.
 Canvas Badge() {
   Canvas c(84, 42);
   c.Fill(sh::RoundRect(0.5f, 0.5f, 83.5f, 41.5f, 20.5f), Rgb(0x7A7A7A));
@@ -161,6 +167,7 @@ Canvas Badge() {
 
 // [SECTION] Info window
 
+// The info window: a dark translucent panel with rounded corners.
 Canvas InfoBackground() {
   const int w = 540, h = 360;
   Canvas c(w, h);
@@ -186,6 +193,7 @@ Canvas InfoBackground() {
 
 // [SECTION] Settings menu: highlight bar, arrows, key help, logo
 
+// The highlight bar of the selected menu row.
 Canvas BlueBar() {
   Canvas c(600, 35);
   c.Set([](float, float fy) {
@@ -197,6 +205,7 @@ Canvas BlueBar() {
   return c;
 }
 
+// An arrow beside a changeable value, on the highlight bar's pixels at atX.
 Canvas Arrow(const Canvas &bar, int atX, bool left) {
   Canvas c = bar.Crop(atX, kArrowY, 9, 15);
   auto tri = [&](float dy) {
@@ -216,7 +225,7 @@ struct HelpFonts {
 // word of what it does.
 Canvas HelpBar(const HelpFonts &f, int width, const std::string &okWord,
                const std::string &exitWord) {
-  Canvas c(width, 22, Rgb(kMenuFill));
+  Canvas c(width, 22, Rgb(kPageFill4444));
   struct Key {
     const char *name;
     const std::string &word;
@@ -241,36 +250,34 @@ Canvas HelpBar(const HelpFonts &f, int width, const std::string &okWord,
   return c;
 }
 
+// The "NOVTI" wordmark with an orange O, on the menu page's colour.
 Canvas Logo(const std::string &fontDir) {
-  Canvas c(90, 43, Rgb(kWellFill));
+  Canvas c(90, 43, Rgb(kPageFill));
   Font mark(fontDir + "/DejaVuSans-Bold.ttf", 25);
   Font small(fontDir + "/DejaVuSans.ttf", 9);
-  const std::string word = "NOVTI";
-  const int tracking = 0;
-  int x = (90 - mark.Width(word, tracking)) / 2;
   const int baseline = 25;
   Paint light = VerticalGradient(6, Rgb(0xFFFFFF), 25, Rgb(0xC8C8DC));
-  x = mark.Draw(c, x, baseline, "N", light, tracking) + tracking;
-  x = mark.Draw(c, x, baseline, "O", VerticalGradient(6, Rgb(0xFFB44A), 25, Rgb(0xD87408)),
-                tracking) +
-      tracking;
-  mark.Draw(c, x, baseline, "VTI", light, tracking);
-  const std::string tag = "NEWS TICKER";
-  const int tagTracking = 1;
-  int tx = (90 - small.Width(tag, tagTracking)) / 2;
+  Paint orange = VerticalGradient(6, Rgb(0xFFB44A), 25, Rgb(0xD87408));
+  int x = (90 - mark.Width("NOVTI")) / 2;
+  x = mark.Draw(c, x, baseline, "N", light);
+  x = mark.Draw(c, x, baseline, "O", orange);
+  mark.Draw(c, x, baseline, "VTI", light);
+  // A thin orange rule that fades at both ends, and the tag line below it.
   for (int px = 6; px < 84; ++px)
     c.Blend(px, 30, Rgb(kOrange), std::min(1.0f, (std::min(px - 6, 83 - px) + 1) / 10.0f));
-  small.Draw(c, tx, 40, tag, Solid(Rgb(0x9C9CAC)), tagTracking);
+  const std::string tag = "NEWS TICKER";
+  small.Draw(c, (90 - small.Width(tag, 1)) / 2, 40, tag, Solid(Rgb(0x9C9CAC)), 1);
   return c;
 }
 
+// The image in its pixel format, packed.
 EncodedImage Encode(const Built &b) {
   EncodedImage im;
   im.header = b.header;
   im.format = b.format;
   im.width = b.canvas.width();
   im.height = b.canvas.height();
-  im.pixels = b.format == 1 ? ToArgb8888(b.canvas) : ToArgb4444(b.canvas, b.dither);
+  im.pixels = b.format == 1 ? ToArgb8888(b.canvas) : ToArgb4444(b.canvas, true);
   im.compressed = Compress(im.pixels, b.format == 1 ? 4 : 2);
   return im;
 }
