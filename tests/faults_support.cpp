@@ -165,9 +165,11 @@ ReadOnlyTree::ReadOnlyTree(const std::string &root) : root_(root) {
     chmod(path.c_str(), st.st_mode & 0555);
   }
   if (geteuid() == 0) {
-    if (setegid(kNogroup) != 0) return;
-    if (seteuid(kNobody) != 0) {
-      if (setegid(0) != 0) abort();
+    // Real and effective ids both: a shell started with differing ones
+    // takes back the real (root) id. The saved id 0 lets the guard return.
+    if (setresgid(kNogroup, kNogroup, 0) != 0) return;
+    if (setresuid(kNobody, kNobody, 0) != 0) {
+      if (setresgid(0, 0, 0) != 0) abort();
       return;
     }
     switched_ = true;
@@ -185,7 +187,8 @@ ReadOnlyTree::ReadOnlyTree(const std::string &root) : root_(root) {
 
 ReadOnlyTree::~ReadOnlyTree() {
   if (switched_) {
-    if (seteuid(0) != 0 || setegid(0) != 0) abort();  // the tests cannot go on as another user
+    // The tests cannot go on as another user.
+    if (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0) abort();
   }
   for (auto it = modes_.rbegin(); it != modes_.rend(); ++it) chmod(it->first.c_str(), it->second);
 }

@@ -62,9 +62,10 @@ class EndlessServer {
 // Makes the host folder `root` and everything under it read-only for this
 // process while the guard lives (folders 0555, files without write bits).
 // As root, file modes do not stop writes, so the guard also hands the tree
-// to the user "nobody" and takes that user's identity (setegid/seteuid,
-// which the C library applies to every thread of the process, and which
-// programs the receiver starts inherit). Restored on destruction.
+// to the user "nobody" and takes that user's identity, real and effective
+// (setresuid/setresgid, which the C library applies to every thread of the
+// process, and which the programs the receiver starts inherit), keeping
+// root as the saved id to return to on destruction.
 class ReadOnlyTree {
  public:
   explicit ReadOnlyTree(const std::string &root);

@@ -31,7 +31,7 @@
 
 namespace {
 
-struct FontSpec {
+struct FontShape {
   const char *name;  // "13", "14", "19"
   int height;        // cell height in pixels
   int minWidth;      // narrowest cell
@@ -42,7 +42,7 @@ struct FontSpec {
   double gamma;      // coverage curve: c' = 255 * (c / 255)^(1 / gamma)
 };
 
-constexpr FontSpec kFonts[] = {
+constexpr FontShape kFonts[] = {
     {"13", 21, 2, 15, 17.0, 0.92, 4, 1.25},
     {"14", 24, 2, 17, 19.0, 0.92, 5, 1.25},
     {"19", 32, 3, 22, 24.5, 0.94, 6, 1.2},
@@ -105,9 +105,9 @@ bool Render(FT_Face face, FT_ULong ch, double xscale, Rendered *out) {
 
 // Renders all glyphs of one font into cells; prints the problem and returns
 // false when a glyph cannot be made to fit.
-bool BuildFont(FT_Face face, const FontSpec &spec, std::vector<Glyph> *glyphs) {
-  FT_Set_Char_Size(face, (FT_F26Dot6)std::lround(spec.pixels * spec.condense * 64),
-                   (FT_F26Dot6)std::lround(spec.pixels * 64), 72, 72);
+bool BuildFont(FT_Face face, const FontShape &shape, std::vector<Glyph> *glyphs) {
+  FT_Set_Char_Size(face, (FT_F26Dot6)std::lround(shape.pixels * shape.condense * 64),
+                   (FT_F26Dot6)std::lround(shape.pixels * 64), 72, 72);
   std::vector<Rendered> all(kGlyphCount);
   std::vector<double> scale(kGlyphCount, 1.0);
   int maxTop = -1000, minBottom = 1000;
@@ -115,12 +115,12 @@ bool BuildFont(FT_Face face, const FontSpec &spec, std::vector<Glyph> *glyphs) {
     int code = CodeOf(g);
     Rendered r;
     if (!Render(face, CharOf(code), 1.0, &r)) {
-      fprintf(stderr, "font %s: no glyph for 0x%02X\n", spec.name, code);
+      fprintf(stderr, "font %s: no glyph for 0x%02X\n", shape.name, code);
       return false;
     }
     // Too wide: narrow the outline until both advance and ink fit.
     double s = 1.0;
-    while (r.advance > spec.maxWidth || r.width > spec.maxWidth) {
+    while (r.advance > shape.maxWidth || r.width > shape.maxWidth) {
       s *= 0.98;
       if (!Render(face, CharOf(code), s, &r)) return false;
     }
@@ -132,35 +132,35 @@ bool BuildFont(FT_Face face, const FontSpec &spec, std::vector<Glyph> *glyphs) {
     }
   }
   int span = maxTop - minBottom;
-  if (span > spec.height) {
-    fprintf(stderr, "font %s: ink spans %d rows, the cell has %d\n", spec.name, span, spec.height);
+  if (span > shape.height) {
+    fprintf(stderr, "font %s: ink spans %d rows, the cell has %d\n", shape.name, span, shape.height);
     return false;
   }
   // One baseline for the whole font: the tallest accent touches the top
   // row plus half the spare rows, the deepest descender stays inside.
-  int baseline = maxTop + (spec.height - span) / 2;
+  int baseline = maxTop + (shape.height - span) / 2;
 
   glyphs->assign(kGlyphCount, Glyph());
   uint8_t curve[256];
   for (int c = 0; c < 256; c++)
-    curve[c] = (uint8_t)std::lround(255.0 * std::pow(c / 255.0, 1.0 / spec.gamma));
+    curve[c] = (uint8_t)std::lround(255.0 * std::pow(c / 255.0, 1.0 / shape.gamma));
   for (int g = 0; g < kGlyphCount; g++) {
     const Rendered &r = all[g];
     Glyph &out = (*glyphs)[g];
     out.code = CodeOf(g);
-    int width = std::clamp(r.advance, spec.minWidth, spec.maxWidth);
-    if (out.code == 0x20 && spec.spaceWidth > 0) width = spec.spaceWidth;
-    if (r.width > width) width = std::min(r.width, spec.maxWidth);
+    int width = std::clamp(r.advance, shape.minWidth, shape.maxWidth);
+    if (out.code == 0x20 && shape.spaceWidth > 0) width = shape.spaceWidth;
+    if (r.width > width) width = std::min(r.width, shape.maxWidth);
     out.width = width;
-    out.cells.assign((size_t)width * spec.height, 0);
+    out.cells.assign((size_t)width * shape.height, 0);
     // Narrow glyphs (i, l, punctuation) made wider than their advance are
     // centred; ink that leans out of the cell is moved in.
     int x0 = r.left;
     if (width > r.advance) x0 += (width - r.advance) / 2;
     x0 = std::clamp(x0, 0, std::max(0, width - r.width));
     int y0 = baseline - r.top;
-    if (r.rows > 0 && (y0 < 0 || y0 + r.rows > spec.height)) {
-      fprintf(stderr, "font %s: glyph 0x%02X does not fit the cell height\n", spec.name, out.code);
+    if (r.rows > 0 && (y0 < 0 || y0 + r.rows > shape.height)) {
+      fprintf(stderr, "font %s: glyph 0x%02X does not fit the cell height\n", shape.name, out.code);
       return false;
     }
     for (int row = 0; row < r.rows; row++)
@@ -168,27 +168,27 @@ bool BuildFont(FT_Face face, const FontSpec &spec, std::vector<Glyph> *glyphs) {
         out.cells[(size_t)(y0 + row) * width + x0 + col] =
             curve[r.ink[(size_t)row * r.width + col]];
     if (scale[g] < 1.0)
-      fprintf(stderr, "font %s: 0x%02X narrowed to %.0f%%\n", spec.name, out.code, scale[g] * 100);
+      fprintf(stderr, "font %s: 0x%02X narrowed to %.0f%%\n", shape.name, out.code, scale[g] * 100);
   }
   return true;
 }
 
 // Writes one font as a C++ source file.
-bool WriteFont(const std::string &path, const FontSpec &spec, const std::vector<Glyph> &glyphs,
+bool WriteFont(const std::string &path, const FontShape &shape, const std::vector<Glyph> &glyphs,
                const std::string &firstLine, long *total) {
   FILE *f = fopen(path.c_str(), "w");
   if (!f) {
     perror(path.c_str());
     return false;
   }
-  std::string sym = std::string("Franklin_Gothic_Medium_") + spec.name;
+  std::string sym = std::string("Franklin_Gothic_Medium_") + shape.name;
   fprintf(f, "%s\n", firstLine.c_str());
   fprintf(f,
           "// font%s.cpp - the %s-px font of the screens: 191 glyphs (ISO 8859-1 0x20..0x7E,\n"
           "// 0xA0..0xFF), cells %d px high, 8-bit coverage, one comment per glyph followed by\n"
           "// its rows. Rasterised from Libre Franklin Medium (SIL Open Font License, see\n"
           "// LICENSE-LibreFranklin.txt beside this file).\n",
-          spec.name, spec.name, spec.height);
+          shape.name, shape.name, shape.height);
   fprintf(f, "#include \"osd/resources/resources.h\"\n\n");
   fprintf(f, "extern \"C\" const uint8_t %s_Bitmap[] = {\n", sym.c_str());
   long offset = 0;
@@ -199,13 +199,13 @@ bool WriteFont(const std::string &path, const FontSpec &spec, const std::vector<
       fprintf(f, "    // 0x%02X '%c', %d px\n", g.code, g.code, g.width);
     else
       fprintf(f, "    // 0x%02X, %d px\n", g.code, g.width);
-    for (int row = 0; row < spec.height; row++) {
+    for (int row = 0; row < shape.height; row++) {
       fprintf(f, "    ");
       for (int col = 0; col < g.width; col++)
         fprintf(f, "%d,", g.cells[(size_t)row * g.width + col]);
       fprintf(f, "\n");
     }
-    offset += (long)g.width * spec.height;
+    offset += (long)g.width * shape.height;
   }
   fprintf(f, "};\n\n");
   fprintf(f, "static const FM_GlyphInfo %s_Glyphs[FM_GLYPH_COUNT] = {\n", sym.c_str());
@@ -215,20 +215,20 @@ bool WriteFont(const std::string &path, const FontSpec &spec, const std::vector<
   fprintf(f,
           "extern \"C\" const FM_Font %s_FontData = {\"%s\", %d, FM_GLYPH_COUNT, %s_Glyphs,\n"
           "                                                %s_Bitmap};\n",
-          sym.c_str(), spec.name, spec.height, sym.c_str(), sym.c_str());
+          sym.c_str(), shape.name, shape.height, sym.c_str(), sym.c_str());
   fclose(f);
   *total = offset;
   return true;
 }
 
 // Writes a preview sheet: every glyph on a dark grey ground, 16 a row.
-bool WritePreview(const std::string &path, const FontSpec &spec, const std::vector<Glyph> &glyphs) {
+bool WritePreview(const std::string &path, const FontShape &shape, const std::vector<Glyph> &glyphs) {
   const char *samples[] = {"Lese RSS-Feeds - bitte warten! \xC4\xD6\xDC\xE4\xF6\xFC\xDF f\xFCr",
                            "Read RSS-Feeds - please wait! Intervall f\xFCr Suche 12/45",
                            "\xC0\xC1\xC2\xC3\xC5\xC6\xC7 \xC8\xC9 gjpqy \xE7\xE0\xE9 WMW \xAB\xBB"};
   int gap = 4;
   int rowsOfGlyphs = (kGlyphCount + 15) / 16;
-  int width = 16 * (spec.maxWidth + gap) + gap;
+  int width = 16 * (shape.maxWidth + gap) + gap;
   for (const char *s : samples) {
     int w = gap;
     for (const char *p = s; *p; p++) {
@@ -238,11 +238,11 @@ bool WritePreview(const std::string &path, const FontSpec &spec, const std::vect
     }
     width = std::max(width, w + gap);
   }
-  int lineHeight = spec.height + gap;
+  int lineHeight = shape.height + gap;
   int height = (rowsOfGlyphs + 3) * lineHeight + gap;
   std::vector<uint8_t> px((size_t)width * height, 40);
   auto put = [&](int x, int y, const Glyph &g, bool frame) {
-    for (int r = 0; r < spec.height; r++)
+    for (int r = 0; r < shape.height; r++)
       for (int c = 0; c < g.width; c++) {
         int v = g.cells[(size_t)r * g.width + c];
         int base = frame ? 64 : 40;
@@ -250,7 +250,7 @@ bool WritePreview(const std::string &path, const FontSpec &spec, const std::vect
       }
   };
   for (int g = 0; g < kGlyphCount; g++)
-    put(gap + (g % 16) * (spec.maxWidth + gap), gap + (g / 16) * lineHeight, glyphs[g], true);
+    put(gap + (g % 16) * (shape.maxWidth + gap), gap + (g / 16) * lineHeight, glyphs[g], true);
   for (int i = 0; i < 3; i++) {
     int x = gap;
     for (const char *p = samples[i]; *p; p++) {
@@ -299,17 +299,17 @@ int main(int argc, char **argv) {
   std::string firstLine = "// Generated by tools/fontgen/generate.sh: novti-fontgen " + base +
                           " osd/resources" + (from.empty() ? "" : " (" + from + ")") +
                           "; do not edit.";
-  for (const FontSpec &spec : kFonts) {
+  for (const FontShape &shape : kFonts) {
     std::vector<Glyph> glyphs;
-    if (!BuildFont(ft, spec, &glyphs)) return 1;
+    if (!BuildFont(ft, shape, &glyphs)) return 1;
     long total = 0;
-    std::string path = outdir + "/font" + spec.name + ".cpp";
-    if (!WriteFont(path, spec, glyphs, firstLine, &total)) return 1;
+    std::string path = outdir + "/font" + shape.name + ".cpp";
+    if (!WriteFont(path, shape, glyphs, firstLine, &total)) return 1;
     int minW = 1000, maxW = 0;
     for (const Glyph &g : glyphs) minW = std::min(minW, g.width), maxW = std::max(maxW, g.width);
-    printf("font %s: cell %d px, widths %d..%d, blank %d, bitmap %ld bytes -> %s\n", spec.name,
-           spec.height, minW, maxW, glyphs[0].width, total, path.c_str());
-    if (!preview.empty() && !WritePreview(preview + "/font" + spec.name + ".pgm", spec, glyphs))
+    printf("font %s: cell %d px, widths %d..%d, blank %d, bitmap %ld bytes -> %s\n", shape.name,
+           shape.height, minW, maxW, glyphs[0].width, total, path.c_str());
+    if (!preview.empty() && !WritePreview(preview + "/font" + shape.name + ".pgm", shape, glyphs))
       return 1;
   }
   FT_Done_Face(ft);
