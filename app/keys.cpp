@@ -12,7 +12,7 @@
 
 /* [SECTION] Helpers */
 
-/* Number of feed-list entries that may be looked at. */
+/* Lists - the number of feed-list entries that may be looked at. */
 static int Lists(void) {
   if (availablelists < 0) return 0;
   return availablelists > MAXLISTS ? MAXLISTS : availablelists;

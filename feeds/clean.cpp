@@ -41,15 +41,28 @@ static const char *const aftertags[][2] = {
     {"\n \n ", "\n "},
 };
 
+/* [SECTION] Static functions */
+
+/* FindText - the first occurrence of pattern (plen > 0 characters) at or
+ * after from. Each position is looked at once, past the first character
+ * only for a few bytes, so a pass over a long text stays linear (strstr
+ * may measure the whole rest of the text again on every call). */
+static char *FindText(char *from, const char *pattern, size_t plen) {
+  for (char *p = from; *p != 0; p++) {
+    if (*p == pattern[0] && strncmp(p, pattern, plen) == 0) return p;
+  }
+  return 0;
+}
+
 /* [SECTION] Global functions */
 
 /* strReplace - replaces every occurrence of pattern in str, left to right. */
 int strReplace(char *str, const char *pattern, const char *replacement) {
   if (str == 0 || pattern == 0 || replacement == 0 || str[0] == 0 || pattern[0] == 0) return 0;
-  char *hit = strstr(str, pattern);
-  if (hit == 0) return 0;
   size_t plen = strlen(pattern);
   size_t rlen = strlen(replacement);
+  char *hit = FindText(str, pattern, plen);
+  if (hit == 0) return 0;
 
   if (plen >= rlen) {
     /* One pass with a read and a write position: the text between two
@@ -63,20 +76,20 @@ int strReplace(char *str, const char *pattern, const char *replacement) {
       memcpy(wr, replacement, rlen);
       wr += rlen;
       rd = hit + plen;
-      hit = strstr(rd, pattern);
+      hit = FindText(rd, pattern, plen);
     }
     memmove(wr, rd, strlen(rd) + 1);
     return 1;
   }
 
   size_t occurrences = 0;
-  for (const char *p = hit; p != 0; p = strstr(p + plen, pattern)) occurrences++;
+  for (char *p = hit; p != 0; p = FindText(p + plen, pattern, plen)) occurrences++;
   size_t len = strlen(str);
   char *grown = (char *)TAP_MemAlloc((uint32_t)(len + occurrences * (rlen - plen) + 1));
   if (grown == 0) return 0; /* the text stays as it was */
   char *wr = grown;
-  const char *rd = str;
-  for (const char *p = hit; p != 0; p = strstr(rd, pattern)) {
+  char *rd = str;
+  for (char *p = hit; p != 0; p = FindText(rd, pattern, plen)) {
     memcpy(wr, rd, (size_t)(p - rd));
     wr += p - rd;
     memcpy(wr, replacement, rlen);

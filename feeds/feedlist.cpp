@@ -56,9 +56,8 @@ static int TakeLine(const char *line, size_t length, FeedListEntry *entry) {
 /* LoadList - reads feed.lst into feedlist; 1 when at least one entry was read. */
 int LoadList(void) {
   availablelists = 0;
-  HDD_ChangeDir(SETTINGSDIR);
-
-  TYPE_File *file = TAP_Hdd_Fopen(FEEDLISTFILE);
+  /* Without the settings folder there is no list to read here. */
+  TYPE_File *file = HDD_ChangeDir(SETTINGSDIR) ? TAP_Hdd_Fopen(FEEDLISTFILE) : 0;
   if (file != 0) {
     uint32_t length = TAP_Hdd_Flen(file);
     char *text = (char *)TAP_MemAlloc(length + 1);
@@ -85,7 +84,8 @@ int LoadList(void) {
 
 /* SaveList - writes feedlist to feed.lst; an empty list becomes the default feed. */
 void SaveList(void) {
-  HDD_ChangeDir(SETTINGSDIR);
+  /* The list is never written into another folder. */
+  int inSettings = HDD_ChangeDir(SETTINGSDIR);
 
   char *text = (char *)TAP_MemAlloc((uint32_t)(MAXLISTS * ENTRYTEXTSIZE + 1));
   if (text == 0) return;
@@ -110,9 +110,12 @@ void SaveList(void) {
     }
   }
 
-  if (TAP_Hdd_Exist(FEEDLISTTEMP)) TAP_Hdd_Delete(FEEDLISTTEMP);
-  TAP_Hdd_Create(FEEDLISTTEMP, ATTR_NORMAL);
-  TYPE_File *file = TAP_Hdd_Fopen(FEEDLISTTEMP);
+  TYPE_File *file = 0;
+  if (inSettings) {
+    if (TAP_Hdd_Exist(FEEDLISTTEMP)) TAP_Hdd_Delete(FEEDLISTTEMP);
+    TAP_Hdd_Create(FEEDLISTTEMP, ATTR_NORMAL);
+    file = TAP_Hdd_Fopen(FEEDLISTTEMP);
+  }
   if (file != 0) {
     uint32_t written = TAP_Hdd_Fwrite(text, (uint32_t)length, 1, file);
     TAP_Hdd_Fclose(file);

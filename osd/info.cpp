@@ -34,7 +34,7 @@
 #define COLOUR_TEXT 0xFFFFFFE0u
 #define COLOUR_SHADOW 0xFF181818u
 
-/* Width of a text in the window's 14-pixel font. */
+/* Width - a text's width in the window's 14-pixel font. */
 static int32_t Width(const char *text) {
   return FM_GetStringWidth(text, &Franklin_Gothic_Medium_14_FontData);
 }

@@ -45,12 +45,12 @@
 static const char *const intervals[7] = {"1 Min.",  "3 Min.",  "5 Min.", "10 Min.",
                                          "15 Min.", "30 Min.", "60 Min."};
 
-/* Text column of the tables: German, or English for every other value. */
+/* Column - the text column: German, or English for every other value. */
 static int Column(void) {
   return lang == 2 ? 2 : 0;
 }
 
-/* Text of a translations row in the current language. */
+/* Text - a translations row in the current language. */
 static const char *Text(int row) {
   return translations[row][Column()];
 }
@@ -99,7 +99,7 @@ static void OptionValue(int row, char *out, uint32_t size) {
   }
 }
 
-/* Top of row i: where its highlight bar starts. */
+/* RowY - the top of row i, where its highlight bar starts. */
 static uint32_t RowY(int i) {
   return (uint32_t)(PANEL_Y + ROW_STEP * i);
 }

@@ -39,7 +39,7 @@
 #define COLOUR_TEXT 0xFFFFFFE0u
 #define COLOUR_DARK 0xFF101010u
 
-/* Text column of the tables: German, or English for every other value. */
+/* Column - the text column: German, or English for every other value. */
 static int Column(void) {
   return lang == 2 ? 2 : 0;
 }

@@ -616,15 +616,18 @@ bool FeedServer::Start(std::string *error) {
     sigaddset(&blocked, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     server_->listen_after_bind();
+    listenDone_ = true;
   });
   return true;
 }
 
 void FeedServer::Stop() {
-  if (thread_.joinable()) {
-    server_->stop();
-    thread_.join();
-  }
+  if (!thread_.joinable()) return;
+  // Its stop does nothing before the listening loop has begun.
+  while (!server_->is_running() && !listenDone_)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  server_->stop();
+  thread_.join();
 }
 
 std::string FeedServer::Url(const std::string &file) const {

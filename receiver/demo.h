@@ -4,6 +4,7 @@
 // list points at them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,7 @@ class FeedServer {
  private:
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
+  std::atomic<bool> listenDone_{false};
   int port_ = 0;
   int64_t startSeconds_ = 0;
   std::function<int64_t()> minuteClock_;

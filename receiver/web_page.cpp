@@ -85,18 +85,21 @@ const char kPageHtml[] = R"HTML(<!doctype html>
       <button class="key pill-key" data-code="0x1000F" data-kbd="P"
               title="Previous item; decrease the value"></button>
     </div>
+    <div class="caption">next &middot; previous item</div>
     <div class="row two">
       <button class="key pill-key" data-code="0x10012" data-kbd="U"
               title="Previous info page; row up"></button>
       <button class="key pill-key" data-code="0x1001D" data-kbd="D"
               title="Next info page; row down"></button>
     </div>
+    <div class="caption">info page</div>
     <div class="row two">
       <button class="key pill-key" data-code="0x10041" data-kbd="R"
               title="First item of this or the previous feed"></button>
       <button class="key pill-key" data-code="0x10043" data-kbd="F"
               title="First item of the next feed"></button>
     </div>
+    <div class="caption">previous &middot; next feed</div>
     <div class="remote-brand">NOVTI</div>
   </section>
 
@@ -286,10 +289,14 @@ kbd {
   position: absolute; left: 52px; top: 52px; width: 66px; height: 66px; border-radius: 50%;
   background: linear-gradient(#4a5260, #303641);
 }
+.caption {
+  margin-top: -9px; font-size: 9.5px; letter-spacing: 0.08em; text-transform: uppercase;
+  color: #6b7383;
+}
 .remote-brand { margin-top: 6px; font-size: 10px; font-weight: 700; letter-spacing: 0.4em; color: #5b6170; }
 
 /* Side panel */
-.panel { width: 340px; display: flex; flex-direction: column; gap: 14px; }
+.panel { width: 340px; display: flex; flex-direction: column; gap: 14px; align-self: stretch; }
 .card {
   background: linear-gradient(180deg, #171d27, var(--card));
   border: 1px solid var(--card-edge); border-radius: 14px; padding: 14px 16px;
@@ -316,10 +323,10 @@ kbd {
   color: var(--muted); font-weight: 600;
 }
 .seg button[aria-pressed="true"] { background: #273041; color: var(--text); box-shadow: 0 1px 3px rgba(0, 0, 0, 0.4); }
-.journal-card { display: flex; flex-direction: column; min-height: 0; }
+.journal-card { display: flex; flex-direction: column; flex: 1 1 0; min-height: 220px; }
 .count { float: right; font-weight: 500; letter-spacing: 0; text-transform: none; }
 #journal {
-  list-style: none; margin: 0; padding: 0; height: 262px; overflow-y: auto;
+  list-style: none; margin: 0; padding: 0; flex: 1 1 0; min-height: 0; overflow-y: auto;
   font: 12px/1.5 ui-monospace, "DejaVu Sans Mono", monospace;
 }
 #journal li {
@@ -458,16 +465,30 @@ const char kPageJs[] = R"JS('use strict';
     if (s.includes(' -> ')) return /-> (exit )?0$/.test(s) ? 'j-process' : 'j-failed';
     return '';
   }
+  // Journal lines in words a viewer reads at a glance; the line as the
+  // receiver wrote it stays in the tooltip.
+  function friendly(s) {
+    let m = /^process (\S+) .* (\S+) -> (.+)$/.exec(s);
+    if (m) return m[1] + ' ' + m[2].replace(/^.*\//, '') + ' \u2192 ' + m[3];
+    m = /^key to firmware (0x[0-9A-Fa-f]+)$/.exec(s);
+    if (m) return 'key ' + (codeToName.get(Number(m[1])) || m[1]) + ' handed to the firmware';
+    m = /^launcher (\d+) -> (\S+)$/.exec(s);
+    if (m) return 'host menu ' + m[1] + ' answered ' + m[2];
+    m = /^notice (.*)$/.exec(s);
+    if (m) return 'notice: ' + m[1];
+    return s;
+  }
   function addJournal(lines) {
     const stick = journal.scrollTop + journal.clientHeight >= journal.scrollHeight - 8;
     for (const l of lines) {
       const li = document.createElement('li');
+      li.title = l.s;
       const t = document.createElement('span');
       t.className = 'time';
       t.textContent = l.t;
       const s = document.createElement('span');
       s.className = kind(l.s);
-      s.textContent = l.s;
+      s.textContent = friendly(l.s);
       li.append(t, s);
       journal.append(li);
       journalTotal++;

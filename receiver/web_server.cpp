@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 #include "platform/tap.h"
 #include "receiver/web_page.h"
@@ -195,16 +196,31 @@ void WebServer::Run() {
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) return;
+    running_ = true;
+  }
   server_->listen_after_bind();
+  running_ = false;
 }
 
 void WebServer::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) return;
     stopping_ = true;
   }
   changed_.notify_all();
-  if (server_) server_->stop();
+  // The server's own stop does nothing before its loop has started, so a
+  // Stop() right after Run() began waits for that moment.
+  while (running_) {
+    if (server_->is_running()) {
+      server_->stop();
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 // [SECTION] Routes

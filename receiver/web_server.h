@@ -74,6 +74,7 @@ class WebServer {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stopping_ = false;
+  std::atomic<bool> running_{false};  // Run() is serving or about to
   uint64_t frameNumber_ = 0;
   std::shared_ptr<const std::string> png_;
   struct JournalLine {

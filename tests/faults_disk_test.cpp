@@ -48,7 +48,7 @@ TEST_F(DiskFaults, DownloadIntoReadOnlyProgramFiles) {
     rx::Key(RKEY_Ticker);  // a full search
   }
   // wget cannot write its file and fails.
-  EXPECT_TRUE(LogHas("notice Could not load Feed 1 (")) << testing::PrintToString(log);
+  EXPECT_TRUE(LogHas("notice Could not load Feed 1 ("));
   EXPECT_FALSE(LogHas("(0)"));
   EXPECT_TRUE(HasText("No News found!"));
   EXPECT_EQ(feedlist[0].failures, 1);
@@ -57,8 +57,7 @@ TEST_F(DiskFaults, DownloadIntoReadOnlyProgramFiles) {
 
   rx::Wait(4);
   rx::Key(RKEY_Ticker);
-  EXPECT_TRUE(HasText("First news")) << "no search worked once the disk was writable again\n"
-                                      << testing::PrintToString(rx::TakeLog());
+  EXPECT_TRUE(HasText("First news")) << "no search worked once the disk was writable again";
 }
 
 TEST_F(DiskFaults, SavesIntoReadOnlyProgramFilesKeepTheOldFiles) {

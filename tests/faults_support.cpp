@@ -37,7 +37,7 @@ std::string Options(bool autostart) {
 
 std::string Rss(const std::string &channel, const std::vector<std::string> &titles) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>";
-  xml += "<title>" + channel + "</title>\n";
+  xml += "<title>" + channel + "</title><description>The channel</description>\n";
   for (const auto &t : titles)
     xml += "<item><title>" + t + "</title><description>About " + t + "</description></item>\n";
   return xml + "</channel></rss>\n";

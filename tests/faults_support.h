@@ -24,8 +24,8 @@ std::string OptionsRecord(const std::vector<int> &bytes);
 // of 1 minute (updateduration 0) and timeout 2 (wget gets 3 s).
 std::string Options(bool autostart);
 
-// An RSS 2.0 feed with one item per title; each item's text is "About " and
-// its title.
+// An RSS 2.0 feed with a channel description and one item per title; each
+// item's text is "About " and its title.
 std::string Rss(const std::string &channel, const std::vector<std::string> &titles);
 
 // The journal lines (all record kinds) that contain `part`.

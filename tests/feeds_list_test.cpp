@@ -93,6 +93,8 @@ TEST_F(FeedList, LoadTable) {
 }
 
 TEST_F(FeedList, MissingFileLoadsNothingAndSaveWritesTheDefault) {
+  // The settings folder exists (the start-up makes it), the list does not.
+  novti_test::WriteDiskFile(disk.path(), "/ProgramFiles/Settings/NOVTI/other", "");
   strcpy(feedlist[0].url, "left over");
   EXPECT_EQ(LoadList(), 0);
   EXPECT_EQ(availablelists, 0);
@@ -151,6 +153,15 @@ TEST_F(FeedList, SaveWritesExactlyTheEntries) {
   EXPECT_STREQ(feedlist[9].url, "http://a.test/9.xml");
 }
 
+TEST_F(FeedList, NoSettingsFolderNoList) {
+  // The list is neither read from nor written to another folder.
+  novti_test::WriteDiskFile(disk.path(), "/feed.lst", "http://a.test/root.xml");
+  EXPECT_EQ(LoadList(), 0);
+  SaveList();
+  EXPECT_EQ(novti_test::ReadDiskFile(disk.path(), "/feed.lst"), "http://a.test/root.xml");
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), "/ProgramFiles/Settings/NOVTI"));
+}
+
 TEST_F(FeedList, SaveThatCannotWriteLeavesTheListAsItWas) {
   // A folder in the way of the temporary file, with something in it so
   // that it cannot be deleted.
@@ -162,7 +173,6 @@ TEST_F(FeedList, SaveThatCannotWriteLeavesTheListAsItWas) {
   EXPECT_EQ(ReadList(), "http://a.test/old.xml;1");
 
   // Without memory for the text nothing is written either.
-  novti_test::WriteDiskFile(disk.path(), kTemp + "/blocker", "");
   rx::FailAllocations(1);
   SaveList();
   EXPECT_EQ(ReadList(), "http://a.test/old.xml;1");

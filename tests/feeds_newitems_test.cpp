@@ -66,7 +66,9 @@ TEST_F(NewItems, TitleSummingToZeroEndsTheKnownList) {
 
 TEST_F(NewItems, CountWrapsOnlyAtTheEndOfASearch) {
   // With 300 new items from count 2699 the last record written is 2998;
-  // the final record stays zero, the end mark of every copy.
+  // the final record stays zero, the end mark of every copy. The records
+  // before hold signatures of earlier searches.
+  for (int i = 0; i < COUNTWRAP - 1; i++) newslist[i] = {1000 + i, 0};
   count = COUNTWRAP - 1;
   for (int i = 0; i < 300; i++) {
     std::string title = "Item " + std::to_string(i);

@@ -305,7 +305,10 @@ TEST_F(Parser, BadInput) {
       {"cut off in a tag", good.substr(0, good.find("Item 2") + 3), 0, 0},
       {"cut off after the items, without the closing tags", good.substr(0, good.find("</channel>")),
        0, 0},
-      {"only the root's closing tag missing", good.substr(0, good.find("</rss>")), 1, 2},
+      {"only the root's closing tag missing, without a declaration",
+       good.substr(good.find("<rss"), good.find("</rss>") - good.find("<rss")), 1, 2},
+      {"the root's closing tag missing under a declaration", good.substr(0, good.find("</rss>")), 0,
+       0},
       {"bytes that are not UTF-8",
        "<rss><channel><title>T\xFF</title><description>a</description><description>b"
        "</description></channel></rss>",

@@ -40,8 +40,11 @@ std::string Latin1ToUtf8(const std::string &s) {
 bool ValidUtf8(const std::string &s) {
   for (size_t i = 0; i < s.size();) {
     unsigned char c = s[i];
-    size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                            : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    size_t n = c < 0x80                 ? 1
+               : c >= 0xC2 && c <= 0xDF ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
     if (n == 0 || i + n > s.size()) return false;
     for (size_t k = 1; k < n; ++k)
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -134,7 +137,9 @@ TEST(DemoFeeds, EncodingsAreWhatTheDocumentsDeclare) {
     if (feed.latin1) {
       EXPECT_NE(doc.find("encoding=\"ISO-8859-1\""), std::string::npos);
       // Umlauts are single bytes, characters beyond ISO 8859-1 are references.
-      EXPECT_NE(doc.find("Br\xFC" "cke"), std::string::npos);
+      EXPECT_NE(doc.find("Br\xFC"
+                         "cke"),
+                std::string::npos);
       EXPECT_EQ(doc.find("\xC3"), std::string::npos);
       EXPECT_NE(doc.find("&#8222;"), std::string::npos);
     } else {
@@ -187,7 +192,8 @@ TEST(DemoFeeds, ServerServesTheFeedsOnLoopbackOnly) {
   minute = 3;
   auto later = client.Get("/feeds/world.rss");
   ASSERT_TRUE(later);
-  EXPECT_EQ(Parse(later->body, false).titles[0], Parse(demo::FeedText("world.rss", 3, base), false).titles[0]);
+  EXPECT_EQ(Parse(later->body, false).titles[0],
+            Parse(demo::FeedText("world.rss", 3, base), false).titles[0]);
 
   for (const char *path : {"/feeds/missing.rss", "/feeds/../demo.cpp", "/etc/passwd"}) {
     auto res = client.Get(path);
@@ -300,7 +306,10 @@ TEST_F(DemoRun, AllFourFeedsReachTheTickerWithTheirLetters) {
   rx::Key(RKEY_Forward);
   rx::Wait(1);
   EXPECT_EQ(Source(), "Demo Wissen & Umwelt");
-  EXPECT_TRUE(HasText("St\xC3\xB6rche kehren fr\xC3\xBChher aus dem S\xC3\xBC" "den zur\xC3\xBC" "ck"));
+  EXPECT_TRUE(
+      HasText("St\xC3\xB6rche kehren fr\xC3\xBCher aus dem S\xC3\xBC"
+              "den zur\xC3\xBC"
+              "ck"));
 
   // Its article is long enough to page in the info window.
   rx::Key(RKEY_Info);

@@ -44,7 +44,8 @@ bool Eventually(F condition, int ms = 5000) {
 std::vector<uint32_t> Pattern(uint32_t seed) {
   std::vector<uint32_t> px(720 * 576);
   for (int y = 0; y < 576; ++y)
-    for (int x = 0; x < 720; ++x) px[y * 720 + x] = 0xFF000000u | ((x * 7 + y * 13 + seed) & 0xFFFFFF);
+    for (int x = 0; x < 720; ++x)
+      px[y * 720 + x] = 0xFF000000u | ((x * 7 + y * 13 + seed) & 0xFFFFFF);
   return px;
 }
 
@@ -182,7 +183,8 @@ TEST_F(Web, RequestsFromOtherSitesAreRefused) {
   auto res = c.Get("/", {{"Host", "news.invalid:80"}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 403);
-  res = c.Post("/key?name=ok", {{"Host", "news.invalid"}, {"X-NOVTI-Action", "1"}}, "", "text/plain");
+  res =
+      c.Post("/key?name=ok", {{"Host", "news.invalid"}, {"X-NOVTI-Action", "1"}}, "", "text/plain");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 403);
   EXPECT_EQ(Calls(), Strings());
@@ -227,9 +229,9 @@ TEST_F(Web, TheRemoteHasAButtonForEveryKeyOfTheReceiver) {
   std::set<uint32_t> buttons;
   std::string html = rx::web::kPageHtml;
   const std::string attribute = "data-code=\"";
-  for (size_t at = html.find(attribute); at != std::string::npos;
-       at = html.find(attribute, at + 1))
-    buttons.insert(static_cast<uint32_t>(std::stoul(html.substr(at + attribute.size()), nullptr, 16)));
+  for (size_t at = html.find(attribute); at != std::string::npos; at = html.find(attribute, at + 1))
+    buttons.insert(
+        static_cast<uint32_t>(std::stoul(html.substr(at + attribute.size()), nullptr, 16)));
   std::set<uint32_t> keys;
   for (const auto &[name, value] : rx::KeyNames()) keys.insert(value);
   EXPECT_EQ(buttons, keys);
@@ -320,9 +322,15 @@ TEST(WebJson, StringsAreValidUtf8WhateverTheBytes) {
       {"plain", "\"plain\""},
       {"say \"hi\" \\ now", "\"say \\\"hi\\\" \\\\ now\""},
       {"line\nnext\ttab\x01", "\"line\\nnext\\u0009tab\\u0001\""},
-      {"gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", "\"gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\""},  // UTF-8 stays
-      {"gr\xFC\xDF" "e", "\"gr\xC3\xBC\xC3\x9F" "e\""},  // ISO 8859-1 becomes UTF-8
-      {"cut \xE2\x82", "\"cut \xC3\xA2\xC2\x82\""},      // a broken sequence too
+      {"gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC",
+       "\"gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC\""},  // UTF-8 stays
+      {"gr\xFC\xDF"
+       "e",
+       "\"gr\xC3\xBC\xC3\x9F"
+       "e\""},                                       // ISO 8859-1 becomes UTF-8
+      {"cut \xE2\x82", "\"cut \xC3\xA2\xC2\x82\""},  // a broken sequence too
   };
   for (const Case &c : cases) EXPECT_EQ(rx::web::JsonString(c.in), c.out) << c.in;
 }

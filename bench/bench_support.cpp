@@ -1,0 +1,420 @@
+// bench_support.cpp - feeds, texts and the receiver set-up of the benchmarks
+// (see bench_support.h).
+#include "bench/bench_support.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "app/state.h"
+#include "feeds/feeds.h"
+#include "platform/tap.h"
+#include "receiver/receiver.h"
+
+namespace novti_bench {
+namespace {
+
+// [SECTION] Words
+
+// A small deterministic generator, so that every run and every parser sees
+// the same bytes.
+class Random {
+ public:
+  explicit Random(uint32_t seed) : state_(seed * 2654435761u + 12345u) {}
+  uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+  bool Chance(int percent) { return Below(100) < percent; }
+
+ private:
+  uint32_t state_;
+};
+
+// News words, German and English, with the letters outside ASCII that feeds
+// of both languages carry (UTF-8 here).
+const char *const kWords[] = {
+    "Regierung",  "Bundestag", "Minister", "Wirtschaft", "Länder",   "Gespräche", "Märkte",
+    "Börse",      "Verkehr",   "Straßen",  "Bürger",     "Städte",   "Wetter",    "Prognose",
+    "Öffentlich", "Gericht",   "Urteil",   "Schüler",    "Forschung", "Klima",    "Energie",
+    "Preise",     "Zinsen",    "Haushalt", "Entwurf",    "Kommission", "Europa",  "Treffen",
+    "government", "council",   "report",   "markets",    "energy",   "weather",   "court",
+    "research",   "election",  "budget",   "talks",      "prices",   "company",   "workers",
+    "der",        "die",       "das",      "und",        "mit",      "für",       "über",
+    "nach",       "bei",       "von",      "the",        "and",      "with",      "after",
+    "neue",       "weitere",   "heute",    "morgen",     "erneut",   "deutlich",  "stärker",
+    "schwächer",  "früher",    "später",   "2026",       "Dezember", "Prozent",   "Millionen",
+};
+constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
+
+std::string Word(Random &r) {
+  return kWords[r.Below(kWordCount)];
+}
+
+std::string Words(Random &r, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) {
+    if (i) out += ' ';
+    out += Word(r);
+  }
+  return out;
+}
+
+// XmlEscaped - text as XML character data.
+std::string XmlEscaped(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// Latin1 - UTF-8 text (two-byte letters only) as ISO 8859-1.
+std::string Latin1(const std::string &utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); i++) {
+    unsigned char c = utf8[i];
+    if (c >= 0xC2 && c <= 0xC3 && i + 1 < utf8.size()) {
+      out += static_cast<char>(((c & 0x03) << 6) | (utf8[++i] & 0x3F));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// [SECTION] Sentences and item bodies
+
+// Sentence - one sentence of HTML as news sites write it: links, bold
+// words, typographic quotation marks and dashes (raw UTF-8 or as
+// references), no-break spaces, ampersands and the euro sign.
+std::string HtmlSentence(Random &r) {
+  std::string s = Words(r, 4 + r.Below(6));
+  s[0] = static_cast<char>(toupper(static_cast<unsigned char>(s[0])));
+  switch (r.Below(8)) {
+    case 0:
+      s += " <a href=\"https://news.example.com/thema/" + std::to_string(r.Below(9000)) + "\">" +
+           Word(r) + "</a>";
+      break;
+    case 1:
+      s += " <b>" + Word(r) + "</b>";
+      break;
+    case 2:
+      s += " \xE2\x80\x9E" + Words(r, 3) + "\xE2\x80\x9C";  // „ … “
+      break;
+    case 3:
+      s += " &#8220;" + Words(r, 3) + "&#8221;";
+      break;
+    case 4:
+      s += " \xE2\x80\x93 " + Words(r, 2);  // en dash
+      break;
+    case 5:
+      s += " " + std::to_string(r.Below(900) + 10) + "&nbsp;Mio.&nbsp;\xE2\x82\xAC";  // euro
+      break;
+    case 6:
+      s += " " + Word(r) + " &amp; " + Word(r);
+      break;
+    default:
+      s += " " + Words(r, 3);
+  }
+  s += r.Chance(15) ? "&#8230;" : ".";
+  return s;
+}
+
+// HtmlBody - paragraphs of sentences, an image and a "read more" link, at
+// least `length` bytes.
+std::string HtmlBody(Random &r, size_t length) {
+  std::string body = "<p><img src=\"https://img.example.com/" + std::to_string(r.Below(90000)) +
+                     ".jpg\" alt=\"\" width=\"140\" height=\"79\" style=\"float:left\" />";
+  int inParagraph = 0;
+  while (body.size() < length) {
+    body += HtmlSentence(r) + " ";
+    if (++inParagraph >= 3 + r.Below(3)) {
+      body += r.Chance(50) ? "</p><p>" : "<br /><br />";
+      inParagraph = 0;
+    }
+  }
+  return body + "</p><p><a href=\"https://news.example.com/\">Mehr lesen &#8230;</a></p>";
+}
+
+// PlainSentence - a sentence of a plain-text description: XML references
+// for quotation marks, ampersands and letters.
+std::string PlainSentence(Random &r) {
+  std::string s = Words(r, 5 + r.Below(8));
+  s[0] = static_cast<char>(toupper(static_cast<unsigned char>(s[0])));
+  switch (r.Below(5)) {
+    case 0:
+      s += " &quot;" + Words(r, 2) + "&quot;";
+      break;
+    case 1:
+      s += " &#8222;" + Words(r, 2) + "&#8220;";
+      break;
+    case 2:
+      s += " " + Word(r) + " &amp; " + Word(r);
+      break;
+    case 3:
+      s += " &#8211; " + Words(r, 2);
+      break;
+    default:
+      break;
+  }
+  return s + ". ";
+}
+
+std::string Title(Random &r) {
+  std::string t = Words(r, 6 + r.Below(5));
+  t[0] = static_cast<char>(toupper(static_cast<unsigned char>(t[0])));
+  if (r.Chance(30)) t += ": \"" + Word(r) + "\"";
+  if (r.Chance(30)) t += " & " + Word(r);
+  if (r.Chance(20)) t += " \xE2\x80\x93 " + Word(r);
+  return t;
+}
+
+std::string Link(int seed, int item) {
+  return "https://news.example.com/" + std::to_string(seed) + "/artikel/" +
+         std::to_string(100000 + item * 37) + ".html";
+}
+
+std::string PubDate(int item) {
+  char text[64];
+  snprintf(text, sizeof text, "Tue, 22 Dec 2026 %02d:%02d:00 +0100", 23 - item % 24,
+           (item * 7) % 60);
+  return text;
+}
+
+// [SECTION] The three feed shapes
+
+// Each item is given the same share of the feed's size.
+size_t ItemBudget(size_t overhead) {
+  return (kFeedBytes - overhead) / kFeedItems;
+}
+
+std::string RssCdata(int seed, Random &r) {
+  const std::string nl = "\r\n";
+  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + nl +
+                  "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                  "xmlns:atom=\"http://www.w3.org/2005/Atom\">" +
+                  nl + "<channel>" + nl;
+  x += "    <title>Nachrichten " + std::to_string(seed) + " \xE2\x80\x93 Politik &amp; Wirtschaft" +
+       "</title>" + nl;
+  x += "    <link>https://news.example.com/</link>" + nl;
+  x += "    <description>Die wichtigsten Meldungen des Tages</description>" + nl;
+  x += "    <language>de-de</language>" + nl + "    <ttl>30</ttl>" + nl;
+  x += "    <atom:link href=\"https://news.example.com/feed.xml\" rel=\"self\" "
+       "type=\"application/rss+xml\"/>" +
+       nl;
+  size_t budget = ItemBudget(x.size() + 30);
+  for (int i = 0; i < kFeedItems; i++) {
+    std::string item = "    <item>" + nl;
+    item += "        <title>" + XmlEscaped(Title(r)) + "</title>" + nl;
+    item += "        <link>" + Link(seed, i) + "</link>" + nl;
+    item += "        <guid isPermaLink=\"true\">" + Link(seed, i) + "</guid>" + nl;
+    item += "        <pubDate>" + PubDate(i) + "</pubDate>" + nl;
+    item += "        <dc:creator>Redaktion</dc:creator>" + nl;
+    item += "        <category>" + Word(r) + "</category>" + nl;
+    size_t rest = budget > item.size() + 60 ? budget - item.size() - 60 : 200;
+    item += "        <description><![CDATA[" + HtmlBody(r, rest) + "]]></description>" + nl;
+    x += item + "    </item>" + nl;
+  }
+  return x + "</channel>" + nl + "</rss>" + nl;
+}
+
+std::string RssContent(int seed, Random &r) {
+  std::string x =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<rss version=\"2.0\" xmlns:content=\"http://purl.org/rss/1.0/modules/content/\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n<channel>\n";
+  x += "  <title>Daily Report " + std::to_string(seed) + "</title>\n";
+  x += "  <link>https://report.example.org/</link>\n";
+  x += "  <description>News, analysis &amp; opinion</description>\n";
+  x += "  <lastBuildDate>Tue, 22 Dec 2026 18:00:00 +0000</lastBuildDate>\n";
+  x += "  <ttl>60</ttl>\n";
+  size_t budget = ItemBudget(x.size() + 30);
+  for (int i = 0; i < kFeedItems; i++) {
+    std::string item = "  <item>\n";
+    item += "    <title>" + XmlEscaped(Title(r)) + "</title>\n";
+    item += "    <link>" + Link(seed, i) + "</link>\n";
+    item += "    <pubDate>" + PubDate(i) + "</pubDate>\n";
+    item += "    <guid>" + Link(seed, i) + "</guid>\n";
+    std::string teaser = "<p>" + HtmlSentence(r) + " " + HtmlSentence(r) + "</p>";
+    item += "    <description>" + XmlEscaped(teaser) + "</description>\n";
+    size_t rest = budget > item.size() + 60 ? budget - item.size() - 60 : 200;
+    item += "    <content:encoded><![CDATA[" + HtmlBody(r, rest) + "]]></content:encoded>\n";
+    x += item + "  </item>\n";
+  }
+  return x + "</channel>\n</rss>\n";
+}
+
+std::string Rdf(int seed, Random &r) {
+  std::string x =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+      "xmlns=\"http://purl.org/rss/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n";
+  x += "<channel rdf:about=\"https://ticker.example.net/\">\n";
+  x += "<title>Ticker " + std::to_string(seed) + " - Schlagzeilen</title>\n";
+  x += "<link>https://ticker.example.net/</link>\n";
+  x += "<description>Schlagzeilen im Überblick</description>\n";
+  x += "<items><rdf:Seq>\n";
+  for (int i = 0; i < kFeedItems; i++) x += "<rdf:li rdf:resource=\"" + Link(seed, i) + "\"/>\n";
+  x += "</rdf:Seq></items>\n</channel>\n";
+  size_t budget = ItemBudget(x.size() + 20);
+  for (int i = 0; i < kFeedItems; i++) {
+    std::string item = "<item rdf:about=\"" + Link(seed, i) + "\">\n";
+    std::string title = Words(r, 6 + r.Below(5));
+    title[0] = static_cast<char>(toupper(static_cast<unsigned char>(title[0])));
+    item += "<title>" + XmlEscaped(title) + "</title>\n";
+    item += "<link>" + Link(seed, i) + "</link>\n";
+    item += "<dc:date>2026-12-22T18:00:00+01:00</dc:date>\n";
+    size_t rest = budget > item.size() + 40 ? budget - item.size() - 40 : 200;
+    std::string text;
+    while (text.size() < rest) text += PlainSentence(r);
+    item += "<description>" + text + "</description>\n";
+    x += item + "</item>\n";
+  }
+  return Latin1(x + "</rdf:RDF>\n");
+}
+
+}  // namespace
+
+// [SECTION] Feeds and texts
+
+std::string MakeFeed(int seed) {
+  Random r(static_cast<uint32_t>(seed) + 1);
+  switch (seed % 3) {
+    case 0:
+      return RssCdata(seed, r);
+    case 1:
+      return RssContent(seed, r);
+    default:
+      return Rdf(seed, r);
+  }
+}
+
+std::vector<std::string> MakeFeeds(int count) {
+  std::vector<std::string> feeds;
+  for (int i = 0; i < count; i++) feeds.push_back(MakeFeed(i));
+  return feeds;
+}
+
+std::string PlainText(size_t length) {
+  Random r(7);
+  std::string text;
+  while (text.size() < length) {
+    std::string s = Latin1(Words(r, 6 + r.Below(8)));
+    s[0] = static_cast<char>(toupper(static_cast<unsigned char>(s[0])));
+    text += s + ". ";
+  }
+  text.resize(length);
+  if (text.back() == ' ') text.back() = '.';
+  return text;
+}
+
+std::string DenseText(size_t length) {
+  // One unit holds every kind of pattern; units alternate with short words
+  // so that the text is still mostly patterns, as an HTML-heavy
+  // description is after StrToISO.
+  const char *const units[] = {
+      "<p>",       "&amp;",  "<br>",          "&quot;",        "<br />",   "\r\n",
+      "&#8220;",   "&#8221;", "\xE2\x80\x9E", "\xE2\x80\x9C",  "\xE2\x80\x93", "&nbsp;",
+      "&#38;",     "&#8230;", "&#8211;",      "&#8217;",       "&#34;",    "</p>",
+      "&gt;",      "&lt;",    "\t",           "&#039;",        "&#228;",   "\xE2\x82\xAC",
+      "\xE2\x80\x99", "\xE2\x80\xA0\xA0", "<a href=\"x\">", "</a>", "\r\n\r\n", "&amp;#252;",
+  };
+  constexpr int kUnits = sizeof units / sizeof units[0];
+  Random r(11);
+  std::string text;
+  int i = 0;
+  while (text.size() < length) {
+    text += units[i++ % kUnits];
+    if (r.Chance(50)) text += "ab";
+  }
+  text.resize(length);
+  return text;
+}
+
+std::string InfoText(size_t length) {
+  std::string text = PlainText(length + 1000);
+  // A paragraph ends every 300 to 600 characters, at a blank.
+  Random r(13);
+  size_t next = 300 + r.Below(300);
+  std::string out;
+  for (size_t i = 0; i < text.size() && out.size() < length; i++) {
+    if (text[i] == ' ' && out.size() >= next) {
+      out += "\n ";
+      next = out.size() + 300 + r.Below(300);
+    } else {
+      out += text[i];
+    }
+  }
+  out.resize(length);
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
+  return out;
+}
+
+char *DownloadCopy(const std::string &text) {
+  char *buffer = static_cast<char *>(TAP_MemAlloc(static_cast<uint32_t>(2 * text.size() + 2)));
+  Require(buffer != nullptr, "TAP_MemAlloc of the download buffer");
+  memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = 0;
+  return buffer;
+}
+
+// [SECTION] Receiver
+
+Receiver::Receiver() {
+  char pattern[] = "/tmp/novti-bench-XXXXXX";
+  const char *made = mkdtemp(pattern);
+  Require(made != nullptr, "a temporary disk folder");
+  disk_ = made;
+  ResetState();
+  rx::Config config;
+  config.disk = disk_;
+  config.installTap = false;
+  rx::Boot(config);
+  // TAP_Main makes wget executable; without TAP_Main the disk's copy is
+  // made so here, or the receiver will not run it.
+  std::string wget = rx::HostPath("/ProgramFiles/wget");
+  Require(chmod(wget.c_str(), 0755) == 0, "chmod of the disk's wget (" + wget + ")");
+}
+
+Receiver::~Receiver() {
+  rx::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove_all(disk_, ignored);
+}
+
+void FillStore(int count) {
+  std::vector<std::string> feeds = MakeFeeds(kFeeds);
+  availablefeeds = 0;
+  for (const std::string &feed : feeds) {
+    if (availablefeeds >= count) break;
+    ParseFeed(DownloadCopy(feed), "http://news.example.com/feed.xml", 0);
+  }
+  Require(availablefeeds >= count, "the generated feeds fill the store");
+  availablefeeds = count;
+  ::count = 0;
+}
+
+void Require(bool ok, const std::string &what) {
+  if (ok) return;
+  fprintf(stderr, "novti bench: set-up failed: %s\n", what.c_str());
+  exit(2);
+}
+
+}  // namespace novti_bench

@@ -1,0 +1,108 @@
+// count_bench.cpp - the scenarios whose cost bench/run counts in
+// instructions with callgrind, where a wall time of a few hundred
+// nanoseconds is lost in the noise of a shared machine; and the generated
+// feed files for the parsers the RSS parser is compared with.
+//
+//   novti-bench-count write-feeds DIR     DIR/feed0.xml ... feed9.xml
+//   novti-bench-count SCENARIO N          N runs of the scenario inside
+//                                         MeasuredRuns, the one function
+//                                         callgrind collects
+//
+// Scenarios: idle-nothing (an idle event with nothing due), idle-action
+// (an idle event in action mode with the ticker shown: icon redraw and
+// sync), ticker-step (one ShowTicker step with its roll-in). Every TAP_GetTick
+// call is counted apart by callgrind, so bench/run can take the roll-in's
+// clock waits out of the ticker step.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "app/app.h"
+#include "app/state.h"
+#include "bench/bench_support.h"
+#include "osd/osd.h"
+#include "platform/tap.h"
+#include "receiver/receiver.h"
+
+using namespace novti_bench;
+
+namespace {
+
+enum Scenario { kIdleNothing, kIdleAction, kTickerStep };
+
+int WriteFeeds(const std::string &dir) {
+  std::vector<std::string> feeds = MakeFeeds(kFeeds);
+  for (size_t i = 0; i < feeds.size(); i++) {
+    std::string path = dir + "/feed" + std::to_string(i) + ".xml";
+    std::ofstream out(path, std::ios::binary);
+    out << feeds[i];
+    if (!out) {
+      fprintf(stderr, "novti-bench-count: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+// MeasuredRuns - the collected part: n runs of one scenario. Not inlined,
+// so that callgrind's --toggle-collect finds it by this name.
+extern "C" __attribute__((noinline)) void MeasuredRuns(int scenario, int n) {
+  for (int i = 0; i < n; i++) {
+    switch (scenario) {
+      case kIdleNothing:
+      case kIdleAction:
+        TAP_EventHandler(EVT_IDLE, 0, 0);
+        break;
+      case kTickerStep:
+        // Items 1 to 29: item 0 would also copy the signatures.
+        ShowTicker(1 + i % (kFeedItems - 1));
+        break;
+    }
+  }
+}
+
+int main(int argc, char **argv) {
+  if (argc == 3 && strcmp(argv[1], "write-feeds") == 0) return WriteFeeds(argv[2]);
+  if (argc != 3) {
+    fprintf(stderr, "usage: novti-bench-count write-feeds DIR | idle-nothing|idle-action|"
+                    "ticker-step N\n");
+    return 2;
+  }
+  std::string name = argv[1];
+  int n = atoi(argv[2]);
+  Scenario scenario;
+  if (name == "idle-nothing") {
+    scenario = kIdleNothing;
+  } else if (name == "idle-action") {
+    scenario = kIdleAction;
+  } else if (name == "ticker-step") {
+    scenario = kTickerStep;
+  } else {
+    fprintf(stderr, "novti-bench-count: unknown scenario %s\n", name.c_str());
+    return 2;
+  }
+
+  Receiver receiver;
+  if (scenario != kIdleNothing) {
+    FillStore(kFeedItems);
+    StartAction();
+    ShowTicker(1);
+    Require(titleinfo == 1 && actionmode == 1, "the ticker shown in action mode");
+  }
+  // One run outside the collection, so that first-use costs (the region's
+  // first copy, lazy bindings) are not counted.
+  MeasuredRuns(scenario, 1);
+  uint32_t before = rx::Now();
+  MeasuredRuns(scenario, n);
+  if (scenario == kIdleAction) {
+    // Neither the end of action mode nor a ticker step may have come into
+    // the runs: the manual clock moves one tick per 64 reads.
+    Require(actionmode == 1 && rx::Now() - before < 500, "no ticker step during the idle runs");
+  }
+  printf("%s %d runs\n", name.c_str(), n);
+  return 0;
+}

@@ -1,0 +1,128 @@
+// search_bench.cpp - a full search of ten feeds from an HTTP server on
+// 127.0.0.1 with the real wget (ReceiveRSS(0), ticker shown, progress bar
+// drawn) against its floor: ten plain wget runs of the same addresses in
+// one shell loop. Each iteration runs both, in alternating order, so that
+// both see the same machine; the counters are the medians. The search's
+// heap (tracked TAP_MemAlloc) is taken from the first search.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/state.h"
+#include "bench/bench_support.h"
+#include "feeds/feeds.h"
+#include "osd/osd.h"
+#include "platform/tap.h"
+#include "receiver/receiver.h"
+
+using namespace novti_bench;
+
+namespace {
+
+// The generated feeds at /feed0.xml ... /feed9.xml.
+class FeedServer {
+ public:
+  explicit FeedServer(const std::vector<std::string> &feeds) {
+    for (size_t i = 0; i < feeds.size(); i++) {
+      std::string body = feeds[i];
+      server_.Get("/feed" + std::to_string(i) + ".xml",
+                  [body](const httplib::Request &, httplib::Response &res) {
+                    res.set_content(body, "application/rss+xml");
+                  });
+    }
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    Require(port_ > 0, "an HTTP server on 127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~FeedServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string Url(size_t i) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/feed" + std::to_string(i) + ".xml";
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_FullSearchVsWgetLoop(benchmark::State &state) {
+  std::vector<std::string> feeds = MakeFeeds(kFeeds);
+  FeedServer server(feeds);
+  Receiver receiver;
+
+  // The feed list names the ten feeds, all enabled.
+  std::string list;
+  for (size_t i = 0; i < feeds.size(); i++) list += server.Url(i) + ";1\n";
+  std::string settings = rx::HostPath("/ProgramFiles/Settings/NOVTI");
+  std::filesystem::create_directories(settings);
+  std::ofstream(settings + "/feed.lst", std::ios::binary) << list;
+  Require(LoadList() == 1 && availablelists == kFeeds, "the feed list of ten feeds");
+  ShowTicker(-1);  // a full search runs with the wait notice and draws its progress bar
+
+  // The floor: the same downloads with the same wget options, one shell.
+  std::string scratch = receiver.disk() + "/floor";
+  std::filesystem::create_directories(scratch);
+  std::string loop = "for u in";
+  for (size_t i = 0; i < feeds.size(); i++) loop += " " + server.Url(i);
+  loop += "; do wget -t 1 --timeout=10 -O " + scratch + "/feed.xml -- \"$u\" 2>/dev/null" +
+          " || exit 1; done";
+
+  std::vector<double> search, floor;
+  uint64_t heapPeak = 0, heapAfter = 0;
+  bool first = true;
+  for (auto _ : state) {
+    bool searchFirst = search.size() % 2 == 0;
+    for (int part = 0; part < 2; part++) {
+      auto start = std::chrono::steady_clock::now();
+      if ((part == 0) == searchFirst) {
+        ReceiveRSS(0);
+        search.push_back(Seconds(start));
+        Require(availablefeeds == kFeeds * kFeedItems, "300 items from the ten feeds");
+        if (first) {
+          heapPeak = rx::HeapPeak();
+          heapAfter = rx::HeapInUse();
+          first = false;
+        }
+      } else {
+        Require(system(loop.c_str()) == 0, "the plain wget loop");
+        floor.push_back(Seconds(start));
+      }
+    }
+  }
+  double s = Median(search), f = Median(floor);
+  state.counters["search_ms"] = s * 1000;
+  state.counters["floor_ms"] = f * 1000;
+  state.counters["ratio"] = s / f;
+  state.counters["heap_peak"] = static_cast<double>(heapPeak);
+  state.counters["heap_after"] = static_cast<double>(heapAfter);
+  size_t largest = 0;
+  for (const std::string &feed : feeds) largest = std::max(largest, feed.size());
+  state.counters["largest_feed"] = static_cast<double>(largest);
+}
+BENCHMARK(BM_FullSearchVsWgetLoop)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
