@@ -79,9 +79,10 @@ extern "C" int32_t TAP_Main(void) {
   static const char *const chmodArgs[] = {"chmod", "555", "wget", NULL};
   if (TAP_Proc_Run("/ProgramFiles", chmodArgs, 0, 10) != 0) return FailStart(wgetRightsText);
 
+  /* The feed list and options functions change into the settings folder
+   * themselves; NOVTI is only made where Settings really is. */
   if (!TAP_Hdd_Exist("Settings")) TAP_Hdd_Create("Settings", ATTR_FOLDER);
-  HDD_ChangeDir("Settings");
-  if (!TAP_Hdd_Exist("NOVTI")) TAP_Hdd_Create("NOVTI", ATTR_FOLDER);
+  if (HDD_ChangeDir("Settings") && !TAP_Hdd_Exist("NOVTI")) TAP_Hdd_Create("NOVTI", ATTR_FOLDER);
 
   if (!LoadList()) SaveList();
   LoadOptions();
@@ -89,7 +90,7 @@ extern "C" int32_t TAP_Main(void) {
   if (autostart != 1) return 1;
 
   if (GetUptime() < 2000) {
-    /* Boot was less than 20 s ago: start 20 s after boot. */
+    /* The tick runs from boot as well: this is the tick 20 s after boot. */
     uint32_t now = TAP_GetTick();
     autostarttick = now - GetUptime() + 2000;
     return 1;

@@ -57,14 +57,40 @@ void BM_ParseFeed(benchmark::State &state) {
 }
 BENCHMARK(BM_ParseFeed)->Arg(1)->Arg(kFeeds)->Unit(benchmark::kMicrosecond);
 
+// The same texts as Mini-XML reads them: a feed in ISO 8859-1 reaches it
+// converted to UTF-8 (read raw, it would stop at its first accented letter
+// and give no tree, which measures nothing).
+const std::vector<std::string> &MxmlTexts() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> out;
+    for (const std::string &feed : Feeds()) {
+      std::string text = feed;
+      if (text.find("-8859-") != std::string::npos) {
+        std::vector<char> buffer(2 * text.size() + 1);
+        memcpy(buffer.data(), text.c_str(), text.size() + 1);
+        StrMkUTF8(buffer.data());
+        text = buffer.data();
+      }
+      out.push_back(text);
+    }
+    return out;
+  }();
+  return texts;
+}
+
 // The floor: Mini-XML loading and deleting the same texts, with the load
 // callback the parser uses.
 void BM_MxmlAlone(benchmark::State &state) {
-  const std::vector<std::string> &feeds = Feeds();
+  const std::vector<std::string> &texts = MxmlTexts();
   int n = static_cast<int>(state.range(0));
+  for (int i = 0; i < n; i++) {
+    mxml_node_t *tree = mxmlLoadString(nullptr, texts[i].c_str(), MXML_OPAQUE_CALLBACK);
+    Require(tree != nullptr, "Mini-XML reads generated feed " + std::to_string(i));
+    mxmlDelete(tree);
+  }
   for (auto _ : state) {
     for (int i = 0; i < n; i++) {
-      mxml_node_t *tree = mxmlLoadString(nullptr, feeds[i].c_str(), MXML_OPAQUE_CALLBACK);
+      mxml_node_t *tree = mxmlLoadString(nullptr, texts[i].c_str(), MXML_OPAQUE_CALLBACK);
       benchmark::DoNotOptimize(tree);
       mxmlDelete(tree);
     }

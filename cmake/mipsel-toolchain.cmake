@@ -40,6 +40,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_link}")
 
+# 32-bit MIPS has no 64-bit atomic instructions: std::atomic of 64 bits
+# calls into libatomic.
+set(CMAKE_C_STANDARD_LIBRARIES "-latomic")
+set(CMAKE_CXX_STANDARD_LIBRARIES "-latomic")
+
 # find_* look in the sysroot and the cross C library only; programs (the
 # host's pkg-config, qemu) come from the host.
 set(CMAKE_FIND_ROOT_PATH "${NOVTI_MIPSEL_SYSROOT}" /usr/mipsel-linux-gnu)

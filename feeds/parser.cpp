@@ -167,8 +167,8 @@ int ParseFeed(char *text, const char *url, int mode) {
     TAP_MemFree(text);
     return 0;
   }
-  //X
-  //Y
+  text[length + 1] = 0;
+  text[length + 2] = 0;
 
   mxmlSetErrorCallback(ParserError);
   mxml_node_t *tree = LoadTree(text);

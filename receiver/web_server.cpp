@@ -12,6 +12,7 @@
 #include <png.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -227,6 +228,13 @@ void WebServer::Stop() {
 
 void WebServer::Routes() {
   httplib::Server &s = *server_;
+  // Address reuse for a quick restart, but no port sharing: a second
+  // receiver on the same port must fail to start instead of taking turns
+  // with the first one.
+  s.set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   s.set_payload_max_length(4096);
   s.set_keep_alive_timeout(2);
   s.set_keep_alive_max_count(1000);

@@ -35,16 +35,52 @@ namespace {
 
 using faults::kFeedList;
 using faults::kOptions;
-using faults::Rss;
 
-// Three items that every round carries and four that are new in each.
+// A text that begins with `start` and whose bytes sum to `target` (at
+// least 200 more than those of `start`): an item is known by the byte sums
+// of its title and text alone, so the items of different rounds need sums
+// of their own, not merely other digits.
+std::string WithSum(std::string text, int target) {
+  int sum = 0;
+  for (unsigned char c : text) sum += static_cast<signed char>(c);
+  while (target - sum > 2 * 'z') {
+    text += 'z';
+    sum += 'z';
+  }
+  int rest = target - sum;  // 123..244 takes two letters, 65..122 one
+  if (rest > 'z') {
+    text += static_cast<char>(rest / 2);
+    rest -= rest / 2;
+  }
+  return text + static_cast<char>(rest);
+}
+
+struct Item {
+  std::string title, text;
+};
+
+std::string FeedText(const std::string &channel, const std::vector<Item> &items) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>";
+  xml += "<title>" + channel + "</title><description>The channel</description>\n";
+  for (const auto &i : items)
+    xml += "<item><title>" + i.title + "</title><description>" + i.text + "</description></item>\n";
+  return xml + "</channel></rss>\n";
+}
+
+// Three items that every round carries and four that are new in each; a
+// new item's text sum tells its round.
 std::string RoundFeed(int feed, int round) {
-  std::vector<std::string> titles;
-  std::string f = "F" + std::to_string(feed);
-  for (int k = 0; k < 3; k++) titles.push_back(f + " standing " + std::to_string(k));
-  for (int k = 0; k < 4; k++)
-    titles.push_back(f + " round " + std::to_string(round) + " item " + std::to_string(k));
-  return Rss("Feed " + std::to_string(feed), titles);
+  std::vector<Item> items;
+  std::string f = "Feed " + std::string(1, static_cast<char>('A' + feed));
+  for (int k = 0; k < 3; k++) {
+    std::string title = f + " standing " + std::string(1, static_cast<char>('a' + k));
+    items.push_back({title, "About " + title});
+  }
+  for (int k = 0; k < 4; k++) {
+    std::string title = f + " new " + std::string(1, static_cast<char>('a' + k));
+    items.push_back({title, WithSum("Round " + std::to_string(round) + " ", 4000 + round)});
+  }
+  return FeedText(f, items);
 }
 
 // ParseFeed on a copy of `text` in a buffer as the download makes it.
@@ -71,7 +107,7 @@ class Soak : public ::testing::Test {
 TEST_F(Soak, TenThousandUpdateSearchesThroughTheParser) {
   const int kRounds = 10000, kFeeds = 3;
   // A first search and the ticker's start make the standing items known.
-  for (int f = 0; f < kFeeds; f++) ASSERT_EQ(ParseAsDownloaded(RoundFeed(f, -1), 0), 1);
+  for (int f = 0; f < kFeeds; f++) ASSERT_EQ(ParseAsDownloaded(RoundFeed(f, 0), 0), 1);
   CopyNewsSignatures();
   uint64_t heap = rx::HeapInUse();
 #ifndef NOVTI_ASAN
@@ -79,7 +115,7 @@ TEST_F(Soak, TenThousandUpdateSearchesThroughTheParser) {
 #endif
   int wraps = 0;
   long stored = 0;
-  for (int r = 0; r < kRounds; r++) {
+  for (int r = 1; r <= kRounds; r++) {
     availablefeeds = 0;
     for (int f = 0; f < kFeeds; f++) {
       int32_t countBefore = count, itemsBefore = availablefeeds;
@@ -90,8 +126,10 @@ TEST_F(Soak, TenThousandUpdateSearchesThroughTheParser) {
       ASSERT_GE(added, 4) << "round " << r;
       ASSERT_LE(added, 7) << "round " << r;
       ASSERT_EQ(count - countBefore, added) << "an update search stored an item it did not record";
-      ASSERT_EQ(std::string(Feed[itemsBefore + added - 1].title),
-                "F" + std::to_string(f) + " round " + std::to_string(r) + " item 3");
+      ASSERT_EQ(std::string(Feed[itemsBefore + added - 1].text)
+                    .rfind("Round " + std::to_string(r) + " ", 0),
+                0u)
+          << "round " << r;
     }
     stored += availablefeeds;
     // The user looks at the news now and then: the ticker's start.
@@ -135,13 +173,15 @@ void IdleUntil(uint32_t tick) {
 
 TEST_F(ApplicationSoak, TwoHundredUpdateSearchesWithTheRealWget) {
   const int kRounds = 200;
-  auto titles = [](int round) {
-    std::vector<std::string> out;
-    for (int k = 0; k < 5; k++)
-      out.push_back("Round " + std::to_string(round) + " item " + std::to_string(k));
-    return out;
+  auto feed = [](int round) {
+    std::vector<Item> items;
+    for (int k = 0; k < 5; k++) {
+      std::string title = "Round " + std::to_string(round) + " item " + std::to_string(k);
+      items.push_back({title, WithSum(title + " ", 4000 + 5 * round + k)});
+    }
+    return FeedText("Live", items);
   };
-  server.Route("/feed.xml", Rss("Live", titles(0)));
+  server.Route("/feed.xml", feed(0));
   WriteFile(kFeedList, server.Url("/feed.xml") + ";1");
   WriteFile(kOptions, faults::Options(true));  // update search every minute, badge
   Start();
@@ -158,7 +198,7 @@ TEST_F(ApplicationSoak, TwoHundredUpdateSearchesWithTheRealWget) {
 
   for (int r = 1; r <= kRounds; r++) {
     SCOPED_TRACE("update search " + std::to_string(r));
-    server.Route("/feed.xml", Rss("Live", titles(r)));
+    server.Route("/feed.xml", feed(r));
     uint32_t due = updatetick;
     IdleUntil(due);
     ASSERT_EQ(Searches(), searches) << "searched before its time";
@@ -169,7 +209,9 @@ TEST_F(ApplicationSoak, TwoHundredUpdateSearchesWithTheRealWget) {
     ASSERT_STREQ(Feed[4].title, ("Round " + std::to_string(r) + " item 4").c_str());
     ASSERT_EQ(showupdate, 1);
     ASSERT_EQ(updateinfo, 1);
-    ASSERT_TRUE(HasText("5")) << "the badge does not show the number of new items";
+    bool badge = false;
+    for (const auto &t : rx::Texts()) badge = badge || (t.region == updateregion && t.text == "5");
+    ASSERT_TRUE(badge) << "the badge does not show the number of new items";
     ASSERT_EQ(titleinfo, 0);
     ASSERT_EQ(showtick, 0u);
     ASSERT_EQ(hidetick, 0u);

@@ -315,6 +315,13 @@ TEST_F(Web, TooManyPagesGetBusyAndPagesThatLeaveFreeTheirPlace) {
   EXPECT_EQ(Calls(), Strings{"key 0x1001C"});
 }
 
+TEST_F(Web, ASecondReceiverCannotShareThePort) {
+  WebServer second(rx::web::Actions{}, rx::KeyNames());
+  std::string error;
+  EXPECT_FALSE(second.Bind("127.0.0.1", web->Port(), &error));
+  EXPECT_NE(error.find(std::to_string(web->Port())), std::string::npos) << error;
+}
+
 TEST(WebJson, StringsAreValidUtf8WhateverTheBytes) {
   struct Case {
     std::string in, out;

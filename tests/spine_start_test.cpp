@@ -38,6 +38,8 @@ TEST(IdentificationTest, RecordFields) {
 
 // [SECTION] Start-up errors
 
+using StartTest = novti_test::ReceiverTest;
+
 const std::string kMissingEn = "Can't find WGET - TAP will be terminated!";
 const std::string kMissingDe = "WGET wurde nicht gefunden - TAP wird beendet!";
 const std::string kRightsEn = "Can't set the rights for WGET - TAP will be terminated!";
@@ -120,6 +122,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"RightsEnglish", LAN_English, Wget::Immutable, kRightsEn},
                       ErrorCase{"RightsGerman", LAN_German, Wget::Immutable, kRightsDe}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StartTest, SettingsThatIsNoFolderLeavesTheDiskAlone) {
+  WriteFile("/ProgramFiles/Settings", "not a folder");
+  config.uptime = 19.5;  // no search during the test
+  Start();
+  EXPECT_FALSE(rx::TapEnded());
+  EXPECT_EQ(ReadFile("/ProgramFiles/Settings"), "not a folder");
+  EXPECT_FALSE(FileExists("/ProgramFiles/NOVTI"));
+  EXPECT_FALSE(FileExists("/ProgramFiles/NOVTI.ini"));
+  EXPECT_FALSE(FileExists("/ProgramFiles/feed.lst"));
+}
 
 // [SECTION] Autostart
 
