@@ -48,9 +48,8 @@ int WriteFeeds(const std::string &dir) {
 
 }  // namespace
 
-// MeasuredRuns - the collected part: n runs of one scenario. Not inlined,
-// so that callgrind's --toggle-collect finds it by this name.
-extern "C" __attribute__((noinline)) void MeasuredRuns(int scenario, int n) {
+// Runs - n runs of one scenario.
+static void Runs(int scenario, int n) {
   for (int i = 0; i < n; i++) {
     switch (scenario) {
       case kIdleNothing:
@@ -63,6 +62,12 @@ extern "C" __attribute__((noinline)) void MeasuredRuns(int scenario, int n) {
         break;
     }
   }
+}
+
+// MeasuredRuns - the collected part. Not inlined, so that callgrind's
+// --toggle-collect finds it by this name.
+extern "C" __attribute__((noinline)) void MeasuredRuns(int scenario, int n) {
+  Runs(scenario, n);
 }
 
 int main(int argc, char **argv) {
@@ -95,7 +100,7 @@ int main(int argc, char **argv) {
   }
   // One run outside the collection, so that first-use costs (the region's
   // first copy, lazy bindings) are not counted.
-  MeasuredRuns(scenario, 1);
+  Runs(scenario, 1);
   uint32_t before = rx::Now();
   MeasuredRuns(scenario, n);
   if (scenario == kIdleAction) {

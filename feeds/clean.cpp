@@ -46,12 +46,25 @@ static const char *const aftertags[][2] = {
 /* FindText - the first occurrence of pattern (plen > 0 characters) at or
  * after from. Each position is looked at once, past the first character
  * only for a few bytes, so a pass over a long text stays linear (strstr
- * may measure the whole rest of the text again on every call). */
+ * may measure the whole rest of the text again on every call); strchr
+ * skips the runs without the first character at the library's speed. */
 static char *FindText(char *from, const char *pattern, size_t plen) {
-  for (char *p = from; *p != 0; p++) {
-    if (*p == pattern[0] && strncmp(p, pattern, plen) == 0) return p;
+  for (char *p = strchr(from, pattern[0]); p != 0; p = strchr(p + 1, pattern[0])) {
+    if (strncmp(p, pattern, plen) == 0) return p;
   }
   return 0;
+}
+
+/* CopyUpTo - copies cleancopy from position j up to the next byte `mark`
+ * (or to len) to cleanwork at *wr; returns the position of that byte. The
+ * rewriting passes change the text only at their mark byte, so the runs
+ * between go over whole. */
+static size_t CopyUpTo(size_t j, size_t len, char mark, size_t *wr) {
+  const char *at = (const char *)memchr(cleancopy + j, mark, len - j);
+  size_t run = at != 0 ? (size_t)(at - (cleancopy + j)) : len - j;
+  memcpy(cleanwork + *wr, cleancopy + j, run);
+  *wr += run;
+  return j + run;
 }
 
 /* [SECTION] Global functions */
@@ -105,16 +118,19 @@ int strReplace(char *str, const char *pattern, const char *replacement) {
 /* stripTags - drops everything from each "<" up to and including the next ">". */
 void stripTags(char *str) {
   if (str == 0) return;
-  int intag = 0;
   char *wr = str;
-  for (const char *rd = str; *rd != 0; rd++) {
-    if (*rd == '<') {
-      intag = 1;
-    } else if (intag) {
-      if (*rd == '>') intag = 0;
-    } else {
-      *wr++ = *rd;
-    }
+  const char *rd = str;
+  for (;;) {
+    /* Outside a tag every character stays, a ">" included. */
+    const char *open = strchr(rd, '<');
+    size_t keep = open != 0 ? (size_t)(open - rd) : strlen(rd);
+    if (wr != rd) memmove(wr, rd, keep);
+    wr += keep;
+    if (open == 0) break;
+    /* The first ">" after the "<" ends the tag; without one, the rest goes. */
+    const char *close = strchr(open + 1, '>');
+    if (close == 0) break;
+    rd = close + 1;
   }
   *wr = 0;
 }
@@ -164,7 +180,9 @@ void cleanXML(char *dst, const char *src) {
   memcpy(cleancopy, cleanwork, len + 1);
   size_t wr = 0;
   for (size_t j = 0; j < len;) {
-    if (cleancopy[j] == '&' && j + 5 < len && cleancopy[j + 1] == '#' && cleancopy[j + 5] == ';') {
+    j = CopyUpTo(j, len, '&', &wr);
+    if (j >= len) break;
+    if (j + 5 < len && cleancopy[j + 1] == '#' && cleancopy[j + 5] == ';') {
       int value = 0;
       for (size_t k = j + 2; k <= j + 4 && cleancopy[k] >= '0' && cleancopy[k] <= '9'; k++) {
         value = value * 10 + (cleancopy[k] - '0');
@@ -182,6 +200,8 @@ void cleanXML(char *dst, const char *src) {
   memcpy(cleancopy, cleanwork, len + 1);
   wr = 0;
   for (size_t j = 0; j < len;) {
+    j = CopyUpTo(j, len, '\xE2', &wr);
+    if (j >= len) break;
     if (j + 4 <= len && memcmp(cleancopy + j, "\xE2\x80\xA0\xA0", 4) == 0) {
       cleanwork[wr++] = '+';
       j += 4;
@@ -197,10 +217,11 @@ void cleanXML(char *dst, const char *src) {
   memcpy(cleancopy, cleanwork, len + 1);
   wr = 0;
   for (size_t j = 0; j < len;) {
+    j = CopyUpTo(j, len, '\xE2', &wr);
+    if (j >= len) break;
     unsigned char b1 = (unsigned char)cleancopy[j + 1];
     unsigned char b2 = b1 != 0 ? (unsigned char)cleancopy[j + 2] : 0;
-    if ((unsigned char)cleancopy[j] == 0xE2 && b1 >= 0x80 && b1 <= 0xE1 && b2 >= 0x80 &&
-        b2 <= 0xE1) {
+    if (b1 >= 0x80 && b1 <= 0xE1 && b2 >= 0x80 && b2 <= 0xE1) {
       j += 3;
     } else {
       cleanwork[wr++] = cleancopy[j++];

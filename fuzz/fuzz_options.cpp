@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CheckHeap(heap, "LoadOptions left memory behind");
 
   if (size >= 128) {
-    const int32_t expected[8] = {(int8_t)data[0], (int8_t)data[1], (int8_t)data[2],
-                                 (int8_t)data[3], (int8_t)data[4], (int8_t)data[5],
+    const int32_t expected[8] = {(int8_t)data[0], (int8_t)data[1],
+                                 (int8_t)data[2], (int8_t)data[3],
+                                 (int8_t)data[4], (int8_t)data[5],
                                  (int8_t)data[6], (int8_t)data[7] < 2 ? 9 : (int8_t)data[7]};
     const int32_t got[8] = {autostart, activemode,     scrollmode,   scrollspeed,
                             doupdate,  updateduration, searchsymbol, timeout};

@@ -43,7 +43,9 @@ void BootOnce() {
   ResetState();
 }
 
-void EndRun() { rx::ResetJournal(); }
+void EndRun() {
+  rx::ResetJournal();
+}
 
 void WriteDiskFile(const char *diskPath, const uint8_t *data, size_t size) {
   std::ofstream out(rx::HostPath(diskPath), std::ios::binary | std::ios::trunc);
@@ -64,7 +66,9 @@ void Fail(const char *what, const std::string &detail) {
   abort();
 }
 
-bool Terminated(const char *field, size_t size) { return memchr(field, 0, size) != nullptr; }
+bool Terminated(const char *field, size_t size) {
+  return memchr(field, 0, size) != nullptr;
+}
 
 void CheckHeap(uint64_t before, const char *what) {
   uint64_t now = rx::HeapInUse();

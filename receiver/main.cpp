@@ -15,11 +15,13 @@
 
 static const char kUsage[] =
     "usage: novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS]\n"
-    "                      [--picture FILE.png] [--port N] [--no-wget]\n"
+    "                      [--picture FILE.png] [--port N] [--bind ADDR] [--no-wget]\n"
     "                      [--script FILE|-] [--demo]\n"
     "  --script runs the commands of FILE (- for standard input) headless on the\n"
     "  manual clock; without it the live receiver serves its web page on\n"
-    "  127.0.0.1:PORT (default 8080). The disk defaults to ./novti-disk.\n";
+    "  127.0.0.1:PORT (default 8080); --bind serves it on another address (the\n"
+    "  page has no password: only on a network you trust). The disk defaults to\n"
+    "  ./novti-disk.\n";
 
 // Fail - a usage error.
 static int Fail(const std::string &message) {
@@ -69,6 +71,8 @@ int main(int argc, char **argv) {
       long port = strtol(v.c_str(), &end, 10);
       if (v.empty() || *end != 0 || port < 1 || port > 65535) return Fail("--port needs a number");
       options.port = (int)port;
+    } else if (arg == "--bind") {
+      if (!value(&options.bind) || options.bind.empty()) return Fail("--bind needs an address");
     } else if (arg == "--no-wget") {
       options.noWget = true;
     } else if (arg == "--script") {

@@ -1,6 +1,7 @@
 // receiver_process_test.cpp - TAP_Proc_Run: exit status, signals, the file
 // size and time limits, words passed verbatim without a shell, programs of
 // the disk folder and of the firmware, and the journal line.
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,7 +49,8 @@ TEST_F(RxProcessTest, WordsReachTheProgramVerbatim) {
 
 TEST_F(RxProcessTest, TheFileSizeLimitEndsTheProgram) {
   Program("big", "exec head -c 100000 /dev/zero > big.bin\n");
-  EXPECT_EQ(128 + 25, Run({"big"}, 4096));  // SIGXFSZ
+  // The signal's number differs between processors (25 on x86, 31 on MIPS).
+  EXPECT_EQ(128 + SIGXFSZ, Run({"big"}, 4096));
   EXPECT_LE(ReadFile("/ProgramFiles/big.bin").size(), 4096u);
   EXPECT_TRUE(Logged("(file size limit)"));
   EXPECT_EQ(0, Run({"big"}, 0));  // 0: no limit

@@ -50,13 +50,13 @@ function freePort() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function waitFor(what, timeoutMs, check) {
+async function waitFor(what, timeoutMs, check, everyMs = 100) {
   const end = Date.now() + timeoutMs;
   let last;
   while (Date.now() < end) {
     last = await check();
     if (last) return last;
-    await sleep(100);
+    await sleep(everyMs);
   }
   throw new Error('timed out after ' + timeoutMs + ' ms waiting for ' + what);
 }
@@ -192,8 +192,14 @@ async function testPage(browser, disk, port) {
   if (shots) await page.screenshot({ path: path.join(shots, 'page-ticker.png') });
 
   await snap(page, 'info', INFO);
-  await pressAndWait(page, () => page.click('.remote [data-key="info"]'), 'the info key');
-  await waitFor('the info window', 10000, async () => (await changed(page, 'info', INFO)) > 0.5);
+  const pressed = Date.now();
+  await page.click('.remote [data-key="info"]');
+  await waitFor('the info window', 10000, async () => (await changed(page, 'info', INFO)) > 0.5, 10);
+  // Key, TAP, sync, encoding and the page's fetch together: pushed frames
+  // arrive at once, a page that polled once a second would not.
+  const latency = Date.now() - pressed;
+  console.log('# the info window was on the page ' + latency + ' ms after the click');
+  if (latency > 600) throw new Error('the page showed the info window only after ' + latency + ' ms');
   console.log('ok - the info key opens the info window');
   await settle(page);
   if (shots) await page.screenshot({ path: path.join(shots, 'page-info.png') });

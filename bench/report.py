@@ -1,0 +1,210 @@
+#!/usr/bin/python3
+"""Prints bench/run's table from the results in one folder.
+
+    report.py WORK
+
+WORK holds micro.json and search.json (Google Benchmark), feedparser.json,
+callgrind.<scenario>.txt and .runs, size.txt, nm.txt and cpu.json, as
+bench/run leaves them. The table is Markdown, so that it can go into the
+README as it is.
+"""
+import json
+import os
+import re
+import sys
+
+# What the state table and the named fixed buffers take, in bytes.
+IMPLIED_STATIC = [
+    ("Feed, 300 x 10752", 300 * 10752),
+    ("feedlist, 10 x 1036", 10 * 1036),
+    ("newslist and cmpnews, 2 x 3000 x 8", 2 * 3000 * 8),
+    ("lines, 220 x 100", 220 * 100),
+    ("cleanXML's two buffers, 2 x 65536", 2 * 65536),
+    ("the info window's copy, 65536", 65536),
+    ("LogBuffer, 256", 256),
+    ("GetUptime's line, 4096", 4096),
+    # 40 four-byte timers, flags, counters and options, 6 two-byte regions.
+    ("the state table's scalars", 40 * 4 + 6 * 2),
+]
+PARSE_TEXTS = 256 + 256 + 10240 + 10  # source, title, text, ttl of one feed
+
+
+def load(work, name):
+    with open(os.path.join(work, name)) as f:
+        return json.load(f)
+
+
+def seconds(entry):
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
+    return entry["real_time"] * scale
+
+
+def fastest(results):
+    """The minimum over the repetitions of each benchmark, in seconds."""
+    best = {}
+    for entry in results["benchmarks"]:
+        if entry.get("run_type", "iteration") != "iteration":
+            continue
+        name = entry.get("run_name", entry["name"])
+        best[name] = min(best.get(name, float("inf")), seconds(entry))
+    return best
+
+
+def callgrind(work, scenario):
+    """Instructions per run in total, and those of TAP_GetTick calls."""
+    with open(os.path.join(work, "callgrind.%s.txt" % scenario)) as f:
+        text = f.read()
+    with open(os.path.join(work, "callgrind.%s.runs" % scenario)) as f:
+        runs = int(f.read())
+
+    def number(pattern):
+        match = re.search(r"^\s*([\d,]+) .*%s" % pattern, text, re.M)
+        return int(match.group(1).replace(",", "")) if match else 0
+
+    return number("PROGRAM TOTALS") / runs, number(r":TAP_GetTick ") / runs
+
+
+def duration(s):
+    if s < 1e-6:
+        return "%.0f ns" % (s * 1e9)
+    if s < 1e-3:
+        return "%.1f µs" % (s * 1e6)
+    if s < 1:
+        return "%.2f ms" % (s * 1e3)
+    return "%.2f s" % s
+
+
+def count(n):
+    return "{:,}".format(int(round(n)))
+
+
+def machine():
+    model = "unknown CPU"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/loadavg") as f:
+        load_avg = " ".join(f.read().split()[:3])
+    return "%d cores (nproc), %s, load average %s" % (os.cpu_count(), model, load_avg)
+
+
+def main():
+    work = sys.argv[1]
+    micro = fastest(load(work, "micro.json"))
+    feedparser = load(work, "feedparser.json")
+    search = load(work, "search.json")["benchmarks"][0]
+    cpu = load(work, "cpu.json")
+    rows = []
+
+    def row(figure, kind, value, baseline="", ratio="", goal="report", met=None, note=""):
+        status = "" if met is None else ("met" if met else "MISSED")
+        rows.append([figure, kind, value, baseline, ratio, goal, status, note])
+
+    # [SECTION] Parser
+    wall = "wall, min of reps"
+    for n, label in ((1, "1 feed"), (10, "10 feeds")):
+        ours = micro["BM_ParseFeed/%d" % n]
+        mxml = micro["BM_MxmlAlone/%d" % n]
+        fp = feedparser["one_s" if n == 1 else "ten_s"]
+        ceiling = fp / mxml
+        note = ""
+        if fp / ours < 100 and ceiling < 100:
+            note = ("unreachable: Mini-XML alone is only %.0fx faster than feedparser"
+                    % ceiling)
+        row("parse half of RSStoArray, %s (60 KB, 30 items each)" % label, wall,
+            duration(ours), "feedparser %s" % duration(fp), "%.0fx faster" % (fp / ours),
+            ">= 100x faster", fp / ours >= 100, note)
+        row("parse half of RSStoArray, %s" % label, wall, duration(ours),
+            "Mini-XML alone %s" % duration(mxml), "%.2fx" % (ours / mxml), "<= 2x",
+            ours / mxml <= 2)
+
+    # [SECTION] Text cleaning and the info window
+    plain = micro["BM_CleanXML_Plain"]
+    dense = micro["BM_CleanXML_Dense"]
+    row("cleanXML, 10 KB plain text", wall, duration(plain))
+    row("cleanXML, 10 KB text dense with patterns", wall, duration(dense),
+        "plain %s" % duration(plain), "%.2fx" % (dense / plain), "<= 5x", dense / plain <= 5)
+    row("texttolines, 10 KB text", wall, duration(micro["BM_texttolines"]))
+    row("ShowInfo, one page of a 10 KB text", wall, duration(micro["BM_ShowInfoPage"]))
+
+    # [SECTION] Idle events and the ticker
+    idle = micro["BM_IdleNothingDue"]
+    idle_ir, _ = callgrind(work, "idle-nothing")
+    row("idle event, nothing due", wall, duration(idle), "", "", "< 1 µs", idle < 1e-6)
+    row("idle event, nothing due", "instructions (callgrind)", count(idle_ir))
+    action_ir, _ = callgrind(work, "idle-action")
+    row("idle event, action mode, ticker shown (icon redraw and sync)", wall,
+        duration(micro["BM_IdleActionTicker"]))
+    row("idle event, action mode, ticker shown", "instructions (callgrind)", count(action_ir))
+    step_ir, step_ticks = callgrind(work, "ticker-step")
+    row("ticker step with its roll-in, clock waits excluded",
+        "instructions (callgrind), TAP_GetTick calls taken out", count(step_ir - step_ticks),
+        note="the waits' TAP_GetTick calls: %s instructions" % count(step_ticks))
+    row("ticker step with its roll-in", "wall, manual clock (its waits are tick reads)",
+        duration(micro["BM_TickerStep"]))
+
+    # [SECTION] Search
+    ratio = search["ratio"]
+    row("full search, 10 feeds from a local HTTP server, real wget",
+        "wall, median of %d" % search["iterations"], duration(search["search_ms"] / 1000),
+        "10 plain wget runs in a shell loop %s" % duration(search["floor_ms"] / 1000),
+        "%.2fx" % ratio, "<= 1.2x", ratio <= 1.2)
+
+    # [SECTION] Memory
+    with open(os.path.join(work, "size.txt")) as f:
+        text, data, bss = [int(v) for v in f.read().splitlines()[1].split()[:3]]
+    implied = sum(size for _, size in IMPLIED_STATIC)
+    sizes = {}
+    with open(os.path.join(work, "nm.txt")) as f:
+        for line in f:
+            parts = line.split(None, 3)
+            if len(parts) == 4 and parts[2] in "bBdD":
+                sizes[parts[3].strip()] = int(parts[1], 16)
+    largest = sorted(sizes.items(), key=lambda kv: -kv[1])[:8]
+    static = data + bss
+    row("static memory of NOVTI.tap (data + bss of `size`)", "bytes", count(static),
+        "state table and named buffers %s" % count(implied), "%.3fx" % (static / implied),
+        "<= 1x", static <= implied,
+        "largest: " + ", ".join("%s %s" % (name, count(size)) for name, size in largest))
+    peak = search["heap_peak"]
+    heap_implied = 2 * search["largest_feed"] + 2 + PARSE_TEXTS
+    row("heap peak of a full search of 10 feeds (tracked TAP_MemAlloc)", "bytes", count(peak),
+        "download buffer 2L+2 and parse texts %s" % count(heap_implied),
+        "%.3fx" % (peak / heap_implied), "<= 1x", peak <= heap_implied)
+    row("heap in use after the search (leak)", "bytes", count(search["heap_after"]), "", "",
+        "0", search["heap_after"] == 0)
+
+    # [SECTION] The live receiver
+    for key, label in (("nopage", "no page open"), ("page", "one page open")):
+        percent = 100.0 * cpu[key] / cpu["hz"] / cpu["seconds"]
+        goal, met = ("< 5 %", percent < 5) if key == "nopage" else ("report", None)
+        note = "" if key == "nopage" else "%d frames sent to the page" % cpu["frames_sent"]
+        row("receiver CPU, live mode (--demo), ticker running, %s" % label,
+            "utime+stime over %d s" % cpu["seconds"], "%.1f %% of a core" % percent, "", "",
+            goal, met, note)
+
+    header = ["figure", "kind", "measurement", "baseline", "ratio", "goal", "met", "note"]
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+
+    def line(cells):
+        return "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
+
+    print("Machine: " + machine())
+    print("feedparser %s (python3-feedparser), Mini-XML via pkg-config mxml" %
+          feedparser["version"])
+    print()
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print(line(r))
+    print()
+    print("Implied static memory: " +
+          "; ".join("%s = %s" % (name, count(size)) for name, size in IMPLIED_STATIC))
+    missed = [r[0] for r in rows if r[6] == "MISSED"]
+    print("%d goals met, %d missed" % (sum(r[6] == "met" for r in rows), len(missed)))
+
+
+if __name__ == "__main__":
+    main()
