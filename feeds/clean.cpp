@@ -50,7 +50,11 @@ static const char *const aftertags[][2] = {
  * skips the runs without the first character at the library's speed. */
 static char *FindText(char *from, const char *pattern, size_t plen) {
   for (char *p = strchr(from, pattern[0]); p != 0; p = strchr(p + 1, pattern[0])) {
-    if (strncmp(p, pattern, plen) == 0) return p;
+    /* The text's zero byte differs from every pattern byte, so the
+     * comparison stops at the end of the text. */
+    size_t k = 1;
+    while (k < plen && p[k] == pattern[k]) k++;
+    if (k == plen) return p;
   }
   return 0;
 }

@@ -61,20 +61,24 @@ int LoadList(void) {
   if (file != 0) {
     uint32_t length = TAP_Hdd_Flen(file);
     char *text = (char *)TAP_MemAlloc(length + 1);
-    uint32_t got = 0;
-    if (text != 0 && length > 0) got = TAP_Hdd_Fread(text, 1, length, file);
-    TAP_Hdd_Fclose(file);
-    if (text != 0) {
-      text[got] = 0;
-      const char *p = text;
-      while (*p != 0 && availablelists < MAXLISTS) {
-        while (*p == '\r' || *p == '\n') p++;
-        const char *line = p;
-        while (!IsLineEnd(*p)) p++;
-        if (TakeLine(line, (size_t)(p - line), &feedlist[availablelists])) availablelists++;
-      }
-      TAP_MemFree(text);
+    if (text == 0) {
+      /* The list is there but cannot be read for want of memory. It counts
+       * as loaded, with no entries, so that the caller does not write the
+       * default over the user's list; the next reload reads it. */
+      TAP_Hdd_Fclose(file);
+      return 1;
     }
+    uint32_t got = length > 0 ? TAP_Hdd_Fread(text, 1, length, file) : 0;
+    TAP_Hdd_Fclose(file);
+    text[got] = 0;
+    const char *p = text;
+    while (*p != 0 && availablelists < MAXLISTS) {
+      while (*p == '\r' || *p == '\n') p++;
+      const char *line = p;
+      while (!IsLineEnd(*p)) p++;
+      if (TakeLine(line, (size_t)(p - line), &feedlist[availablelists])) availablelists++;
+    }
+    TAP_MemFree(text);
   }
 
   if (availablelists > 0) return 1;

@@ -13,8 +13,11 @@
 
 /* Bytes of the text considered for drawing. */
 #define FM_MAX_TEXT 256
-/* The pixel buffer: a full screen row times the tallest band. */
-#define FM_BOX_PIXELS (720 * 64)
+/* The pixel buffer: a full screen row times eight rows (23 KB). A text
+ * box is as tall as its font's cell (21 to 32 rows), so most go in two to
+ * four bands; a buffer for the whole box would hold a static 95 KB or more
+ * for the few microseconds of each call. */
+#define FM_BOX_PIXELS (720 * 8)
 
 static uint32_t fmbox[FM_BOX_PIXELS];
 

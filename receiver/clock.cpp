@@ -4,19 +4,26 @@
 // Two clocks: the live one counts hundredths of the monotonic clock; the
 // manual one moves only when a script or test advances it, and by one tick
 // after every 64 reads without a change, so that code that busy-waits on the
-// tick (the ticker's roll-in) cannot hang. Both start at the uptime, since
-// the tick counts from the receiver's boot.
+// tick (the ticker's roll-in) cannot hang; on the live clock such code
+// sleeps to the next tick instead of spinning. Both start at the uptime,
+// since the tick counts from the receiver's boot.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "receiver/internal.h"
 
 namespace rx {
 
 static constexpr int kReadsPerTick = 64;
+// A TAP that waits for the live tick by reading it in a loop (the ticker's
+// roll-in) would keep a host core busy for the whole wait. After this many
+// reads in a row that find the same tick, the next read sleeps until the
+// tick moves on; no other code reads the tick that often within 10 ms.
+static constexpr int kLiveSpinReads = 256;
 
 static bool manual = true;
 static uint32_t manualTick = 0;
@@ -38,6 +45,25 @@ static uint32_t LiveTick() {
   auto elapsed = std::chrono::steady_clock::now() - liveStart;
   auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10;
   return liveBase + (uint32_t)hundredths;
+}
+
+// PolledLiveTick - the live tick as TAP_GetTick reads it: the true tick,
+// after a sleep to its next step when the caller is polling it.
+static uint32_t PolledLiveTick() {
+  thread_local uint32_t lastRead = 0;
+  thread_local int sameReads = 0;
+  uint32_t tick = LiveTick();
+  if (tick != lastRead) {
+    lastRead = tick;
+    sameReads = 0;
+    return tick;
+  }
+  if (++sameReads < kLiveSpinReads) return tick;
+  sameReads = 0;
+  auto next =
+      liveStart + std::chrono::milliseconds(10 * ((uint64_t)(uint32_t)(tick - liveBase) + 1));
+  std::this_thread::sleep_until(next);
+  return LiveTick();
 }
 
 // ResetClock - a clock at the uptime and a fresh uptime file.
@@ -107,7 +133,7 @@ std::string FirmwareTime() {
 
 uint32_t TAP_GetTick(void) {
   using namespace rx;
-  if (!manual) return LiveTick();
+  if (!manual) return PolledLiveTick();
   if (++readsWithoutChange >= kReadsPerTick) {
     manualTick++;
     readsWithoutChange = 0;

@@ -196,6 +196,11 @@ bool LoadTapFromDisk() {
     const char *error = dlerror();
     return Refuse(std::string("cannot load NOVTI.tap: ") + (error ? error : "?"));
   }
+  // The shared libraries a TAP brings in belong to the firmware's process
+  // for good, as the system libraries do on a receiver: Mini-XML keeps
+  // per-thread data whose destructor must still be mapped when the TAP's
+  // thread ends after an unload, so it is pinned once it is loaded.
+  dlopen("libmxml.so.1", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   TapSymbols tap;
   tap.programName = (const char *)dlsym(handle, "__tap_program_name__");
   tap.description = (const char *)dlsym(handle, "__tap_description__");

@@ -62,8 +62,20 @@ static std::mutex frameMutex;
 static std::condition_variable frameChanged;
 static Scene published;
 static std::shared_ptr<const Pixels> picture;  // the TV picture, opaque
-static uint64_t cachedNumber = UINT64_MAX;
+// The last composed frame, the scene and picture it was composed from, and
+// the picture with the firmware's elements drawn on it. The ticker syncs on
+// every idle event of action mode, mostly without a change: such a frame is
+// the one before, and only a change of pixels costs a compositing. Guarded
+// by composeMutex (taken before frameMutex).
+static std::mutex composeMutex;
+static bool cachedValid = false;
+static Scene cachedScene;
+static std::shared_ptr<const Pixels> cachedPicture;
 static Pixels cachedFrame;
+static bool baseValid = false;
+static bool baseElements[3];
+static std::string baseClock;
+static Pixels cachedBase;
 
 // Find - the region of a handle, or nullptr.
 static Region *Find(uint16_t rgn) {
@@ -283,10 +295,38 @@ uint32_t BlendOver(uint32_t dst, uint32_t src, unsigned coverage) {
   return out;
 }
 
+// Base - the picture with the scene's firmware elements drawn on it,
+// composed again only when the elements or the clock change.
+static const Pixels &Base(const Scene &scene, const std::shared_ptr<const Pixels> &background) {
+  bool same = baseValid && cachedPicture == background && baseClock == scene.clock &&
+              std::equal(scene.elements, scene.elements + 3, baseElements);
+  if (!same) {
+    cachedBase = *background;
+    DrawElements(cachedBase, scene);
+    std::copy(scene.elements, scene.elements + 3, baseElements);
+    baseClock = scene.clock;
+    baseValid = true;
+  }
+  return cachedBase;
+}
+
+// SamePixels - two scenes give the same screen over the same picture: the
+// same elements and clock, and the same regions with the same pixels.
+static bool SamePixels(const Scene &a, const Scene &b) {
+  if (a.layers.size() != b.layers.size() || a.clock != b.clock ||
+      !std::equal(a.elements, a.elements + 3, b.elements))
+    return false;
+  for (size_t i = 0; i < a.layers.size(); i++) {
+    const Layer &la = a.layers[i], &lb = b.layers[i];
+    if (la.x != lb.x || la.y != lb.y || la.w != lb.w || la.h != lb.h) return false;
+    if (la.pixels != lb.pixels && *la.pixels != *lb.pixels) return false;
+  }
+  return true;
+}
+
 // Compose - the screen of one scene: picture, elements, regions.
-static Pixels Compose(const Scene &scene, const std::shared_ptr<const Pixels> &background) {
-  Pixels px = *background;
-  DrawElements(px, scene);
+static Pixels Compose(const Scene &scene, const Pixels &base) {
+  Pixels px = base;
   for (const Layer &layer : scene.layers) {
     int x0, y0, x1, y1;
     if (!Clip(layer.x, layer.y, layer.w, layer.h, kScreenWidth, kScreenHeight, &x0, &y0, &x1, &y1))
@@ -323,10 +363,12 @@ void ResetScreen(const Config &config) {
     if (!testCard) testCard = std::make_shared<Pixels>(TestCard());
     background = testCard;
   }
+  std::lock_guard<std::mutex> compose(composeMutex);
+  cachedValid = false;
+  baseValid = false;
   std::lock_guard<std::mutex> lock(frameMutex);
   picture = background;
   published = Scene();
-  cachedNumber = UINT64_MAX;
 }
 
 }  // namespace rx
@@ -481,22 +523,29 @@ int32_t TAP_SysOsdControl(uint32_t element, uint32_t onOff) {
 namespace rx {
 
 std::vector<uint32_t> Frame() {
+  std::lock_guard<std::mutex> compose(composeMutex);
   Scene scene;
   std::shared_ptr<const Pixels> background;
   {
     std::lock_guard<std::mutex> lock(frameMutex);
-    if (cachedNumber == published.number) return cachedFrame;
+    if (cachedValid && cachedScene.number == published.number && cachedPicture == picture)
+      return cachedFrame;
     scene = published;
     background = picture;
   }
-  if (!background) background = std::make_shared<Pixels>(kScreenWidth * kScreenHeight, 0xFF000000);
-  Pixels frame = Compose(scene, background);
-  std::lock_guard<std::mutex> lock(frameMutex);
-  if (published.number == scene.number && picture == background) {
-    cachedNumber = scene.number;
-    cachedFrame = frame;
+  if (!background) {
+    static const auto black =
+        std::make_shared<const Pixels>(kScreenWidth * kScreenHeight, 0xFF000000);
+    background = black;
   }
-  return frame;
+  if (!cachedValid || cachedPicture != background || !SamePixels(scene, cachedScene)) {
+    if (cachedPicture != background) baseValid = false;
+    cachedPicture = background;
+    cachedFrame = Compose(scene, Base(scene, background));
+  }
+  cachedScene = std::move(scene);
+  cachedValid = true;
+  return cachedFrame;
 }
 
 uint64_t FrameNumber() {

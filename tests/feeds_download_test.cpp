@@ -393,7 +393,8 @@ TEST_F(SearchDisplay, ProgressBarBeforeEveryFeed) {
   EXPECT_EQ(searchinfo, 0) << "with the ticker shown the search symbol is not";
   auto bars = JournalWith("3dbox " + std::to_string(region) + " 258,30 204x14");
   ASSERT_EQ(bars.size(), 3u);
-  EXPECT_NE(bars[0].find("frame ff7f7f7f ff7f7f7f fill ff181818"), std::string::npos) << bars[0];
+  EXPECT_NE(bars[0].find("frame 0xFF7F7F7F 0xFF7F7F7F fill 0xFF181818"), std::string::npos)
+      << bars[0];
   auto images = JournalWith("putgd " + std::to_string(region) + " ");
   ASSERT_FALSE(images.empty());
   EXPECT_EQ(images.front().find("putgd " + std::to_string(region) + " 260,32 2x10"), 0u);

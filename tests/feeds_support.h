@@ -54,8 +54,9 @@ inline std::vector<std::string> Titles() {
   return out;
 }
 
-// A receiver on a temporary disk with wget installed and no TAP loaded;
-// the application's state is at its start values.
+// A receiver on a temporary disk with wget installed (and made executable,
+// as the start-up does) and no TAP loaded; the application's state is at
+// its start values.
 class FeedsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,6 +65,9 @@ class FeedsTest : public ::testing::Test {
     config.disk = disk.path();
     config.installTap = false;
     rx::Boot(config);
+    // The start-up makes the receiver's wget executable; so does this.
+    const char *chmod[] = {"chmod", "555", "wget", nullptr};
+    EXPECT_EQ(TAP_Proc_Run("/ProgramFiles", chmod, 0, 10), 0);
     heapBefore = rx::HeapInUse();
   }
   void TearDown() override {

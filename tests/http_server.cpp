@@ -67,8 +67,13 @@ HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the test HTTP server cannot bind a port");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // The socket listens from bind_to_any_port on; connections made before
-  // the thread runs wait in the backlog.
+  // A stop before the thread has begun to serve would be lost and leave
+  // the thread serving for ever; connections made meanwhile wait in the
+  // backlog anyway.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 HttpServer::~HttpServer() {

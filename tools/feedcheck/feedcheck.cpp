@@ -213,6 +213,11 @@ int main(int argc, char **argv) {
   config.installWget = true;
   config.manualClock = true;
   rx::Boot(config);
+  // What the application's start-up does before its first search.
+  const char *chmod[] = {"chmod", "555", "wget", nullptr};
+  if (TAP_Proc_Run("/ProgramFiles", chmod, 0, 10) != 0) {
+    std::cerr << "novti-feedcheck: the receiver's wget cannot be made executable\n";
+  }
   ResetState();
   searchsymbol = 0;
 

@@ -1,0 +1,89 @@
+// faults_parser_test.cpp - the parser over long runs of bad feeds: what the
+// XML library takes from the C heap for a feed it cannot read must all be
+// given back, or a receiver that meets one broken feed every few minutes
+// runs out of memory within months.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/state.h"
+#include "feeds/feeds.h"
+#include "platform/tap.h"
+#include "receiver/receiver.h"
+#include "tests/harness.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NOVTI_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NOVTI_ASAN 1
+#endif
+#endif
+
+namespace {
+
+std::string Fixture(const std::string &name) {
+  std::ifstream in(std::string(NOVTI_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class ParserFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetState();
+    rx::Config config;
+    config.disk = disk.path();
+    config.installTap = false;
+    config.installWget = false;
+    rx::Boot(config);
+  }
+  void TearDown() override { rx::Shutdown(); }
+  int Parse(const std::string &text) {
+    char *buffer = static_cast<char *>(TAP_MemAlloc(static_cast<uint32_t>(2 * text.size() + 2)));
+    memcpy(buffer, text.data(), text.size() + 1);
+    return ParseFeed(buffer, "http://127.0.0.1:9/feed.xml", 0);
+  }
+  novti_test::TempDir disk;
+};
+
+TEST_F(ParserFaults, BadFeedsGiveBackTheLibrarysMemory) {
+  // Bad feeds of the kinds that the library fails on in different places:
+  // the root's start tag broken (a quote never closed), a tag cut off, a
+  // mismatched close tag deep inside, bytes that are not UTF-8.
+  const std::string good =
+      "<rss><channel><title>T</title><description>d</description>"
+      "<item><title>I</title><description>x</description></item>";
+  const std::string feeds[] = {
+      Fixture("feed_broken_root_tag.xml"),
+      good.substr(0, good.size() - 20),
+      good + "<a><b></a></channel></rss>",
+      good + "<title>\xFF\xFE</title></channel></rss>",
+  };
+  for (const std::string &feed : feeds) ASSERT_GT(feed.size(), 40u);
+  uint64_t heap = rx::HeapInUse();
+#ifndef NOVTI_ASAN
+  // Warm up, then measure: 1000 rounds of the four feeds.
+  for (const std::string &feed : feeds) Parse(feed);
+  size_t before = mallinfo2().uordblks;
+#endif
+  for (int round = 0; round < 1000; round++) {
+    for (const std::string &feed : feeds) {
+      EXPECT_EQ(Parse(feed), 0) << "a bad feed was read";
+      EXPECT_EQ(availablefeeds, 0);
+    }
+  }
+  EXPECT_EQ(rx::HeapInUse(), heap);
+#ifndef NOVTI_ASAN
+  // A leak of one node a feed would be hundreds of kB here. (Under the
+  // address sanitizer the leak check at the end of the run does this.)
+  EXPECT_LT(mallinfo2().uordblks, before + 16 * 1024) << "the C heap grew";
+#endif
+}
+
+}  // namespace
