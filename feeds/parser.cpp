@@ -69,14 +69,15 @@ static void ToISO(const char *value, int cdata, char *dst, uint32_t size) {
   }
 }
 
-/* LoadTree - the document as a tree, or NULL when it is not well-formed. */
+/* LoadTree - the document as a tree, or NULL when it is not well-formed.
+ * It is read under a top node of our own: read without a parent, Mini-XML
+ * loses the root element of a document whose root start tag is broken (a
+ * quote never closed), one node for every such feed and never freed, while
+ * under a parent every node of a rejected document goes with the parent.
+ * Under a parent it also takes white space or a comment before the root,
+ * as many feeds start, and it rejects a document without the root's
+ * closing tag like any other document cut short. */
 static mxml_node_t *LoadTree(const char *text) {
-  mxml_node_t *tree = mxmlLoadString(NULL, text, MXML_OPAQUE_CALLBACK);
-  if (tree != NULL) return tree;
-
-  /* Mini-XML takes neither white space nor a second node (say a comment)
-   * before the root. Many feeds start so, and loaded under a top node of
-   * our own they read as any other. */
   while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') text++;
   mxml_node_t *top = mxmlNewElement(MXML_NO_PARENT, "novti");
   if (top == NULL) return NULL;

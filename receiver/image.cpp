@@ -73,18 +73,36 @@ int32_t TAP_Osd_PutGd(uint16_t rgn, int32_t x, int32_t y, const ImageHeader *gd,
     Record(what + ": malformed image, nothing drawn");
     return 0;
   }
-  uint32_t *px = RegionPixels(rgn, &rw, &rh);
   Record(what);
   int w = gd->width, h = gd->height;
-  for (int row = 0; row < h; row++) {
+  // Redrawing an image as it already stands (the ticker's feed icon, on
+  // every idle event of action mode) changes no pixel: the region is then
+  // left alone, so that a frame that shares its pixels need not be copied.
+  const uint32_t *now = RegionPixelsToRead(rgn, &rw, &rh);
+  bool changes = false;
+  for (int row = 0; row < h && !changes; row++) {
     int64_t ty = (int64_t)y + row;
     if (ty < 0 || ty >= rh) continue;
-    for (int col = 0; col < w; col++) {
+    for (int col = 0; col < w && !changes; col++) {
       int64_t tx = (int64_t)x + col;
       if (tx < 0 || tx >= rw) continue;
-      uint32_t &dst = px[ty * rw + tx];
+      uint32_t dst = now[ty * rw + tx];
       uint32_t src = image[(size_t)row * w + col];
-      dst = sprite == 1 ? BlendOver(dst, src) : src;
+      changes = (sprite == 1 ? BlendOver(dst, src) : src) != dst;
+    }
+  }
+  if (changes) {
+    uint32_t *px = RegionPixels(rgn, &rw, &rh);
+    for (int row = 0; row < h; row++) {
+      int64_t ty = (int64_t)y + row;
+      if (ty < 0 || ty >= rh) continue;
+      for (int col = 0; col < w; col++) {
+        int64_t tx = (int64_t)x + col;
+        if (tx < 0 || tx >= rw) continue;
+        uint32_t &dst = px[ty * rw + tx];
+        uint32_t src = image[(size_t)row * w + col];
+        dst = sprite == 1 ? BlendOver(dst, src) : src;
+      }
     }
   }
   CoverBox(rgn, x, y, w, h);

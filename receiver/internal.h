@@ -40,6 +40,9 @@ void DeleteAllRegions();
 void PublishFrame();  // the sync: snapshot regions, elements and texts as a new frame
 // Writable pixels of an existing region (width *w, height *h), or nullptr.
 uint32_t *RegionPixels(uint16_t rgn, int *w, int *h);
+// The same pixels for reading only: never copied, so a drawing call can
+// first see whether it would change anything.
+const uint32_t *RegionPixelsToRead(uint16_t rgn, int *w, int *h);
 bool RegionExists(uint16_t rgn);
 bool RegionIsTop(uint16_t rgn);
 // Over-compositing of non-premultiplied ARGB: src with its alpha scaled by

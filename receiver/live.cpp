@@ -189,16 +189,15 @@ int RunLiveMode(const LiveOptions &options) {
   std::thread pump([&web, &pumpStop] {
     // In action mode the TAP syncs on every idle event, a hundred times a
     // second, mostly without a change: only frames that differ go out.
-    uint64_t seen = 0;
-    std::vector<uint32_t> last;
+    uint64_t seen = 0, sent = 0;
+    std::vector<uint32_t> frame;
     while (!pumpStop) {
       uint64_t number = rx::WaitFrame(seen, 200);
       if (number == seen) continue;
       seen = number;
-      std::vector<uint32_t> frame = rx::Frame();
-      if (frame == last) continue;
+      if (!rx::ChangedFrame(sent, &frame, &number)) continue;
       web.PublishFrame(number, frame);
-      last = std::move(frame);
+      sent = number;
     }
   });
   std::thread tapThread([&tap] { RunTap(tap); });

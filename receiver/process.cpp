@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,17 @@ static std::string FirmwareProgram(const std::string &name) {
     start = end + 1;
   }
   return "";
+}
+
+// ExitWatch - a descriptor that becomes readable when the child ends (a
+// pidfd), so that the wait wakes at once instead of at its next poll; -1
+// where the system has none.
+static int ExitWatch(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return (int)syscall(SYS_pidfd_open, pid, 0);
+#else
+  return -1;
+#endif
 }
 
 // Describe - the journal text of a status.
@@ -147,6 +159,7 @@ int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxF
     return -1;
   }
   setpgid(pid, pid);
+  int exitWatch = ExitWatch(pid);
 
   // Wait, keeping the last line of output and watching the time limit.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
@@ -161,12 +174,13 @@ int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxF
       kill(-pid, SIGKILL);
       kill(pid, SIGKILL);
     }
+    struct pollfd pfd[2] = {{out[0], POLLIN, 0}, {exitWatch, POLLIN, 0}};
     if (!open) {
-      usleep(10000);
+      // Output is over; the child's end is what is left to wait for.
+      if (exitWatch < 0 || poll(&pfd[1], 1, 20) < 0) usleep(1000);
       continue;
     }
-    struct pollfd pfd = {out[0], POLLIN, 0};
-    if (poll(&pfd, 1, 20) > 0) {
+    if (poll(pfd, exitWatch >= 0 ? 2 : 1, 20) > 0 && pfd[0].revents != 0) {
       char buf[4096];
       ssize_t n = read(out[0], buf, sizeof buf);
       if (n <= 0) {
@@ -190,6 +204,7 @@ int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxF
   ssize_t n;
   while (open && (n = read(out[0], buf, sizeof buf)) > 0) tail.append(buf, n);
   close(out[0]);
+  if (exitWatch >= 0) close(exitWatch);
   size_t start = 0;
   while (start < tail.size()) {
     size_t end = tail.find('\n', start);

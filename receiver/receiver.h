@@ -88,6 +88,10 @@ std::vector<std::string> Journal();      // the whole journal (every record kind
 int RegionCount();                       // regions that exist now
 uint64_t HeapInUse();                    // bytes of TAP_MemAlloc not yet freed
 uint64_t HeapPeak();
+// For a front end that passes frames on: the last synced frame's pixels and
+// number, and true, unless its pixels are those of frame `since` or of an
+// earlier one (syncs that changed no pixel): then false, pixels untouched.
+bool ChangedFrame(uint64_t since, std::vector<uint32_t> *pixels, uint64_t *number);
 
 // [SECTION] Faults for tests
 void FailAllocations(int64_t afterCount);  // the n-th TAP_MemAlloc from now on fails; -1: none

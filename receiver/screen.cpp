@@ -69,6 +69,7 @@ static std::shared_ptr<const Pixels> picture;  // the TV picture, opaque
 // by composeMutex (taken before frameMutex).
 static std::mutex composeMutex;
 static bool cachedValid = false;
+static uint64_t changedAt = 0;  // number of the first frame with cachedFrame's pixels
 static Scene cachedScene;
 static std::shared_ptr<const Pixels> cachedPicture;
 static Pixels cachedFrame;
@@ -97,6 +98,14 @@ uint32_t *RegionPixels(uint16_t rgn, int *w, int *h) {
   Region *region = Find(rgn);
   if (!region) return nullptr;
   if (region->pixels.use_count() > 1) region->pixels = std::make_shared<Pixels>(*region->pixels);
+  *w = region->w;
+  *h = region->h;
+  return region->pixels->data();
+}
+
+const uint32_t *RegionPixelsToRead(uint16_t rgn, int *w, int *h) {
+  Region *region = Find(rgn);
+  if (!region) return nullptr;
   *w = region->w;
   *h = region->h;
   return region->pixels->data();
@@ -366,6 +375,7 @@ void ResetScreen(const Config &config) {
   std::lock_guard<std::mutex> compose(composeMutex);
   cachedValid = false;
   baseValid = false;
+  changedAt = 0;
   std::lock_guard<std::mutex> lock(frameMutex);
   picture = background;
   published = Scene();
@@ -522,14 +532,13 @@ int32_t TAP_SysOsdControl(uint32_t element, uint32_t onOff) {
 
 namespace rx {
 
-std::vector<uint32_t> Frame() {
-  std::lock_guard<std::mutex> compose(composeMutex);
+// UpdateFrame - cachedFrame becomes the last synced frame (composeMutex held).
+static void UpdateFrame() {
   Scene scene;
   std::shared_ptr<const Pixels> background;
   {
     std::lock_guard<std::mutex> lock(frameMutex);
-    if (cachedValid && cachedScene.number == published.number && cachedPicture == picture)
-      return cachedFrame;
+    if (cachedValid && cachedScene.number == published.number && cachedPicture == picture) return;
     scene = published;
     background = picture;
   }
@@ -542,10 +551,25 @@ std::vector<uint32_t> Frame() {
     if (cachedPicture != background) baseValid = false;
     cachedPicture = background;
     cachedFrame = Compose(scene, Base(scene, background));
+    changedAt = scene.number;
   }
   cachedScene = std::move(scene);
   cachedValid = true;
+}
+
+std::vector<uint32_t> Frame() {
+  std::lock_guard<std::mutex> compose(composeMutex);
+  UpdateFrame();
   return cachedFrame;
+}
+
+bool ChangedFrame(uint64_t since, std::vector<uint32_t> *pixels, uint64_t *number) {
+  std::lock_guard<std::mutex> compose(composeMutex);
+  UpdateFrame();
+  if (number) *number = cachedScene.number;
+  if (changedAt <= since) return false;
+  if (pixels) *pixels = cachedFrame;
+  return true;
 }
 
 uint64_t FrameNumber() {

@@ -37,7 +37,6 @@ class ParserFaults : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetState();
-    rx::Config config;
     config.disk = disk.path();
     config.installTap = false;
     config.installWget = false;
@@ -50,6 +49,7 @@ class ParserFaults : public ::testing::Test {
     return ParseFeed(buffer, "http://127.0.0.1:9/feed.xml", 0);
   }
   novti_test::TempDir disk;
+  rx::Config config;
 };
 
 TEST_F(ParserFaults, BadFeedsGiveBackTheLibrarysMemory) {
@@ -68,8 +68,11 @@ TEST_F(ParserFaults, BadFeedsGiveBackTheLibrarysMemory) {
   for (const std::string &feed : feeds) ASSERT_GT(feed.size(), 40u);
   uint64_t heap = rx::HeapInUse();
 #ifndef NOVTI_ASAN
-  // Warm up, then measure: 1000 rounds of the four feeds.
+  // Warm up, then measure 1000 rounds of the four feeds, each time right
+  // after a boot: the library's complaints go to the receiver's journal,
+  // which a boot empties.
   for (const std::string &feed : feeds) Parse(feed);
+  rx::Boot(config);
   size_t before = mallinfo2().uordblks;
 #endif
   for (int round = 0; round < 1000; round++) {
@@ -80,6 +83,7 @@ TEST_F(ParserFaults, BadFeedsGiveBackTheLibrarysMemory) {
   }
   EXPECT_EQ(rx::HeapInUse(), heap);
 #ifndef NOVTI_ASAN
+  rx::Boot(config);
   // A leak of one node a feed would be hundreds of kB here. (Under the
   // address sanitizer the leak check at the end of the run does this.)
   EXPECT_LT(mallinfo2().uordblks, before + 16 * 1024) << "the C heap grew";

@@ -281,8 +281,11 @@ TEST_F(Parser, LeadingBlankLineAndComment) {
                   "</description><description>b</description></item></channel></rss>"),
             1);
   EXPECT_STREQ(Feed[2].title, "x");
-  // Neither this nor Mini-XML's complaint about the first try reaches the
-  // console; the complaint goes to the journal.
+  // Mini-XML's complaint about a feed it rejects goes to the journal, not
+  // to the console.
+  EXPECT_EQ(Parse("<rss><channel><title>B</title><description>a</description>"
+                  "<description>b</description></channel>"),
+            0);
   bool journaled = false;
   for (const auto &line : rx::Journal())
     journaled |= line.find("feed parser:") != std::string::npos;
@@ -306,7 +309,7 @@ TEST_F(Parser, BadInput) {
       {"cut off after the items, without the closing tags", good.substr(0, good.find("</channel>")),
        0, 0},
       {"only the root's closing tag missing, without a declaration",
-       good.substr(good.find("<rss"), good.find("</rss>") - good.find("<rss")), 1, 2},
+       good.substr(good.find("<rss"), good.find("</rss>") - good.find("<rss")), 0, 0},
       {"the root's closing tag missing under a declaration", good.substr(0, good.find("</rss>")), 0,
        0},
       {"bytes that are not UTF-8",
