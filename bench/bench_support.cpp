@@ -41,16 +41,16 @@ class Random {
 // News words, German and English, with the letters outside ASCII that feeds
 // of both languages carry (UTF-8 here).
 const char *const kWords[] = {
-    "Regierung",  "Bundestag", "Minister", "Wirtschaft", "Länder",   "Gespräche", "Märkte",
-    "Börse",      "Verkehr",   "Straßen",  "Bürger",     "Städte",   "Wetter",    "Prognose",
-    "Öffentlich", "Gericht",   "Urteil",   "Schüler",    "Forschung", "Klima",    "Energie",
-    "Preise",     "Zinsen",    "Haushalt", "Entwurf",    "Kommission", "Europa",  "Treffen",
-    "government", "council",   "report",   "markets",    "energy",   "weather",   "court",
-    "research",   "election",  "budget",   "talks",      "prices",   "company",   "workers",
-    "der",        "die",       "das",      "und",        "mit",      "für",       "über",
-    "nach",       "bei",       "von",      "the",        "and",      "with",      "after",
-    "neue",       "weitere",   "heute",    "morgen",     "erneut",   "deutlich",  "stärker",
-    "schwächer",  "früher",    "später",   "2026",       "Dezember", "Prozent",   "Millionen",
+    "Regierung",  "Bundestag", "Minister", "Wirtschaft", "Länder",     "Gespräche", "Märkte",
+    "Börse",      "Verkehr",   "Straßen",  "Bürger",     "Städte",     "Wetter",    "Prognose",
+    "Öffentlich", "Gericht",   "Urteil",   "Schüler",    "Forschung",  "Klima",     "Energie",
+    "Preise",     "Zinsen",    "Haushalt", "Entwurf",    "Kommission", "Europa",    "Treffen",
+    "government", "council",   "report",   "markets",    "energy",     "weather",   "court",
+    "research",   "election",  "budget",   "talks",      "prices",     "company",   "workers",
+    "der",        "die",       "das",      "und",        "mit",        "für",       "über",
+    "nach",       "bei",       "von",      "the",        "and",        "with",      "after",
+    "neue",       "weitere",   "heute",    "morgen",     "erneut",     "deutlich",  "stärker",
+    "schwächer",  "früher",    "später",   "2026",       "Dezember",   "Prozent",   "Millionen",
 };
 constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
 
@@ -330,11 +330,36 @@ std::string DenseText(size_t length) {
   // so that the text is still mostly patterns, as an HTML-heavy
   // description is after StrToISO.
   const char *const units[] = {
-      "<p>",       "&amp;",  "<br>",          "&quot;",        "<br />",   "\r\n",
-      "&#8220;",   "&#8221;", "\xE2\x80\x9E", "\xE2\x80\x9C",  "\xE2\x80\x93", "&nbsp;",
-      "&#38;",     "&#8230;", "&#8211;",      "&#8217;",       "&#34;",    "</p>",
-      "&gt;",      "&lt;",    "\t",           "&#039;",        "&#228;",   "\xE2\x82\xAC",
-      "\xE2\x80\x99", "\xE2\x80\xA0\xA0", "<a href=\"x\">", "</a>", "\r\n\r\n", "&amp;#252;",
+      "<p>",
+      "&amp;",
+      "<br>",
+      "&quot;",
+      "<br />",
+      "\r\n",
+      "&#8220;",
+      "&#8221;",
+      "\xE2\x80\x9E",
+      "\xE2\x80\x9C",
+      "\xE2\x80\x93",
+      "&nbsp;",
+      "&#38;",
+      "&#8230;",
+      "&#8211;",
+      "&#8217;",
+      "&#34;",
+      "</p>",
+      "&gt;",
+      "&lt;",
+      "\t",
+      "&#039;",
+      "&#228;",
+      "\xE2\x82\xAC",
+      "\xE2\x80\x99",
+      "\xE2\x80\xA0\xA0",
+      "<a href=\"x\">",
+      "</a>",
+      "\r\n\r\n",
+      "&amp;#252;",
   };
   constexpr int kUnits = sizeof units / sizeof units[0];
   Random r(11);

@@ -102,7 +102,7 @@ BENCHMARK(BM_MxmlAlone)->Arg(1)->Arg(kFeeds)->Unit(benchmark::kMicrosecond);
 // [SECTION] Text cleaning
 
 void CleanText(benchmark::State &state, const std::string &text) {
-  static char dst[10240];
+  static char dst[65536];
   for (auto _ : state) {
     cleanXML(dst, text.c_str());
     benchmark::DoNotOptimize(dst);
@@ -119,6 +119,13 @@ void BM_CleanXML_Dense(benchmark::State &state) {
   CleanText(state, DenseText(kTextBytes));
 }
 BENCHMARK(BM_CleanXML_Dense)->Unit(benchmark::kMicrosecond);
+
+// Four times the dense text (cleanXML takes up to 65535 characters): the
+// cost of a linear cleaning grows four times, a quadratic one sixteen.
+void BM_CleanXML_Dense40(benchmark::State &state) {
+  CleanText(state, DenseText(4 * kTextBytes));
+}
+BENCHMARK(BM_CleanXML_Dense40)->Unit(benchmark::kMicrosecond);
 
 // [SECTION] Info window
 

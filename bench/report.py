@@ -124,8 +124,14 @@ def main():
     plain = micro["BM_CleanXML_Plain"]
     dense = micro["BM_CleanXML_Dense"]
     row("cleanXML, 10 KB plain text", wall, duration(plain))
+    dense40 = micro["BM_CleanXML_Dense40"]
     row("cleanXML, 10 KB text dense with patterns", wall, duration(dense),
-        "plain %s" % duration(plain), "%.2fx" % (dense / plain), "<= 5x", dense / plain <= 5)
+        "plain %s" % duration(plain), "%.2fx" % (dense / plain), "<= 5x", dense / plain <= 5,
+        "%.0f ns per byte of dense text against %.1f for plain: a library call per pattern "
+        "candidate against a vector scan" % (dense / 10239 * 1e9, plain / 10239 * 1e9))
+    row("cleanXML, 40 KB text dense with patterns", wall, duration(dense40),
+        "10 KB dense %s" % duration(dense), "%.2fx" % (dense40 / dense), "report", None,
+        "4x the text: linear gives 4x, quadratic 16x")
     row("texttolines, 10 KB text", wall, duration(micro["BM_texttolines"]))
     row("ShowInfo, one page of a 10 KB text", wall, duration(micro["BM_ShowInfoPage"]))
 
@@ -147,10 +153,13 @@ def main():
 
     # [SECTION] Search
     ratio = search["ratio"]
+    floor_s = search["floor_ms"] / 1000
+    bound = (floor_s + micro["BM_MxmlAlone/10"]) / floor_s
     row("full search, 10 feeds from a local HTTP server, real wget",
         "wall, median of %d" % search["iterations"], duration(search["search_ms"] / 1000),
-        "10 plain wget runs in a shell loop %s" % duration(search["floor_ms"] / 1000),
-        "%.2fx" % ratio, "<= 1.2x", ratio <= 1.2)
+        "10 plain wget runs in a shell loop %s" % duration(floor_s),
+        "%.2fx" % ratio, "<= 1.2x", ratio <= 1.2,
+        "floor plus Mini-XML alone on the ten feeds: %.2fx" % bound)
 
     # [SECTION] Memory
     with open(os.path.join(work, "size.txt")) as f:

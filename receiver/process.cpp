@@ -1,5 +1,5 @@
 // process.cpp - TAP_Proc_Run: runs a program with an argument vector in a
-// disk folder and waits for it. fork and execv, never a shell: the words
+// disk folder and waits for it. vfork and execve, never a shell: the words
 // reach the program exactly as the TAP passed them.
 //
 // The program is a file of that disk folder (the disk's own programs, such
@@ -138,7 +138,11 @@ int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxF
   int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
   struct rlimit limit = {maxFileBytes, maxFileBytes};
 
-  pid_t pid = fork();
+  // vfork: the child only sets itself up with system calls on what was made
+  // above, then execs. A fork would first copy the whole receiver's page
+  // tables (its frames, the TAP's megabytes of state), which costs more
+  // than the download of a feed from a near server.
+  pid_t pid = vfork();
   if (pid == 0) {
     setpgid(0, 0);
     dup2(devnull, 0);

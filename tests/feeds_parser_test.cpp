@@ -281,11 +281,16 @@ TEST_F(Parser, LeadingBlankLineAndComment) {
                   "</description><description>b</description></item></channel></rss>"),
             1);
   EXPECT_STREQ(Feed[2].title, "x");
-  // Mini-XML's complaint about a feed it rejects goes to the journal, not
-  // to the console.
-  EXPECT_EQ(Parse("<rss><channel><title>B</title><description>a</description>"
-                  "<description>b</description></channel>"),
+}
+
+TEST_F(Parser, ParserComplaintsGoToTheJournal) {
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Parse("<rss><channel><title>A & B</title><description>a</description>"
+                  "<description>b</description></channel></rss>"),
             0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   bool journaled = false;
   for (const auto &line : rx::Journal())
     journaled |= line.find("feed parser:") != std::string::npos;
