@@ -1,9 +1,11 @@
 // search_bench.cpp - a full search of ten feeds from an HTTP server on
 // 127.0.0.1 with the real wget (ReceiveRSS(0), ticker shown, progress bar
 // drawn) against its floor: ten plain wget runs of the same addresses in
-// one shell loop. Each iteration runs both, in alternating order, so that
-// both see the same machine; the counters are the medians. The search's
-// heap (tracked TAP_MemAlloc) is taken from the first search.
+// one shell loop; and the same loop with the disk's own wget (the emulated
+// receiver's /bin/sh launcher of the host's wget). Each iteration runs all
+// three, each iteration starting with the next one, so that all see the
+// same machine; the counters are the medians. The search's heap (tracked
+// TAP_MemAlloc) is taken from the first search.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <sys/stat.h>
@@ -84,36 +86,51 @@ void BM_FullSearchVsWgetLoop(benchmark::State &state) {
   // The floor: the same downloads with the same wget options, one shell.
   std::string scratch = receiver.disk() + "/floor";
   std::filesystem::create_directories(scratch);
-  std::string loop = "for u in";
-  for (size_t i = 0; i < feeds.size(); i++) loop += " " + server.Url(i);
-  loop += "; do wget -t 1 --timeout=10 -O " + scratch + "/feed.xml -- \"$u\" 2>/dev/null" +
-          " || exit 1; done";
+  // The same loop with the disk's own wget, the receiver's /bin/sh launcher
+  // of the host's wget: what the emulation adds to every download.
+  auto loopWith = [&](const std::string &wget) {
+    std::string loop = "for u in";
+    for (size_t i = 0; i < feeds.size(); i++) loop += " " + server.Url(i);
+    return loop + "; do " + wget + " -t 1 --timeout=10 -O " + scratch + "/feed.xml -- \"$u\"" +
+           " 2>/dev/null || exit 1; done";
+  };
+  const std::string loop = loopWith("wget");
+  const std::string launcherLoop = loopWith(rx::HostPath("/ProgramFiles/wget"));
 
-  std::vector<double> search, floor;
+  std::vector<double> search, floor, launcher;
   uint64_t heapPeak = 0, heapAfter = 0;
   bool first = true;
+  int round = 0;
   for (auto _ : state) {
-    bool searchFirst = search.size() % 2 == 0;
-    for (int part = 0; part < 2; part++) {
+    // The three parts in turn, each iteration starting with the next one.
+    for (int k = 0; k < 3; k++) {
       auto start = std::chrono::steady_clock::now();
-      if ((part == 0) == searchFirst) {
-        ReceiveRSS(0);
-        search.push_back(Seconds(start));
-        Require(availablefeeds == kFeeds * kFeedItems, "300 items from the ten feeds");
-        if (first) {
-          heapPeak = rx::HeapPeak();
-          heapAfter = rx::HeapInUse();
-          first = false;
-        }
-      } else {
-        Require(system(loop.c_str()) == 0, "the plain wget loop");
-        floor.push_back(Seconds(start));
+      switch ((round + k) % 3) {
+        case 0:
+          ReceiveRSS(0);
+          Require(availablefeeds == kFeeds * kFeedItems, "300 items from the ten feeds");
+          if (first) {
+            heapPeak = rx::HeapPeak();
+            heapAfter = rx::HeapInUse();
+            first = false;
+          }
+          search.push_back(Seconds(start));
+          break;
+        case 1:
+          Require(system(loop.c_str()) == 0, "the plain wget loop");
+          floor.push_back(Seconds(start));
+          break;
+        default:
+          Require(system(launcherLoop.c_str()) == 0, "the loop of the disk's wget");
+          launcher.push_back(Seconds(start));
       }
     }
+    round++;
   }
   double s = Median(search), f = Median(floor);
   state.counters["search_ms"] = s * 1000;
   state.counters["floor_ms"] = f * 1000;
+  state.counters["launcher_ms"] = Median(launcher) * 1000;
   state.counters["ratio"] = s / f;
   state.counters["heap_peak"] = static_cast<double>(heapPeak);
   state.counters["heap_after"] = static_cast<double>(heapAfter);
