@@ -270,11 +270,33 @@ void WebServer::Routes() {
 
   s.Get("/screen.png", [this](const httplib::Request &, httplib::Response &res) {
     std::shared_ptr<const std::string> png;
+    std::shared_ptr<const std::vector<uint32_t>> frame;
     uint64_t number;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       png = png_;
-      number = frameNumber_;
+      number = pngNumber_;
+      if (pngFrame_ != frame_) {
+        frame = frame_;
+        number = frameNumber_;
+      }
+    }
+    if (frame) {
+      // The newest frame, encoded now that a page wants it; one that cannot
+      // be encoded leaves the last good picture in place.
+      auto fresh = std::make_shared<const std::string>(EncodePng(frame->data(), kWidth, kHeight));
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!fresh->empty()) {
+        if (frame_ == frame) {
+          png_ = fresh;
+          pngNumber_ = number;
+          pngFrame_ = frame;
+        }
+        png = fresh;
+      } else {
+        png = png_;
+        number = pngNumber_;
+      }
     }
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Frame-Number", std::to_string(number));
@@ -445,11 +467,11 @@ std::string WebServer::NextEvents(Cursor &cursor) {
 
 void WebServer::PublishFrame(uint64_t number, const std::vector<uint32_t> &argb) {
   if (argb.size() < static_cast<size_t>(kWidth) * kHeight) return;
-  auto png = std::make_shared<const std::string>(EncodePng(argb.data(), kWidth, kHeight));
-  if (png->empty()) return;
+  auto frame = std::make_shared<const std::vector<uint32_t>>(
+      argb.begin(), argb.begin() + static_cast<size_t>(kWidth) * kHeight);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    png_ = std::move(png);
+    frame_ = std::move(frame);
     frameNumber_ = number;
   }
   changed_.notify_all();

@@ -76,7 +76,12 @@ class WebServer {
   bool stopping_ = false;
   std::atomic<bool> running_{false};  // Run() is serving or about to
   uint64_t frameNumber_ = 0;
+  // The last published frame, and its PNG once a page has asked for it:
+  // frames that no page fetches are never encoded.
+  std::shared_ptr<const std::vector<uint32_t>> frame_;
   std::shared_ptr<const std::string> png_;
+  std::shared_ptr<const std::vector<uint32_t>> pngFrame_;  // the frame png_ shows
+  uint64_t pngNumber_ = 0;                                 // and its number
   struct JournalLine {
     uint64_t seq;
     std::string time;  // local time of arrival, "HH:MM:SS"
