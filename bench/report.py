@@ -191,7 +191,10 @@ def main():
     for key, label in (("nopage", "no page open"), ("page", "one page open")):
         percent = 100.0 * cpu[key] / cpu["hz"] / cpu["seconds"]
         goal, met = ("< 5 %", percent < 5) if key == "nopage" else ("report", None)
-        note = "" if key == "nopage" else "%d frames sent to the page" % cpu["frames_sent"]
+        client = cpu.get("client", {})
+        note = "" if key == "nopage" else (
+            "the page's stream announced %d frames; it fetched %d pictures" %
+            (client.get("frame_events", 0), client.get("pictures", 0)))
         row("receiver CPU, live mode (--demo), ticker running, %s" % label,
             "utime+stime over %d s" % cpu["seconds"], "%.1f %% of a core" % percent, "", "",
             goal, met, note)

@@ -51,9 +51,7 @@ class ReceiverTest : public ::testing::Test {
   void WriteFile(const std::string &diskPath, const std::string &bytes) {
     WriteDiskFile(disk.path(), diskPath, bytes);
   }
-  std::string ReadFile(const std::string &diskPath) {
-    return ReadDiskFile(disk.path(), diskPath);
-  }
+  std::string ReadFile(const std::string &diskPath) { return ReadDiskFile(disk.path(), diskPath); }
   bool FileExists(const std::string &diskPath) { return DiskFileExists(disk.path(), diskPath); }
 
   // Texts on screen at the last sync; the first whose text contains `part`.

@@ -133,7 +133,8 @@ bool BuildFont(FT_Face face, const FontShape &shape, std::vector<Glyph> *glyphs)
   }
   int span = maxTop - minBottom;
   if (span > shape.height) {
-    fprintf(stderr, "font %s: ink spans %d rows, the cell has %d\n", shape.name, span, shape.height);
+    fprintf(stderr, "font %s: ink spans %d rows, the cell has %d\n", shape.name, span,
+            shape.height);
     return false;
   }
   // One baseline for the whole font: the tallest accent touches the top
@@ -222,7 +223,8 @@ bool WriteFont(const std::string &path, const FontShape &shape, const std::vecto
 }
 
 // Writes a preview sheet: every glyph on a dark grey ground, 16 a row.
-bool WritePreview(const std::string &path, const FontShape &shape, const std::vector<Glyph> &glyphs) {
+bool WritePreview(const std::string &path, const FontShape &shape,
+                  const std::vector<Glyph> &glyphs) {
   const char *samples[] = {"Lese RSS-Feeds - bitte warten! \xC4\xD6\xDC\xE4\xF6\xFC\xDF f\xFCr",
                            "Read RSS-Feeds - please wait! Intervall f\xFCr Suche 12/45",
                            "\xC0\xC1\xC2\xC3\xC5\xC6\xC7 \xC8\xC9 gjpqy \xE7\xE0\xE9 WMW \xAB\xBB"};
