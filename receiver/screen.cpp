@@ -277,11 +277,12 @@ static void DrawElements(Pixels &px, const Scene &scene) {
     FirmwareDrawText(px.data(), W, H, 638 - tw / 2, 40 + (48 - th) / 2, scene.clock, 0xFFFFFFFF);
   }
   if (scene.elements[2]) {
-    FillScreen(px, 40, 516, 640, 26, 0xC0101820);
+    // Above the bottom rows, where plug-ins put their bars.
+    FillScreen(px, 40, 468, 640, 26, 0xC0101820);
     std::string status = "HD    16:9    Stereo    TXT    EPG";
-    FirmwareDrawText(px.data(), W, H, 52, 516 + (26 - th) / 2, status, 0xFFC8D0D8);
+    FirmwareDrawText(px.data(), W, H, 52, 468 + (26 - th) / 2, status, 0xFFC8D0D8);
     std::string signal = "Signal 92%";
-    FirmwareDrawText(px.data(), W, H, 668 - FirmwareTextWidth(signal), 516 + (26 - th) / 2, signal,
+    FirmwareDrawText(px.data(), W, H, 668 - FirmwareTextWidth(signal), 468 + (26 - th) / 2, signal,
                      0xFF80E080);
   }
 }

@@ -172,7 +172,7 @@ html, body { margin: 0; }
 body {
   background: radial-gradient(1200px 700px at 30% -10%, #1b2230 0%, var(--bg) 60%) fixed;
   color: var(--text);
-  font: 14px/1.45 system-ui, -apple-system, "Segoe UI", Roboto, "Noto Sans", "DejaVu Sans", sans-serif;
+  font: 14px/1.45 system-ui, "DejaVu Sans", sans-serif;
   min-height: 100vh;
 }
 button { font: inherit; color: inherit; cursor: pointer; }
