@@ -159,7 +159,7 @@ def main():
         "wall, median of %d" % search["iterations"], duration(search["search_ms"] / 1000),
         "10 plain wget runs in a shell loop %s" % duration(floor_s),
         "%.2fx" % ratio, "<= 1.2x", ratio <= 1.2,
-        "the same loop with the disk's /bin/sh wget launcher: %s (%.2fx); floor plus "
+        "the same loop with the disk's wget launcher: %s (%.2fx); floor plus "
         "Mini-XML alone on the ten feeds: %.2fx" %
         (duration(search["launcher_ms"] / 1000), search["launcher_ms"] / search["floor_ms"], bound))
 

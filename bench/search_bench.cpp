@@ -2,7 +2,7 @@
 // 127.0.0.1 with the real wget (ReceiveRSS(0), ticker shown, progress bar
 // drawn) against its floor: ten plain wget runs of the same addresses in
 // one shell loop; and the same loop with the disk's own wget (the emulated
-// receiver's /bin/sh launcher of the host's wget). Each iteration runs all
+// receiver's launcher of the host's wget). Each iteration runs all
 // three, each iteration starting with the next one, so that all see the
 // same machine; the counters are the medians. The search's heap (tracked
 // TAP_MemAlloc) is taken from the first search.
@@ -86,7 +86,7 @@ void BM_FullSearchVsWgetLoop(benchmark::State &state) {
   // The floor: the same downloads with the same wget options, one shell.
   std::string scratch = receiver.disk() + "/floor";
   std::filesystem::create_directories(scratch);
-  // The same loop with the disk's own wget, the receiver's /bin/sh launcher
+  // The same loop with the disk's own wget, the receiver's launcher
   // of the host's wget: what the emulation adds to every download.
   auto loopWith = [&](const std::string &wget) {
     std::string loop = "for u in";

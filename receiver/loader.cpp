@@ -59,6 +59,32 @@ static std::string FindOnPath(const std::string &program) {
   return "";
 }
 
+// InstallLauncher - copies the built launcher of the host's wget (novti-wget,
+// next to the executable) to `target`, when it launches `host`; false when
+// there is none, and the caller writes a script that does the same.
+static bool InstallLauncher(const std::string &host, const std::string &target) {
+#ifdef NOVTI_HOST_WGET
+  if (host != NOVTI_HOST_WGET) return false;
+  std::ifstream in(ExecutableFolder() + "/novti-wget", std::ios::binary);
+  if (!in) return false;
+  std::ofstream out(target, std::ios::binary);
+  if (!(out << in.rdbuf())) {
+    out.close();
+    unlink(target.c_str());
+    return false;
+  }
+  out.close();
+  // Not executable until the TAP's start-up makes it so, as with any
+  // program a user copies onto the disk.
+  chmod(target.c_str(), 0644);
+  return true;
+#else
+  (void)host;
+  (void)target;
+  return false;
+#endif
+}
+
 // Install - NOVTI.tap and wget into /ProgramFiles when they are missing.
 static void Install(const Config &config) {
   std::string folder = HostPath("/ProgramFiles");
@@ -82,6 +108,8 @@ static void Install(const Config &config) {
     std::string host = FindOnPath("wget");
     if (host.empty()) {
       LogLine("install: the host has no wget");
+    } else if (InstallLauncher(host, wget)) {
+      Record("installed /ProgramFiles/wget (launches " + host + ")");
     } else {
       std::ofstream out(wget);
       out << "#!/bin/sh\n# The receiver's wget: runs the host's GNU wget.\nexec " << host

@@ -171,12 +171,25 @@ TEST_F(RxDiskTest, BootCreatesTheDiskAndInstallsWgetWhenMissing) {
   c.installWget = true;
   rx::Boot(c);
   std::string wget = novti_test::ReadDiskFile(c.disk, "/ProgramFiles/wget");
-  EXPECT_EQ(0u, wget.rfind("#!/bin/sh\n", 0));
-  EXPECT_NE(std::string::npos, wget.find("exec "));
-  EXPECT_NE(std::string::npos, wget.find("wget \"$@\""));
+  // The built launcher where there is one (next to the program), else a
+  // script; either way a program that the TAP must first make executable.
+  bool launcher = wget.rfind(
+                      "\x7f"
+                      "ELF",
+                      0) == 0;
+  if (!launcher) {
+    EXPECT_EQ(0u, wget.rfind("#!/bin/sh\n", 0));
+    EXPECT_NE(std::string::npos, wget.find("wget \"$@\""));
+  }
   struct stat st;
   ASSERT_EQ(0, stat((c.disk + "/ProgramFiles/wget").c_str(), &st));
   EXPECT_EQ(0644u, st.st_mode & 0777);
+  // Made executable, it runs the host's GNU wget with its arguments.
+  ASSERT_EQ(0, chmod((c.disk + "/ProgramFiles/wget").c_str(), 0555));
+  const char *version[] = {"wget", "--version", nullptr};
+  EXPECT_EQ(0, TAP_Proc_Run("/ProgramFiles", version, 0, 10));
+  const char *bad[] = {"wget", "--no-such-option-of-wget", nullptr};
+  EXPECT_EQ(2, TAP_Proc_Run("/ProgramFiles", bad, 0, 10));
 
   // A disk's own files stay as they are.
   novti_test::WriteDiskFile(c.disk, "/ProgramFiles/wget", "mine");
