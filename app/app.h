@@ -10,6 +10,12 @@
 /* Starts or extends action mode by ten seconds (1000 ticks). */
 void StartAction(void);
 
+/* Shows the first item of the store in action mode, or the no-news notice
+ * when the store is empty. */
+void ShowFirstItem(void);
+/* Starts a ticker run: the wait notice, a full search, then ShowFirstItem. */
+void SearchAndShowTicker(void);
+
 /* Key handling while the menu is closed (ticker and info window) and while
  * it is shown; result 0 consumes the key, the key code hands it on. */
 uint32_t TickerKeys(uint32_t key);

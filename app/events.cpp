@@ -32,17 +32,22 @@ static int ArmedAndPassed(uint32_t timer) {
   return timer != 0 && TAP_GetTick() > timer;
 }
 
-/* FirstSearch - the start of a ticker run: wait notice, full search, then
- * the first item in action mode or the no-news notice. */
-static void FirstSearch(void) {
-  ShowTicker(-1);
-  ReceiveRSS(0);
+/* ShowFirstItem - the first item in action mode, or the no-news notice. */
+void ShowFirstItem(void) {
   if (availablefeeds <= 0) {
     ShowTicker(-2);
   } else {
     StartAction();
     ShowTicker(0);
   }
+}
+
+/* SearchAndShowTicker - the start of a ticker run: wait notice, full
+ * search, then the first item or the no-news notice. */
+void SearchAndShowTicker(void) {
+  ShowTicker(-1);
+  ReceiveRSS(0);
+  ShowFirstItem();
 }
 
 /* [SECTION] Idle scheduler */
@@ -107,7 +112,7 @@ void IdleScheduler(void) {
 
   if (ArmedAndPassed(autostarttick)) {
     autostarttick = 0;
-    FirstSearch();
+    SearchAndShowTicker();
   }
 
   if (ArmedAndReached(showupdatetick)) HideUpdate();

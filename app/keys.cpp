@@ -25,19 +25,6 @@ static void ShowItem(int item) {
   ShowTicker(currenttitle);
 }
 
-/* StartTicker - the wait notice, a full search, then the first item or the
- * no-news notice. */
-static void StartTicker(void) {
-  ShowTicker(-1);
-  ReceiveRSS(0);
-  if (availablefeeds <= 0) {
-    ShowTicker(-2);
-  } else {
-    StartAction();
-    ShowTicker(0);
-  }
-}
-
 /* [SECTION] The keys */
 
 /* TickerKey - shows or hides the ticker, or hands on the key generated
@@ -60,7 +47,7 @@ static uint32_t TickerKey(uint32_t key) {
     return 0;
   }
   if (showupdate != 1) {
-    StartTicker();
+    SearchAndShowTicker();
   } else {
     if (updateinfo == 1) HideUpdate();
     StartAction();

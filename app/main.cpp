@@ -96,14 +96,7 @@ extern "C" int32_t TAP_Main(void) {
     return 1;
   }
 
-  ShowTicker(-1);
-  ReceiveRSS(0);
-  if (availablefeeds <= 0) {
-    ShowTicker(-2);
-  } else {
-    StartAction();
-    ShowTicker(0);
-  }
+  SearchAndShowTicker();
   return 1;
 }
 

@@ -63,13 +63,20 @@ static void ReloadList(void) {
   if (LoadList() == 0) SaveList();
 }
 
-/* RestartTicker - the first item, or the no-news notice. */
-static void RestartTicker(void) {
-  if (availablefeeds <= 0) {
-    ShowTicker(-2);
-  } else {
-    StartAction();
-    ShowTicker(0);
+/* RowKey - moves the highlight for a row key of either page; 0 when the
+ * key is not one. */
+static int RowKey(uint32_t key) {
+  switch (key) {
+    case RKEY_PageUp:
+    case RKEY_Up:
+      RowUp();
+      return 1;
+    case RKEY_PageDown:
+    case RKEY_Down:
+      RowDown();
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -89,24 +96,20 @@ static void CloseMenu(void) {
     ReceiveRSS(0);
     reloadfeeds = 0;
   }
-  RestartTicker();
+  ShowFirstItem();
 }
 
 /* OptionsPageKey - one key on the options page. */
 static void OptionsPageKey(uint32_t key) {
+  if (RowKey(key)) {
+    ShowMenu(selecteditem);
+    return;
+  }
   switch (key) {
     case RKEY_Menu:
     case RKEY_Exit:
       CloseMenu();
       return;
-    case RKEY_PageUp:
-    case RKEY_Up:
-      RowUp();
-      break;
-    case RKEY_PageDown:
-    case RKEY_Down:
-      RowDown();
-      break;
     case RKEY_Right:
     case RKEY_VolUp:
       ChangeValue(1);
@@ -119,9 +122,7 @@ static void OptionsPageKey(uint32_t key) {
       if (selecteditem == ROW_RELOAD) {
         ReloadList();
         HideMenu();
-        ShowTicker(-1);
-        ReceiveRSS(0);
-        RestartTicker();
+        SearchAndShowTicker();
         return;
       }
       if (selecteditem == ROW_FEEDLIST) {
@@ -141,6 +142,10 @@ static void OptionsPageKey(uint32_t key) {
 
 /* FeedPageKey - one key on the feed-list page. */
 static void FeedPageKey(uint32_t key) {
+  if (RowKey(key)) {
+    ShowMenu(selecteditem);
+    return;
+  }
   switch (key) {
     case RKEY_Ok:
       /* Only a row that holds a feed can be switched. */
@@ -159,14 +164,6 @@ static void FeedPageKey(uint32_t key) {
       activeoptions = actmenuoptions;
       ShowMenu(0);
       return;
-    case RKEY_PageUp:
-    case RKEY_Up:
-      RowUp();
-      break;
-    case RKEY_PageDown:
-    case RKEY_Down:
-      RowDown();
-      break;
     default:
       break;
   }

@@ -14,15 +14,8 @@
 #include "feeds/feeds.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "tests/faults_support.h"
 #include "tests/harness.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define NOVTI_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NOVTI_ASAN 1
-#endif
-#endif
 
 namespace {
 

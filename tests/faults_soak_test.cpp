@@ -23,14 +23,6 @@
 #include "tests/harness.h"
 #include "tests/http_server.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define NOVTI_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NOVTI_ASAN 1
-#endif
-#endif
-
 namespace {
 
 using faults::kFeedList;

@@ -11,6 +11,16 @@
 #include <thread>
 #include <vector>
 
+// NOVTI_ASAN: defined in a build with the address sanitizer, whose own heap
+// takes the place of the C heap that some checks measure.
+#if defined(__SANITIZE_ADDRESS__)
+#define NOVTI_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NOVTI_ASAN 1
+#endif
+#endif
+
 namespace faults {
 
 inline const std::string kFeedList = "/ProgramFiles/Settings/NOVTI/feed.lst";
