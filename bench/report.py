@@ -156,12 +156,16 @@ def main():
     floor_s = search["floor_ms"] / 1000
     bound = (floor_s + micro["BM_MxmlAlone/10"]) / floor_s
     row("full search, 10 feeds from a local HTTP server, real wget",
-        "wall, median of %d" % search["iterations"], duration(search["search_ms"] / 1000),
+        "wall, median of %d; ratio: median of each round's search over its floor"
+        % search["iterations"], duration(search["search_ms"] / 1000),
         "10 plain wget runs in a shell loop %s" % duration(floor_s),
         "%.2fx" % ratio, "<= 1.2x", ratio <= 1.2,
-        "the same loop with the disk's wget launcher: %s (%.2fx); floor plus "
-        "Mini-XML alone on the ten feeds: %.2fx" %
-        (duration(search["launcher_ms"] / 1000), search["launcher_ms"] / search["floor_ms"], bound))
+        "the same loop with the disk's wget: %s (%.2fx); the search's ten downloads "
+        "alone (process calls): %s (%.2fx); floor plus Mini-XML alone on the ten "
+        "feeds: %.2fx" %
+        (duration(search["diskwget_ms"] / 1000), search["diskwget_ms"] / search["floor_ms"],
+         duration(search["downloads_ms"] / 1000), search["downloads_ms"] / search["floor_ms"],
+         bound))
 
     # [SECTION] Memory
     with open(os.path.join(work, "size.txt")) as f:

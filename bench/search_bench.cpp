@@ -1,10 +1,11 @@
 // search_bench.cpp - a full search of ten feeds from an HTTP server on
 // 127.0.0.1 with the real wget (ReceiveRSS(0), ticker shown, progress bar
 // drawn) against its floor: ten plain wget runs of the same addresses in
-// one shell loop; and the same loop with the disk's own wget (the emulated
-// receiver's launcher of the host's wget). Each iteration runs all
-// three, each iteration starting with the next one, so that all see the
-// same machine; the counters are the medians. The search's heap (tracked
+// one shell loop; the same loop with the disk's own wget; and the ten
+// downloads of the search alone (the receiver's process call, nothing read
+// or parsed). Each iteration runs all four, each iteration starting with
+// the next one, so that all see the same machine; the counters are the
+// medians. The search's heap (tracked
 // TAP_MemAlloc) is taken from the first search.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -86,8 +87,8 @@ void BM_FullSearchVsWgetLoop(benchmark::State &state) {
   // The floor: the same downloads with the same wget options, one shell.
   std::string scratch = receiver.disk() + "/floor";
   std::filesystem::create_directories(scratch);
-  // The same loop with the disk's own wget, the receiver's launcher
-  // of the host's wget: what the emulation adds to every download.
+  // The same loop with the disk's own wget (the receiver's copy of the
+  // host's wget): what the emulation adds to every download.
   auto loopWith = [&](const std::string &wget) {
     std::string loop = "for u in";
     for (size_t i = 0; i < feeds.size(); i++) loop += " " + server.Url(i);
@@ -95,17 +96,27 @@ void BM_FullSearchVsWgetLoop(benchmark::State &state) {
            " 2>/dev/null || exit 1; done";
   };
   const std::string loop = loopWith("wget");
-  const std::string launcherLoop = loopWith(rx::HostPath("/ProgramFiles/wget"));
+  const std::string diskLoop = loopWith(rx::HostPath("/ProgramFiles/wget"));
+  // The downloads of the search alone: the process calls RSStoArray makes,
+  // with the same words, without reading or parsing what they fetch.
+  auto downloads = [&] {
+    for (size_t i = 0; i < feeds.size(); i++) {
+      std::string url = server.Url(i);
+      const char *args[] = {"wget", "-t", "1", "--timeout=11", "-O", "novti.dl", "--", url.c_str(),
+                            nullptr};
+      Require(TAP_Proc_Run("/ProgramFiles", args, 4u << 20, 40) == 0, "a download");
+    }
+  };
 
-  std::vector<double> search, floor, launcher;
+  std::vector<double> search, floor, disk, fetches;
   uint64_t heapPeak = 0, heapAfter = 0;
   bool first = true;
   int round = 0;
   for (auto _ : state) {
     // The three parts in turn, each iteration starting with the next one.
-    for (int k = 0; k < 3; k++) {
+    for (int k = 0; k < 4; k++) {
       auto start = std::chrono::steady_clock::now();
-      switch ((round + k) % 3) {
+      switch ((round + k) % 4) {
         case 0:
           ReceiveRSS(0);
           Require(availablefeeds == kFeeds * kFeedItems, "300 items from the ten feeds");
@@ -120,25 +131,33 @@ void BM_FullSearchVsWgetLoop(benchmark::State &state) {
           Require(system(loop.c_str()) == 0, "the plain wget loop");
           floor.push_back(Seconds(start));
           break;
+        case 2:
+          Require(system(diskLoop.c_str()) == 0, "the loop of the disk's wget");
+          disk.push_back(Seconds(start));
+          break;
         default:
-          Require(system(launcherLoop.c_str()) == 0, "the loop of the disk's wget");
-          launcher.push_back(Seconds(start));
+          downloads();
+          fetches.push_back(Seconds(start));
       }
     }
     round++;
   }
-  double s = Median(search), f = Median(floor);
-  state.counters["search_ms"] = s * 1000;
-  state.counters["floor_ms"] = f * 1000;
-  state.counters["launcher_ms"] = Median(launcher) * 1000;
-  state.counters["ratio"] = s / f;
+  // The ratio pairs each search with the floor of its own round, so that a
+  // slow stretch of a shared machine weighs on both sides alike.
+  std::vector<double> ratios;
+  for (size_t i = 0; i < search.size() && i < floor.size(); i++) ratios.push_back(search[i] / floor[i]);
+  state.counters["search_ms"] = Median(search) * 1000;
+  state.counters["floor_ms"] = Median(floor) * 1000;
+  state.counters["diskwget_ms"] = Median(disk) * 1000;
+  state.counters["downloads_ms"] = Median(fetches) * 1000;
+  state.counters["ratio"] = Median(ratios);
   state.counters["heap_peak"] = static_cast<double>(heapPeak);
   state.counters["heap_after"] = static_cast<double>(heapAfter);
   size_t largest = 0;
   for (const std::string &feed : feeds) largest = std::max(largest, feed.size());
   state.counters["largest_feed"] = static_cast<double>(largest);
 }
-BENCHMARK(BM_FullSearchVsWgetLoop)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullSearchVsWgetLoop)->Iterations(25)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

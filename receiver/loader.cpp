@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "receiver/internal.h"
@@ -59,30 +60,21 @@ static std::string FindOnPath(const std::string &program) {
   return "";
 }
 
-// InstallLauncher - copies the built launcher of the host's wget (novti-wget,
-// next to the executable) to `target`, when it launches `host`; false when
-// there is none, and the caller writes a script that does the same.
-static bool InstallLauncher(const std::string &host, const std::string &target) {
-#ifdef NOVTI_HOST_WGET
-  if (host != NOVTI_HOST_WGET) return false;
-  std::ifstream in(ExecutableFolder() + "/novti-wget", std::ios::binary);
-  if (!in) return false;
-  std::ofstream out(target, std::ios::binary);
-  if (!(out << in.rdbuf())) {
-    out.close();
+// InstallProgram - copies the host's program `host` (its file, links
+// followed) to `target` at mode 0644: the disk then holds the very GNU wget
+// the host runs, started by the process call without a launcher or a shell
+// in between. Like any program a user copies onto the disk, it is not
+// executable until the TAP's start-up makes it so. False when it cannot be
+// copied, and the caller writes a script that runs the host's program.
+static bool InstallProgram(const std::string &host, const std::string &target) {
+  std::error_code error;
+  std::filesystem::path source = std::filesystem::canonical(host, error);
+  if (error || !std::filesystem::copy_file(source, target, error) || error) {
     unlink(target.c_str());
     return false;
   }
-  out.close();
-  // Not executable until the TAP's start-up makes it so, as with any
-  // program a user copies onto the disk.
   chmod(target.c_str(), 0644);
   return true;
-#else
-  (void)host;
-  (void)target;
-  return false;
-#endif
 }
 
 // Install - NOVTI.tap and wget into /ProgramFiles when they are missing.
@@ -108,8 +100,8 @@ static void Install(const Config &config) {
     std::string host = FindOnPath("wget");
     if (host.empty()) {
       LogLine("install: the host has no wget");
-    } else if (InstallLauncher(host, wget)) {
-      Record("installed /ProgramFiles/wget (launches " + host + ")");
+    } else if (InstallProgram(host, wget)) {
+      Record("installed /ProgramFiles/wget (a copy of " + host + ")");
     } else {
       std::ofstream out(wget);
       out << "#!/bin/sh\n# The receiver's wget: runs the host's GNU wget.\nexec " << host

@@ -3,7 +3,9 @@
 // file operations, the open-file limit and the report of leaked files.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "tests/receiver_support.h"
 
@@ -171,16 +173,16 @@ TEST_F(RxDiskTest, BootCreatesTheDiskAndInstallsWgetWhenMissing) {
   c.installWget = true;
   rx::Boot(c);
   std::string wget = novti_test::ReadDiskFile(c.disk, "/ProgramFiles/wget");
-  // The built launcher where there is one (next to the program), else a
-  // script; either way a program that the TAP must first make executable.
-  bool launcher = wget.rfind(
-                      "\x7f"
-                      "ELF",
-                      0) == 0;
-  if (!launcher) {
-    EXPECT_EQ(0u, wget.rfind("#!/bin/sh\n", 0));
-    EXPECT_NE(std::string::npos, wget.find("wget \"$@\""));
-  }
+  // The host's GNU wget itself, byte for byte, found on PATH.
+  std::string hostWget;
+  std::stringstream path(getenv("PATH") ? getenv("PATH") : "");
+  for (std::string folder; hostWget.empty() && std::getline(path, folder, ':');)
+    if (!folder.empty() && access((folder + "/wget").c_str(), X_OK) == 0) hostWget = folder + "/wget";
+  ASSERT_FALSE(hostWget.empty());
+  std::ifstream in(hostWget, std::ios::binary);
+  std::string host((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(host.size(), 0u);
+  EXPECT_TRUE(wget == host) << "the disk's wget is not the host's";
   struct stat st;
   ASSERT_EQ(0, stat((c.disk + "/ProgramFiles/wget").c_str(), &st));
   EXPECT_EQ(0644u, st.st_mode & 0777);
