@@ -102,8 +102,8 @@ void BM_FullSearchVsWgetLoop(benchmark::State &state) {
   auto downloads = [&] {
     for (size_t i = 0; i < feeds.size(); i++) {
       std::string url = server.Url(i);
-      const char *args[] = {"wget", "-t", "1", "--timeout=11", "-O", "novti.dl", "--", url.c_str(),
-                            nullptr};
+      const char *args[] = {"wget",     "-t", "1",         "--timeout=11", "-O",
+                            "novti.dl", "--", url.c_str(), nullptr};
       Require(TAP_Proc_Run("/ProgramFiles", args, 4u << 20, 40) == 0, "a download");
     }
   };
@@ -145,7 +145,8 @@ void BM_FullSearchVsWgetLoop(benchmark::State &state) {
   // The ratio pairs each search with the floor of its own round, so that a
   // slow stretch of a shared machine weighs on both sides alike.
   std::vector<double> ratios;
-  for (size_t i = 0; i < search.size() && i < floor.size(); i++) ratios.push_back(search[i] / floor[i]);
+  for (size_t i = 0; i < search.size() && i < floor.size(); i++)
+    ratios.push_back(search[i] / floor[i]);
   state.counters["search_ms"] = Median(search) * 1000;
   state.counters["floor_ms"] = Median(floor) * 1000;
   state.counters["diskwget_ms"] = Median(disk) * 1000;

@@ -177,7 +177,8 @@ TEST_F(RxDiskTest, BootCreatesTheDiskAndInstallsWgetWhenMissing) {
   std::string hostWget;
   std::stringstream path(getenv("PATH") ? getenv("PATH") : "");
   for (std::string folder; hostWget.empty() && std::getline(path, folder, ':');)
-    if (!folder.empty() && access((folder + "/wget").c_str(), X_OK) == 0) hostWget = folder + "/wget";
+    if (!folder.empty() && access((folder + "/wget").c_str(), X_OK) == 0)
+      hostWget = folder + "/wget";
   ASSERT_FALSE(hostWget.empty());
   std::ifstream in(hostWget, std::ios::binary);
   std::string host((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
