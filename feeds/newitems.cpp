@@ -4,6 +4,8 @@
  * cmpnews and collects the new ones in newslist; CopyNewsSignatures makes
  * the collected ones known when the ticker starts at its first item.
  */
+#include <string.h>
+
 #include "app/state.h"
 #include "feeds/feeds.h"
 
@@ -11,8 +13,11 @@
 
 /* ByteSum - the sum of at most `limit` bytes of text, each read as signed. */
 static int32_t ByteSum(const char *text, int32_t limit) {
+  /* The length first, then a loop without an early end, which the
+   * compiler can unroll. */
+  size_t length = strnlen(text, (size_t)limit);
   int32_t sum = 0;
-  for (int32_t i = 0; i < limit && text[i] != 0; i++) sum += (int8_t)text[i];
+  for (size_t i = 0; i < length; i++) sum += (int8_t)text[i];
   return sum;
 }
 

@@ -37,14 +37,29 @@ void StrToISO(const char *src, char *dst, uint32_t dstSize) {
   uint32_t out = 0;
   if (dst == 0 || dstSize == 0) return;
   if (src != 0) {
-    while (*src != 0 && out + 1 < dstSize) {
-      uint8_t first = (uint8_t)src[0], second = (uint8_t)src[1];
+    /* No output byte takes more than two bytes of src, so the text past
+     * 2 * dstSize bytes is never read. */
+    size_t len = strnlen(src, 2 * (size_t)dstSize);
+    size_t i = 0;
+    while (i < len && out + 1 < dstSize) {
+      /* Runs of ASCII, most of every feed, go eight bytes at a time. */
+      while (i + 8 <= len && out + 8 < dstSize) {
+        uint64_t word;
+        memcpy(&word, src + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        memcpy(dst + out, &word, 8);
+        i += 8;
+        out += 8;
+      }
+      if (i >= len || out + 1 >= dstSize) break;
+      /* i < len, so src[i + 1] is at most the terminating zero. */
+      uint8_t first = (uint8_t)src[i], second = (uint8_t)src[i + 1];
       if (first >= 0xC0 && first <= 0xDF && second >= 0x80 && second <= 0xBF) {
         dst[out++] = (char)((first % 4) * 64 + second % 64);
-        src += 2;
+        i += 2;
       } else {
         dst[out++] = (char)first;
-        src++;
+        i++;
       }
     }
   }

@@ -2,6 +2,7 @@
 // StrToISO (two-byte UTF-8 sequences to one byte, everything else copied).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,48 @@ TEST(ToolkitStrings, EveryLatin1ByteSurvivesTheRoundTrip) {
   std::vector<char> back(latin1.size() + 1);
   StrToISO(buf.data(), back.data(), (uint32_t)back.size());
   EXPECT_EQ(std::string(back.data()), latin1);
+}
+
+// The conversion one byte at a time, as its rule reads.
+std::string ToISOByBytes(const std::string &in, size_t dstSize) {
+  std::string out;
+  for (size_t i = 0; i < in.size() && out.size() + 1 < dstSize;) {
+    uint8_t first = (uint8_t)in[i], second = i + 1 < in.size() ? (uint8_t)in[i + 1] : 0;
+    if (first >= 0xC0 && first <= 0xDF && second >= 0x80 && second <= 0xBF) {
+      out += (char)((first % 4) * 64 + second % 64);
+      i += 2;
+    } else {
+      out += in[i++];
+    }
+  }
+  return out;
+}
+
+TEST(ToolkitStrings, ToISOOnLongTextsMatchesTheRuleByteForByte) {
+  // ASCII runs of every length around the eight-byte steps, with
+  // sequences, lone high bytes and the cut at every offset; each result
+  // in a destination exactly as large as given, in its own heap block.
+  const std::string pieces[] = {"Ã¼", "â¬", "", "Ã", "ß¿", "ð"};
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 2000; round++) {
+    std::string in;
+    size_t length = 1 + next(120);
+    while (in.size() < length) {
+      if (next(3) == 0) {
+        in += pieces[next(6)];
+      } else {
+        in.append(next(20), (char)('a' + next(26)));
+      }
+    }
+    uint32_t dstSize = 1 + next((uint32_t)in.size() + 8);
+    std::unique_ptr<char[]> dst(new char[dstSize]);
+    StrToISO(in.c_str(), dst.get(), dstSize);
+    ASSERT_EQ(std::string(dst.get()), ToISOByBytes(in, dstSize)) << "round " << round;
+  }
 }
 
 }  // namespace
