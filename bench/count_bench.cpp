@@ -10,7 +10,9 @@
 //
 // Scenarios: idle-nothing (an idle event with nothing due), idle-action
 // (an idle event in action mode with the ticker shown: icon redraw and
-// sync), ticker-step (one ShowTicker step with its roll-in). Every TAP_GetTick
+// sync), ticker-step (one ShowTicker step with its roll-in), clean-plain,
+// clean-dense and clean-dense40 (cleanXML on the 10 KB plain text and the
+// 10 KB and 40 KB texts dense with patterns). Every TAP_GetTick
 // call is counted apart by callgrind, so bench/run can take the roll-in's
 // clock waits out of the ticker step.
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "app/app.h"
 #include "app/state.h"
 #include "bench/bench_support.h"
+#include "feeds/feeds.h"
 #include "osd/osd.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
@@ -30,7 +33,11 @@ using namespace novti_bench;
 
 namespace {
 
-enum Scenario { kIdleNothing, kIdleAction, kTickerStep };
+enum Scenario { kIdleNothing, kIdleAction, kTickerStep, kCleanPlain, kCleanDense, kCleanDense40 };
+
+// The source texts of the cleanXML scenarios, and the field they fill.
+std::string cleanSource;
+char cleanField[65536];
 
 int WriteFeeds(const std::string &dir) {
   std::vector<std::string> feeds = MakeFeeds(kFeeds);
@@ -60,6 +67,8 @@ static void Runs(int scenario, int n) {
         // Items 1 to 29: item 0 would also copy the signatures.
         ShowTicker(1 + i % (kFeedItems - 1));
         break;
+      default:
+        cleanXML(cleanField, cleanSource.c_str());
     }
   }
 }
@@ -75,7 +84,7 @@ int main(int argc, char **argv) {
   if (argc != 3) {
     fprintf(stderr,
             "usage: novti-bench-count write-feeds DIR | idle-nothing|idle-action|"
-            "ticker-step N\n");
+            "ticker-step|clean-plain|clean-dense|clean-dense40 N\n");
     return 2;
   }
   std::string name = argv[1];
@@ -87,13 +96,22 @@ int main(int argc, char **argv) {
     scenario = kIdleAction;
   } else if (name == "ticker-step") {
     scenario = kTickerStep;
+  } else if (name == "clean-plain") {
+    scenario = kCleanPlain;
+    cleanSource = PlainText(kTextBytes);
+  } else if (name == "clean-dense") {
+    scenario = kCleanDense;
+    cleanSource = DenseText(kTextBytes);
+  } else if (name == "clean-dense40") {
+    scenario = kCleanDense40;
+    cleanSource = DenseText(4 * kTextBytes);
   } else {
     fprintf(stderr, "novti-bench-count: unknown scenario %s\n", name.c_str());
     return 2;
   }
 
   Receiver receiver;
-  if (scenario != kIdleNothing) {
+  if (scenario == kIdleAction || scenario == kTickerStep) {
     FillStore(kFeedItems);
     StartAction();
     ShowTicker(1);

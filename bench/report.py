@@ -125,13 +125,23 @@ def main():
     dense = micro["BM_CleanXML_Dense"]
     row("cleanXML, 10 KB plain text", wall, duration(plain))
     dense40 = micro["BM_CleanXML_Dense40"]
+    plain_ir, _ = callgrind(work, "clean-plain")
+    dense_ir, _ = callgrind(work, "clean-dense")
+    dense40_ir, _ = callgrind(work, "clean-dense40")
     row("cleanXML, 10 KB text dense with patterns", wall, duration(dense),
         "plain %s" % duration(plain), "%.2fx" % (dense / plain), "<= 5x", dense / plain <= 5,
-        "%.0f ns per byte of dense text against %.1f for plain: a library call per pattern "
-        "candidate against a vector scan" % (dense / 10239 * 1e9, plain / 10239 * 1e9))
+        "%.0f ns per byte of dense text against %.1f for plain: the plain text's passes "
+        "are vector scans of the C library that find nothing, the dense text's a call and "
+        "a branch for every candidate" % (dense / 10239 * 1e9, plain / 10239 * 1e9))
+    row("cleanXML, 10 KB text dense with patterns", "instructions (callgrind)",
+        count(dense_ir), "plain %s" % count(plain_ir), "%.2fx" % (dense_ir / plain_ir), "<= 5x",
+        dense_ir / plain_ir <= 5)
     row("cleanXML, 40 KB text dense with patterns", wall, duration(dense40),
         "10 KB dense %s" % duration(dense), "%.2fx" % (dense40 / dense), "report", None,
         "4x the text: linear gives 4x, quadratic 16x")
+    row("cleanXML, 40 KB text dense with patterns", "instructions (callgrind)",
+        count(dense40_ir), "10 KB dense %s" % count(dense_ir), "%.2fx" % (dense40_ir / dense_ir),
+        "report", None)
     row("texttolines, 10 KB text", wall, duration(micro["BM_texttolines"]))
     row("ShowInfo, one page of a 10 KB text", wall, duration(micro["BM_ShowInfoPage"]))
 
