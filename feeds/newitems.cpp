@@ -13,11 +13,34 @@
 
 /* ByteSum - the sum of at most `limit` bytes of text, each read as signed. */
 static int32_t ByteSum(const char *text, int32_t limit) {
-  /* The length first, then a loop without an early end, which the
-   * compiler can unroll. */
+  const uint64_t evenBytes = 0x00FF00FF00FF00FFull;
   size_t length = strnlen(text, (size_t)limit);
+  size_t i = 0;
   int32_t sum = 0;
-  for (size_t i = 0; i < length; i++) sum += (int8_t)text[i];
+  /* Eight bytes at a time: their sum as unsigned bytes, less 256 for each
+   * byte of 0x80 or above, is their sum as signed bytes. The unsigned sums
+   * gather in four 16-bit lanes (at most 510 a word) and the high bytes in
+   * eight 8-bit lanes (at most 1 a word), so a block of 128 words fills
+   * neither before the lanes are added up. */
+  while (length - i >= 8) {
+    size_t words = (length - i) / 8;
+    if (words > 128) words = 128;
+    uint64_t lanes = 0, highs = 0;
+    for (size_t k = 0; k < words; k++, i += 8) {
+      uint64_t word;
+      memcpy(&word, text + i, 8);
+      lanes += (word & evenBytes) + ((word >> 8) & evenBytes);
+      highs += (word >> 7) & 0x0101010101010101ull;
+    }
+    highs = (highs & evenBytes) + ((highs >> 8) & evenBytes);
+    int32_t unsignedSum = 0, highCount = 0;
+    for (int shift = 0; shift < 64; shift += 16) {
+      unsignedSum += (int32_t)((lanes >> shift) & 0xFFFF);
+      highCount += (int32_t)((highs >> shift) & 0xFFFF);
+    }
+    sum += unsignedSum - 256 * highCount;
+  }
+  for (; i < length; i++) sum += (int8_t)text[i];
   return sum;
 }
 

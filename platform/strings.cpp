@@ -7,18 +7,41 @@
 
 #include "platform/tap.h"
 
+/* HighBytes - how many of the eight bytes of word are 0x80 or above. */
+static uint32_t HighBytes(uint64_t word) {
+  /* One bit a byte, summed into the top byte by the multiplication. */
+  return (uint32_t)((((word >> 7) & 0x0101010101010101ull) * 0x0101010101010101ull) >> 56);
+}
+
 /* StrMkUTF8: turns ISO 8859-1 text into UTF-8 in place; the buffer must
  * hold twice the text and its terminating zero. */
 void StrMkUTF8(char *text) {
   size_t length, high = 0, i;
   if (text == 0) return;
   length = strlen(text);
-  for (i = 0; i < length; i++)
+  for (i = 0; i + 8 <= length; i += 8) {
+    uint64_t word;
+    memcpy(&word, text + i, 8);
+    high += HighBytes(word);
+  }
+  for (; i < length; i++)
     if ((uint8_t)text[i] >= 0x80) high++;
   if (high == 0) return;
-  /* Back to front, so that every byte is read before it is overwritten. */
+  /* Back to front, so that every byte is read before it is overwritten;
+   * eight bytes without a high one move together. Once the last high
+   * byte is done, the bytes before it are where they belong. */
   text[length + high] = 0;
-  for (i = length; i-- > 0;) {
+  for (i = length; i > 0 && high > 0;) {
+    if (i >= 8) {
+      uint64_t word;
+      memcpy(&word, text + i - 8, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i -= 8;
+        memcpy(text + i + high, &word, 8);
+        continue;
+      }
+    }
+    i--;
     uint8_t b = (uint8_t)text[i];
     if (b >= 0x80) {
       text[i + high] = (char)(0x80 + b % 64);

@@ -37,6 +37,10 @@ struct Region {
   uint32_t flag = 0;
   uint64_t order = 0;  // creation order
   std::shared_ptr<Pixels> pixels;
+  // The buffer the region drew into before its last copy, kept for the
+  // next one: once no frame holds it any more, a copy goes into it instead
+  // of into newly allocated memory.
+  std::shared_ptr<Pixels> spare;
 };
 
 struct Layer {
@@ -97,7 +101,18 @@ bool RegionIsTop(uint16_t rgn) {
 uint32_t *RegionPixels(uint16_t rgn, int *w, int *h) {
   Region *region = Find(rgn);
   if (!region) return nullptr;
-  if (region->pixels.use_count() > 1) region->pixels = std::make_shared<Pixels>(*region->pixels);
+  if (region->pixels.use_count() > 1) {
+    std::shared_ptr<Pixels> copy;
+    if (region->spare && region->spare.use_count() == 1 &&
+        region->spare->size() == region->pixels->size()) {
+      copy = std::move(region->spare);
+      std::copy(region->pixels->begin(), region->pixels->end(), copy->begin());
+    } else {
+      copy = std::make_shared<Pixels>(*region->pixels);
+    }
+    region->spare = std::move(region->pixels);
+    region->pixels = std::move(copy);
+  }
   *w = region->w;
   *h = region->h;
   return region->pixels->data();

@@ -41,6 +41,38 @@ TEST_F(NewItems, SignatureSumsSignedBytes) {
   EXPECT_EQ(newslist[1].textSum, 0);
 }
 
+TEST_F(NewItems, SignaturesOfLongTextsAreTheirSignedByteSums) {
+  // Texts of every length around the eight-byte and 1024-byte steps of the
+  // summing, all bytes 1..255, up to the 10239 bytes that count.
+  uint32_t seed = 3;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const size_t lengths[] = {0,    1,    7,    8,    9,    15,    16,    1023,  1024,
+                            1025, 1031, 1032, 2048, 5000, 10238, 10239, 10240, 12000};
+  for (size_t length : lengths) {
+    for (int kind = 0; kind < 3; kind++) {
+      SCOPED_TRACE(testing::Message() << "length " << length << ", kind " << kind);
+      ResetState();
+      std::string text;
+      for (size_t i = 0; i < length; i++) {
+        // Mostly ASCII, half high bytes, only high bytes.
+        uint32_t b = kind == 0 ? 1 + next(127) : kind == 1 ? 1 + next(255) : 128 + next(128);
+        text += (char)b;
+      }
+      int32_t expected = 0;
+      for (size_t i = 0; i < text.size() && i < 10239; i++) expected += (int8_t)text[i];
+      ASSERT_EQ(isNew("T", text.c_str()), 1);
+      EXPECT_EQ(newslist[0].textSum, expected);
+      ASSERT_EQ(isNew(text.c_str(), "x"), 1);
+      int32_t whole = 0;
+      for (char c : text) whole += (int8_t)c;
+      EXPECT_EQ(newslist[1].titleSum, whole) << "a title counts whole";
+    }
+  }
+}
+
 TEST_F(NewItems, EqualSumsAreTakenForOneAnother) {
   EXPECT_EQ(isNew("ab", "xy"), 1);
   CopyNewsSignatures();

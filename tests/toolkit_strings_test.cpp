@@ -2,6 +2,7 @@
 // StrToISO (two-byte UTF-8 sequences to one byte, everything else copied).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,41 @@ TEST(ToolkitStrings, MkUTF8Table) {
     EXPECT_EQ(std::string(buf.end() - 4, buf.end()), "GGGG");
   }
   StrMkUTF8(nullptr);  // must not crash
+}
+
+TEST(ToolkitStrings, MkUTF8OnLongTextsMatchesTheRuleByteForByte) {
+  // High bytes alone, in runs and between ASCII runs of every length
+  // around the eight-byte steps, at the start and at the end.
+  uint32_t seed = 5;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 2000; round++) {
+    std::string in;
+    size_t length = next(200);
+    while (in.size() < length) {
+      if (next(3) == 0) {
+        in.append(1 + next(3), (char)(0x80 + next(128)));
+      } else {
+        in.append(next(20), (char)('a' + next(26)));
+      }
+    }
+    std::string expected;
+    for (unsigned char b : in) {
+      if (b >= 0x80) {
+        expected += (char)(0xC0 + b / 64);
+        expected += (char)(0x80 + b % 64);
+      } else {
+        expected += (char)b;
+      }
+    }
+    // Exactly twice the text and its zero, in a heap block of its own.
+    std::unique_ptr<char[]> buf(new char[2 * in.size() + 1]);
+    memcpy(buf.get(), in.c_str(), in.size() + 1);
+    StrMkUTF8(buf.get());
+    ASSERT_EQ(std::string(buf.get()), expected) << "round " << round;
+  }
 }
 
 TEST(ToolkitStrings, ToISOTable) {
