@@ -5,8 +5,8 @@
 // downloads of the search alone (the receiver's process call, nothing read
 // or parsed). Each iteration runs all four, each iteration starting with
 // the next one, so that all see the same machine; the counters are the
-// medians. The search's heap (tracked
-// TAP_MemAlloc) is taken from the first search.
+// medians. The search's heap (tracked TAP_MemAlloc) is taken from the
+// first search.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <sys/stat.h>
@@ -113,7 +113,7 @@ void BM_FullSearchVsWgetLoop(benchmark::State &state) {
   bool first = true;
   int round = 0;
   for (auto _ : state) {
-    // The three parts in turn, each iteration starting with the next one.
+    // The four parts in turn, each iteration starting with the next one.
     for (int k = 0; k < 4; k++) {
       auto start = std::chrono::steady_clock::now();
       switch ((round + k) % 4) {
