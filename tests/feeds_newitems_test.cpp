@@ -6,6 +6,7 @@
 
 #include "app/state.h"
 #include "feeds/feeds.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -44,11 +45,7 @@ TEST_F(NewItems, SignatureSumsSignedBytes) {
 TEST_F(NewItems, SignaturesOfLongTextsAreTheirSignedByteSums) {
   // Texts of every length around the eight-byte and 1024-byte steps of the
   // summing, all bytes 1..255, up to the 10239 bytes that count.
-  uint32_t seed = 3;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  novti_test::SeededNumbers numbers(3);
   const size_t lengths[] = {0,    1,    7,    8,    9,    15,    16,    1023,  1024,
                             1025, 1031, 1032, 2048, 5000, 10238, 10239, 10240, 12000};
   for (size_t length : lengths) {
@@ -58,7 +55,9 @@ TEST_F(NewItems, SignaturesOfLongTextsAreTheirSignedByteSums) {
       std::string text;
       for (size_t i = 0; i < length; i++) {
         // Mostly ASCII, half high bytes, only high bytes.
-        uint32_t b = kind == 0 ? 1 + next(127) : kind == 1 ? 1 + next(255) : 128 + next(128);
+        uint32_t b = kind == 0   ? 1 + numbers.Below(127)
+                     : kind == 1 ? 1 + numbers.Below(255)
+                                 : 128 + numbers.Below(128);
         text += (char)b;
       }
       int32_t expected = 0;

@@ -12,6 +12,20 @@
 
 namespace novti_test {
 
+// Numbers below n from a fixed seed: the same texts on every run, so that
+// a failing case can be found again.
+class SeededNumbers {
+ public:
+  explicit SeededNumbers(uint32_t seed) : state_(seed) {}
+  uint32_t Below(uint32_t n) {
+    state_ = state_ * 1103515245u + 12345u;
+    return (state_ >> 8) % n;
+  }
+
+ private:
+  uint32_t state_;
+};
+
 // A fresh folder under the system's temporary folder, removed at the end.
 class TempDir {
  public:

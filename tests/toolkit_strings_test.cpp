@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/tap.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -39,19 +40,15 @@ TEST(ToolkitStrings, MkUTF8Table) {
 TEST(ToolkitStrings, MkUTF8OnLongTextsMatchesTheRuleByteForByte) {
   // High bytes alone, in runs and between ASCII runs of every length
   // around the eight-byte steps, at the start and at the end.
-  uint32_t seed = 5;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  novti_test::SeededNumbers numbers(5);
   for (int round = 0; round < 2000; round++) {
     std::string in;
-    size_t length = next(200);
+    size_t length = numbers.Below(200);
     while (in.size() < length) {
-      if (next(3) == 0) {
-        in.append(1 + next(3), (char)(0x80 + next(128)));
+      if (numbers.Below(3) == 0) {
+        in.append(1 + numbers.Below(3), (char)(0x80 + numbers.Below(128)));
       } else {
-        in.append(next(20), (char)('a' + next(26)));
+        in.append(numbers.Below(20), (char)('a' + numbers.Below(26)));
       }
     }
     std::string expected;
@@ -152,22 +149,18 @@ TEST(ToolkitStrings, ToISOOnLongTextsMatchesTheRuleByteForByte) {
   // sequences, lone high bytes and the cut at every offset; each result
   // in a destination exactly as large as given, in its own heap block.
   const std::string pieces[] = {"Ã¼", "â¬", "", "Ã", "ß¿", "ð"};
-  uint32_t seed = 7;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  novti_test::SeededNumbers numbers(7);
   for (int round = 0; round < 2000; round++) {
     std::string in;
-    size_t length = 1 + next(120);
+    size_t length = 1 + numbers.Below(120);
     while (in.size() < length) {
-      if (next(3) == 0) {
-        in += pieces[next(6)];
+      if (numbers.Below(3) == 0) {
+        in += pieces[numbers.Below(6)];
       } else {
-        in.append(next(20), (char)('a' + next(26)));
+        in.append(numbers.Below(20), (char)('a' + numbers.Below(26)));
       }
     }
-    uint32_t dstSize = 1 + next((uint32_t)in.size() + 8);
+    uint32_t dstSize = 1 + numbers.Below((uint32_t)in.size() + 8);
     std::unique_ptr<char[]> dst(new char[dstSize]);
     StrToISO(in.c_str(), dst.get(), dstSize);
     ASSERT_EQ(std::string(dst.get()), ToISOByBytes(in, dstSize)) << "round " << round;
