@@ -98,13 +98,17 @@ void BM_FullSearchVsWgetLoop(benchmark::State &state) {
   const std::string loop = loopWith("wget");
   const std::string diskLoop = loopWith(rx::HostPath("/ProgramFiles/wget"));
   // The downloads of the search alone: the process calls RSStoArray makes,
-  // with the same words, without reading or parsing what they fetch.
+  // with the same words and limits, without reading or parsing what they
+  // fetch.
   auto downloads = [&] {
+    std::string timeoutWord = "--timeout=" + std::to_string(timeout + 1);
     for (size_t i = 0; i < feeds.size(); i++) {
       std::string url = server.Url(i);
-      const char *args[] = {"wget",     "-t", "1",         "--timeout=11", "-O",
-                            "novti.dl", "--", url.c_str(), nullptr};
-      Require(TAP_Proc_Run("/ProgramFiles", args, 4u << 20, 40) == 0, "a download");
+      const char *args[] = {"wget", "-t",        "1",    timeoutWord.c_str(), "-O", "novti.dl",
+                            "--",   url.c_str(), nullptr};
+      Require(TAP_Proc_Run("/ProgramFiles", args, 4u * 1024u * 1024u + 1u,
+                           3u * (uint32_t)(timeout + 1) + 5u) == 0,
+              "a download");
     }
   };
 
