@@ -81,9 +81,11 @@ int ParseFile(const std::string &path, int mode, std::string *why) {
     *why = "cannot read the file";
     return 0;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string text = bytes.str();
+  // One byte past the cap shows that the file is too large; a file without
+  // an end (a device, a pipe) is never read further.
+  std::string text(kMaxFeedBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
   if (text.size() > kMaxFeedBytes) {
     *why = "larger than 4 MiB, a download of it is not parsed";
     return 0;
