@@ -39,18 +39,48 @@ void PngWrite(png_structp png, png_bytep data, png_size_t length) {
 
 void PngFlush(png_structp) {}
 
+// IsLoopback - a loopback address or name: 127.x.y.z as four decimal
+// numbers, localhost, ::1. A name that merely starts with "127." is not.
 bool IsLoopback(const std::string &host) {
-  return host.rfind("127.", 0) == 0 || host == "::1" || host == "localhost";
+  if (host == "localhost" || host == "::1") return true;
+  if (host.rfind("127.", 0) != 0) return false;
+  int parts = 0;
+  size_t i = 0;
+  while (i <= host.size()) {
+    size_t end = host.find('.', i);
+    if (end == std::string::npos) end = host.size();
+    std::string part = host.substr(i, end - i);
+    if (part.empty() || part.size() > 3 ||
+        part.find_first_not_of("0123456789") != std::string::npos || std::stoi(part) > 255)
+      return false;
+    parts++;
+    i = end + 1;
+  }
+  return parts == 4;
 }
 
-// The host part of a Host header ("127.0.0.1:8080", "[::1]:8080").
-std::string HostOf(const std::string &header) {
+// SplitHost - the host and the port of a Host header ("127.0.0.1:8080",
+// "[::1]:8080", "localhost"); false when it is malformed. *port is empty
+// when the header has none.
+bool SplitHost(const std::string &header, std::string *host, std::string *port) {
+  std::string rest;
   if (!header.empty() && header[0] == '[') {
     size_t end = header.find(']');
-    return end == std::string::npos ? header : header.substr(1, end - 1);
+    if (end == std::string::npos) return false;
+    *host = header.substr(1, end - 1);
+    rest = header.substr(end + 1);
+  } else {
+    size_t colon = header.find(':');
+    *host = header.substr(0, colon);
+    rest = colon == std::string::npos ? "" : header.substr(colon);
   }
-  size_t colon = header.rfind(':');
-  return colon == std::string::npos ? header : header.substr(0, colon);
+  if (rest.empty()) {
+    port->clear();
+    return !host->empty();
+  }
+  *port = rest.substr(1);
+  return rest[0] == ':' && !host->empty() && !port->empty() && port->size() <= 5 &&
+         port->find_first_not_of("0123456789") == std::string::npos;
 }
 
 // The one value of parameter `name`; false when it is missing or repeated.
@@ -226,6 +256,13 @@ void WebServer::Stop() {
 
 // [SECTION] Routes
 
+bool WebServer::IsOurHost(const std::string &header) const {
+  std::string host, port;
+  if (!SplitHost(header, &host, &port)) return false;
+  if (!port.empty() && port != std::to_string(port_)) return false;
+  return IsLoopback(host) || host == host_;
+}
+
 void WebServer::Routes() {
   httplib::Server &s = *server_;
   // Address reuse for a quick restart, but no port sharing: a second
@@ -240,19 +277,27 @@ void WebServer::Routes() {
   s.set_keep_alive_max_count(1000);
 
   // A page from another site must not drive the receiver through the
-  // user's browser: the Host must be ours when we listen on loopback (no
-  // rebinding of a foreign name to 127.0.0.1), and the button requests carry
-  // a header that a cross-site form cannot set.
+  // user's browser: the Host must name this server (a loopback name or the
+  // bound address, so a foreign name rebound to 127.0.0.1 is refused), the
+  // button requests carry a header that a cross-site form cannot set, and
+  // one whose Origin is another site's is refused.
   s.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
-    if (IsLoopback(host_) && !IsLoopback(HostOf(req.get_header_value("Host")))) {
+    auto refuse = [&res](const char *why) {
       res.status = 403;
-      res.set_content("forbidden host\n", "text/plain");
+      res.set_content(std::string(why) + "\n", "text/plain");
       return httplib::Server::HandlerResponse::Handled;
-    }
-    if (req.method == "POST" && req.get_header_value(kActionHeader) != "1") {
-      res.status = 403;
-      res.set_content("missing action header\n", "text/plain");
-      return httplib::Server::HandlerResponse::Handled;
+    };
+    if (req.get_header_value_count("Host") != 1 || !IsOurHost(req.get_header_value("Host")))
+      return refuse("forbidden host");
+    if (req.method == "POST") {
+      if (req.get_header_value(kActionHeader) != "1") return refuse("missing action header");
+      if (req.has_header("Origin")) {
+        const std::string origin = req.get_header_value("Origin");
+        const std::string scheme = "http://";
+        if (req.get_header_value_count("Origin") != 1 || origin.rfind(scheme, 0) != 0 ||
+            !IsOurHost(origin.substr(scheme.size())))
+          return refuse("foreign origin");
+      }
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });

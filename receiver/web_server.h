@@ -60,6 +60,9 @@ class WebServer {
  private:
   struct Cursor;
   void Routes();
+  // A Host header (or an Origin's host) that names this server: a loopback
+  // name or address, or the bound address, with our port or none.
+  bool IsOurHost(const std::string &header) const;
   std::string NextEvents(Cursor &cursor);
   std::string StatusJson();
 

@@ -109,10 +109,8 @@ TEST_F(FeedList, UnusableListIsKeptAsBackupBeforeTheDefault) {
     std::string file;
     bool kept;
   } cases[] = {
-      {"saved as UTF-16 by an editor", utf16, true},
-      {"binary junk", junk, true},
-      {"only short lines", "short\n;1\n", true},
-      {"empty file", "", false},
+      {"saved as UTF-16 by an editor", utf16, true},       {"binary junk", junk, true},
+      {"only short lines", "short\n;1\n", true},           {"empty file", "", false},
       {"a usable list", "http://a.test/one.xml;1", false},
   };
   for (const auto &c : cases) {
