@@ -156,8 +156,10 @@ int RSStoArray(char *url, int feedIndex, int storeIndex, int mode) {
   uint32_t maxseconds = 3u * (uint32_t)(timeout + 1) + 5u;
 
   /* wget -O appends nothing and keeps no old name, but a file left by an
-   * earlier run that ended early must not be read as this feed. */
-  if (TAP_Hdd_Exist(DOWNLOADFILE)) TAP_Hdd_Delete(DOWNLOADFILE);
+   * earlier run that ended early must not be read as this feed. Deleted
+   * without asking first: a link left in its place (which the disk does not
+   * let the TAP look at) goes too, so wget never writes through it. */
+  TAP_Hdd_Delete(DOWNLOADFILE);
   int32_t status =
       TAP_Proc_Run(PROGRAMFILES, query[0] == 0 ? getargs : postargs, MAXDOWNLOAD + 1u, maxseconds);
   laststatus = status;
