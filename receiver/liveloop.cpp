@@ -112,4 +112,10 @@ void RunLive() {
   stopRequested = false;
 }
 
+// EndFromHostMenu - the receiver is ending: a running TAP gets its end as
+// when the host menu ends it (sub-command 1), on the TAP's thread.
+void EndFromHostMenu() {
+  if (TapRunning()) Launcher(1);
+}
+
 }  // namespace rx

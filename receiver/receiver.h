@@ -108,6 +108,9 @@ void PostReload(int lang);  // unload, set the language, load the TAP from the d
 // Blocks until a frame newer than `seen` is synced or timeoutMs passes;
 // returns the current frame number.
 uint64_t WaitFrame(uint64_t seen, int timeoutMs);
+// After RunLive, on the TAP's thread: a TAP that still runs gets the host
+// menu's end (sub-command 1), as when the user ends it there.
+void EndFromHostMenu();
 // The receiver is ending (any thread): the running program's process group
 // is killed and no program starts until the next Boot.
 void EndPrograms();
