@@ -110,7 +110,6 @@ void Done(httplib::Response &res) {
   res.status = 204;
 }
 
-
 // [SECTION] The gate: connections and request heads
 //
 // The HTTP library reads a request head line by line with a time-out per
@@ -381,8 +380,10 @@ class GatedServer : public httplib::Server {
         if (verdict == 1) {
           Ready(std::move(done));
         } else {
-          if (verdict != 0) Answer(done->sock, verdict, Reason(verdict));
-          else if (!done->pending.empty()) Answer(done->sock, 408, "Request Timeout");
+          if (verdict != 0)
+            Answer(done->sock, verdict, Reason(verdict));
+          else if (!done->pending.empty())
+            Answer(done->sock, 408, "Request Timeout");
           Close(std::move(done));
         }
       }
@@ -408,7 +409,8 @@ class GatedServer : public httplib::Server {
         Connection &c = **it;
         // Never more than a whole request can be: the bound is seen as
         // soon as it is passed.
-        size_t room = kMaxHeadBytes + kMaxBodyBytes + 1 - std::min(c.pending.size(), kMaxHeadBytes + kMaxBodyBytes);
+        size_t room = kMaxHeadBytes + kMaxBodyBytes + 1 -
+                      std::min(c.pending.size(), kMaxHeadBytes + kMaxBodyBytes);
         ssize_t n = recv(c.sock, buf, std::min(room, sizeof buf), MSG_DONTWAIT);
         if (n > 0) {
           c.pending.append(buf, static_cast<size_t>(n));
@@ -494,8 +496,7 @@ class GatedServer : public httplib::Server {
   std::atomic<size_t> open_{0};
 };
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 // [SECTION] PNG and JSON
 
@@ -673,8 +674,10 @@ void WebServer::Routes() {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   s.set_payload_max_length(4096);
-  s.set_keep_alive_timeout(2);
-  s.set_keep_alive_max_count(1000);
+  // What the answers announce; the gate holds a kept-alive connection for
+  // kHeadSeconds and kKeepAliveRequests requests.
+  s.set_keep_alive_timeout(kHeadSeconds);
+  s.set_keep_alive_max_count(kKeepAliveRequests);
 
   // A page from another site must not drive the receiver through the
   // user's browser: the Host must name this server (a loopback name or the
