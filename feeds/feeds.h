@@ -36,6 +36,15 @@ int LastDownload(int32_t *status);
  * bytes; the function frees it. 1 when parsed, 0 when not usable. */
 int ParseFeed(char *text, const char *url, int mode);
 
+/* [SECTION] Cost check (precheck.cpp): one linear pass before Mini-XML.
+ * A text is refused when one tag has more than FEEDMAXATTRS attributes or
+ * the text would make more than FeedNodeLimit(length) nodes. */
+#define FEEDMAXATTRS 64
+#define FEEDMAXNODES 1024
+#define FEEDBYTESPERNODE 8
+uint32_t FeedNodeLimit(uint32_t length);
+int CheckFeedCost(const char *text, uint32_t length, char *why, uint32_t whySize);
+
 /* [SECTION] Text cleaning (clean.cpp) */
 void cleanXML(char *dst, const char *src);
 int strReplace(char *str, const char *pattern, const char *replacement);

@@ -89,6 +89,16 @@ TEST(Feedcheck, FixtureFiles) {
           "e\"}\n");
 }
 
+// A text that the cost check refuses says why on its line.
+TEST(Feedcheck, ATextRefusedBeforeParsingSaysWhy) {
+  const std::string many = feeds_test::FixturePath("feed_many_attributes.xml");
+  Result r = RunFeedcheck({many});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "feed " + many +
+                       ": 0 (not a usable feed: refused before parsing: a tag with more than 64 "
+                       "attributes)\n");
+}
+
 TEST(Feedcheck, UpdatePassListsOnlyNewItems) {
   const std::string rdf = feeds_test::FixturePath("feed_rdf.xml");
   Result r = RunFeedcheck({"--update", rdf, "/no/such/feed.xml"});
