@@ -171,20 +171,35 @@ static std::string Resolve(const char *folder, const std::string &cwd,
 
 // [SECTION] Spawn: the child with its limits and environment
 
-// EmptyConfigFile - a path to an empty file that can never hold anything (a
-// sealed memory file that every child inherits): wget's WGETRC and
-// SYSTEM_WGETRC point there, so no configuration file of the host or of the
-// disk is read. "" where the system has none.
+// EmptyConfigFile - a path to an empty file that never holds anything:
+// wget's WGETRC and SYSTEM_WGETRC point there, so no configuration file of
+// the host or of the disk is read. A sealed memory file that every child
+// inherits; where the system has none, an empty read-only temporary file,
+// removed when the receiver ends.
+static std::string emptyFile;
+
+static void RemoveEmptyFile() {
+  if (!emptyFile.empty()) unlink(emptyFile.c_str());
+}
+
 static std::string EmptyConfigFile() {
   static const std::string path = [] {
 #ifdef MFD_ALLOW_SEALING
     int fd = memfd_create("novti-no-config", MFD_ALLOW_SEALING);
-    if (fd < 0) return std::string();
-    fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
-    return "/proc/self/fd/" + std::to_string(fd);
-#else
-    return std::string();
+    if (fd >= 0) {
+      fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
+      return "/proc/self/fd/" + std::to_string(fd);
+    }
 #endif
+    const char *tmp = getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/novti-no-config-XXXXXX";
+    int tmpfd = mkostemp(name.data(), O_CLOEXEC);
+    if (tmpfd < 0) return std::string("/nonexistent/wgetrc");  // wget then refuses to run
+    fchmod(tmpfd, 0444);
+    close(tmpfd);
+    emptyFile = name;
+    atexit(RemoveEmptyFile);
+    return name;
   }();
   return path;
 }
@@ -192,7 +207,6 @@ static std::string EmptyConfigFile() {
 // Environment - the firmware's environment for its programs.
 static std::vector<std::string> Environment() {
   std::string noConfig = EmptyConfigFile();
-  if (noConfig.empty()) noConfig = "/nonexistent/wgetrc";  // wget then refuses to run
   return {"PATH=" + std::string(kFirmwarePath),
           "HOME=" + DiskRoot(),
           "LANG=C",
