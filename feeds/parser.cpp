@@ -29,6 +29,8 @@
 
 static int32_t lastparse = PARSE_NONE;
 static int32_t lastencoding = TEXT_UTF8;
+static int holdcomplaint;
+static char heldcomplaint[256];
 
 /* [SECTION] Shared with the Atom reader (parse.h) */
 
@@ -86,9 +88,15 @@ void StoreItem(ParseTexts *texts, int mode) {
 /* [SECTION] Static functions */
 
 /* ParserError - Mini-XML's messages about a bad feed go to the journal,
- * never to the user's screen or console. */
+ * never to the user's screen or console. While a first reading may still
+ * be followed by a second one, its message is held back: only the reading
+ * that decides is journaled. */
 static void ParserError(const char *message) {
-  TAP_Print("feed parser: %s", message);
+  if (holdcomplaint) {
+    TAP_SPrint(heldcomplaint, "%s", message);
+  } else {
+    TAP_Print("feed parser: %s", message);
+  }
 }
 
 /* LoadTree - the document as a tree, or NULL when it is not well-formed.
@@ -167,8 +175,15 @@ static void StoreItems(mxml_node_t *tree, int contentencoded, int mode, ParseTex
  * is neither converted from ISO 8859-1 nor valid UTF-8 is read once more
  * from Windows-1252. NULL when neither reading gives a tree. */
 static mxml_node_t *LoadFeedTree(const char *text, size_t length) {
+  heldcomplaint[0] = 0;
+  holdcomplaint = 1;
   mxml_node_t *tree = LoadTree(text);
-  if (tree != NULL || lastencoding == TEXT_ISO8859 || IsUTF8(text)) return tree;
+  holdcomplaint = 0;
+  if (tree != NULL) return tree;
+  if (lastencoding == TEXT_ISO8859 || IsUTF8(text)) {
+    if (heldcomplaint[0] != 0) TAP_Print("feed parser: %s", heldcomplaint);
+    return NULL;
+  }
   /* Three bytes at most for each character, and the three end bytes. */
   char *wide = (char *)TAP_MemAlloc((uint32_t)(3 * length + 3));
   if (wide == 0) return NULL;
