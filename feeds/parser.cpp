@@ -260,6 +260,7 @@ int ParseFeed(char *text, const char *url, int mode) {
    * zero bytes. A text that passed the marks test holds ASCII, so it did
    * not double in the conversion and these bytes fit. */
   if ((!contentencoded && !descriptions && !atom) || length + 3 > capacity) {
+    if (contentencoded || descriptions || atom) lastparse = PARSE_NOMEMORY;
     TAP_MemFree(text);
     return 0;
   }
