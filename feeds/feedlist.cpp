@@ -97,6 +97,9 @@ int LoadList(void) {
     TAP_MemFree(text);
     if (got > 0 && availablelists == 0) KeepUnusable();
   }
+  /* Entries of an earlier, longer list would be written back by the next
+   * save: every entry past those read is emptied. */
+  for (int32_t i = availablelists; i < MAXLISTS; i++) memset(&feedlist[i], 0, sizeof feedlist[i]);
 
   if (availablelists > 0) return 1;
   feedlist[0].url[0] = 0;
