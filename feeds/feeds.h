@@ -39,12 +39,12 @@ int ParseFeed(char *text, const char *url, int mode);
 /* How the last ParseFeed ended (for the feed check tool), and in which
  * encoding it read the text. */
 #define PARSE_NONE 0
-#define PARSE_RSS 1      /* parsed: RSS 2.0 or an older RSS */
-#define PARSE_RDF 2      /* parsed: RSS 1.0 / RDF */
-#define PARSE_ATOM 3     /* parsed: Atom 1.0 */
-#define PARSE_NOTAFEED 4 /* not RSS, RDF or Atom */
-#define PARSE_BADXML 5   /* not well-formed XML */
-#define PARSE_NOMEMORY 6 /* no memory, or no room for the end bytes */
+#define PARSE_RSS 1       /* parsed: RSS 2.0 or an older RSS */
+#define PARSE_RDF 2       /* parsed: RSS 1.0 / RDF */
+#define PARSE_ATOM 3      /* parsed: Atom 1.0 */
+#define PARSE_NOTAFEED 4  /* not RSS, RDF or Atom */
+#define PARSE_BADXML 5    /* not well-formed XML */
+#define PARSE_NOMEMORY 6  /* no memory, or no room for the end bytes */
 #define PARSE_TOOCOSTLY 7 /* refused by the cost check before Mini-XML */
 #define TEXT_UTF8 0
 #define TEXT_ISO8859 1 /* converted from ISO 8859-1, as declared */

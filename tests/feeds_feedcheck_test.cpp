@@ -131,8 +131,8 @@ TEST(Feedcheck, ATextRefusedBeforeParsingSaysWhy) {
   const std::string many = feeds_test::FixturePath("feed_many_attributes.xml");
   Result r = RunFeedcheck({many});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "feed " + many +
-                       ": 0 (refused before parsing: a tag with more than 64 attributes)\n");
+  EXPECT_EQ(r.out,
+            "feed " + many + ": 0 (refused before parsing: a tag with more than 64 attributes)\n");
 }
 
 TEST(Feedcheck, UpdatePassListsOnlyNewItems) {
