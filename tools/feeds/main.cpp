@@ -8,6 +8,9 @@
 //   novti-feeds [--disk DIR] [--json] import FILE.opml
 //   novti-feeds [--disk DIR] export
 //
+// --json prints each result line as one JSON object (export always prints
+// the OPML document).
+//
 // Exit status: 0 when everything asked was done, 1 when a feed was refused
 // or a line of an import was not added, 2 for a wrong command line or a disk
 // or file that cannot be used.
@@ -235,7 +238,6 @@ int Run(int argc, char **argv) {
   if (!known) return std::cerr << "novti-feeds: unknown command " << command << "\n", Usage();
   size_t wanted = command == "list" || command == "export" ? 0 : 1;
   if (args.size() != wanted) return Usage();
-  if (command == "export" && tool.json) return Usage();
 
   std::string problem = DiskProblem(tool.disk);
   if (!problem.empty()) return Fail(problem);
