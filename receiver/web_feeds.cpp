@@ -17,7 +17,7 @@ extern char **environ;
 namespace rx::web {
 
 int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *out,
-               std::string *err) {
+               std::string *err, std::atomic<int> *group) {
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) return -1;
   if (pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -37,7 +37,9 @@ int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *o
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  // A group of its own, so that a stop ends the wget it runs as well.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   std::vector<char *> words;
   for (const std::string &word : argv) words.push_back(const_cast<char *>(word.c_str()));
   words.push_back(nullptr);
@@ -53,6 +55,7 @@ int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *o
     if (err) *err = "cannot start " + argv[0];
     return -1;
   }
+  if (group) *group = pid;
 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
@@ -64,7 +67,7 @@ int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *o
                     deadline - std::chrono::steady_clock::now())
                     .count();
     if (left <= 0) {
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       killed = true;
       break;
     }
@@ -88,11 +91,15 @@ int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *o
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (group) *group = 0;
   if (killed && err) *err += "stopped after " + std::to_string(seconds) + " s";
   return !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 FeedsRunner::~FeedsRunner() {
+  // A run going on is ended: the receiver does not wait for an import.
+  int group = group_.load();
+  if (group > 0) kill(-group, SIGKILL);
   std::thread last;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -144,7 +151,7 @@ uint64_t FeedsRunner::Start(const std::vector<std::string> &words, const std::st
   thread_ = std::thread([this, argv, id] {
     Run run;
     run.id = id;
-    run.status = RunProgram(argv, kRunSeconds, &run.out, &run.err);
+    run.status = RunProgram(argv, kRunSeconds, &run.out, &run.err, &group_);
     run.done = true;
     std::function<void(const Run &)> listener;
     {

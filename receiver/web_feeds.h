@@ -4,6 +4,7 @@
 // The page starts a run and then asks for its result.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -59,13 +60,15 @@ class FeedsRunner {
   uint64_t nextId_ = 1;
   bool running_ = false;
   std::thread thread_;
+  std::atomic<int> group_{0};  // the running tool's process group
   std::function<void(const Run &)> listener_;
 };
 
 // Runs a program with an argument vector and no shell, standard input from
 // /dev/null, and collects both outputs; killed after `seconds`. The exit
-// status, or -1 when it could not be started or did not exit.
+// status, or -1 when it could not be started or did not exit. `group`, when
+// given, holds the program's process group while it runs.
 int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *out,
-               std::string *err);
+               std::string *err, std::atomic<int> *group = nullptr);
 
 }  // namespace rx::web
