@@ -235,9 +235,10 @@ TEST_F(FeedsTool, ThePageAnnouncingAFeedDecidesWhichIsChecked) {
        "<base href=\"/other/\"><link rel=\"alternate\" type=\"application/rss+xml\" "
        "href=\"feed.rss\">",
        "/other/feed.rss", ""},
-      {"atom, capitals, several rel words",
-       "<LINK REL=\"Home Alternate\" TYPE=\"Application/Atom+XML\" "
-       "HREF=\"/atom.xml\">",
+      {"capitals, several rel words",
+       "<LINK REL=\"Home Alternate\" TYPE=\"Application/RSS+XML\" HREF=\"/feeds/f.rss\">",
+       "/feeds/f.rss", ""},
+      {"atom", "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"/atom.xml\">",
        "/atom.xml", ""},
       {"first dead, second works",
        "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/dead.rss\">"

@@ -173,7 +173,8 @@ Outcome Check(const std::string &address, const std::vector<std::string> &skip) 
         if (Normalize(feed) == known) {
           out.feed = Normalize(feed);
           out.fromPage = true;
-          out.reason = "already there";
+          out.known = true;
+          out.reason.clear();
           return out;
         }
       }

@@ -56,6 +56,7 @@ struct Outcome {
   std::string feed;       // the feed that was checked last (a page's: the announced one)
   bool parsed = false;    // the feed gave items
   bool fromPage = false;  // feed is a feed announced by the page at address
+  bool known = false;     // the page announces a feed that is in the list already
   int items = 0;
   std::string title;     // the feed's name (UTF-8)
   std::string headline;  // its first item's title (UTF-8)
@@ -66,7 +67,7 @@ struct Outcome {
 // feeds it announces are checked in order and the first that parses is the
 // outcome's feed. `skip` names feeds that are not to be checked (those
 // already in the list); one of them announced by the page ends the check
-// with reason "already there".
+// with `known`.
 Outcome Check(const std::string &address, const std::vector<std::string> &skip = {});
 // Ends the checks' receiver and removes its temporary disk.
 void EndChecks();

@@ -93,26 +93,33 @@ std::vector<std::string> Urls(const Tool &tool) {
   return urls;
 }
 
-// Offer - checks one address and adds it to tool.entries when it may be
-// added; the reported result.
+// Judge - what becomes of one address: "refused", "already there",
+// "no room", or "added" once it has been checked (or forced).
+std::string Judge(const Tool &tool, const std::string &address, bool force, Outcome *o) {
+  o->address = o->feed = address;
+  o->reason = AddressProblem(address);
+  if (!o->reason.empty()) return "refused";
+  std::string url = Normalize(address);
+  o->feed = url;
+  if (Known(tool, url)) return "already there";
+  if (static_cast<int>(tool.entries.size()) >= kMaxFeeds) return "no room";
+  *o = Check(url, Urls(tool));
+  o->address = address;
+  if (o->known || (o->parsed && Known(tool, o->feed))) return "already there";
+  if (o->parsed) return "added";
+  if (!force) return "refused";
+  o->feed = url;
+  o->fromPage = false;
+  return "added";
+}
+
+// Offer - judges one address, adds it to tool.entries when `save` and it
+// may be added, and reports it; the result.
 std::string Offer(Tool &tool, const std::string &address, bool on, bool force, bool save) {
   Outcome o;
-  o.address = o.feed = address;
-  o.reason = AddressProblem(address);
-  if (!o.reason.empty()) return Report(tool, "refused", o), "refused";
-  std::string url = Normalize(address);
-  o.feed = url;
-  if (Known(tool, url)) return Report(tool, "already there", o), "already there";
-  if (static_cast<int>(tool.entries.size()) >= kMaxFeeds)
-    return Report(tool, "no room", o), "no room";
-  o = Check(url, Urls(tool));
-  o.address = address;
-  if (o.parsed && Known(tool, o.feed)) return Report(tool, "already there", o), "already there";
-  if (o.reason == "already there") return Report(tool, "already there", o), "already there";
-  if (!o.parsed && !force) return Report(tool, "refused", o), "refused";
-  if (!o.parsed) o.feed = url;
-  std::string result = save ? "added" : "would add";
-  if (save) tool.entries.push_back({o.feed, on ? "1" : "0"});
+  std::string result = Judge(tool, address, force, &o);
+  if (result == "added" && save) tool.entries.push_back({o.feed, on ? "1" : "0"});
+  if (result == "added" && !save) result = "would add";
   Report(tool, result, o);
   return result;
 }
