@@ -570,10 +570,15 @@ void WebServer::PostFeeds(const httplib::Request &req, httplib::Response &res) {
 }
 
 // PostFeedsImport - the body is an OPML file; the tool reads it from a file
-// of our own.
+// of our own. With check=1 it only checks.
 void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &res) {
   if (!feeds_.Configured()) return BadRequest(res, "no feed list here");
   if (req.body.empty()) return BadRequest(res, "an OPML file expected");
+  // check=1: a trial that checks every outline and saves nothing.
+  std::string check;
+  bool trial = req.has_param("check");
+  if (trial && (!OneParam(req, "check", &check) || check != "1"))
+    return BadRequest(res, "check=1 or nothing expected");
   const char *tmp = getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/novti-import-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -587,7 +592,10 @@ void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &
   bool written =
       write(fd, req.body.data(), req.body.size()) == static_cast<ssize_t>(req.body.size());
   close(fd);
-  uint64_t id = written ? feeds_.Start({"import", name.data()}, name.data()) : 0;
+  std::vector<std::string> words = {"import"};
+  if (trial) words.push_back("--check");
+  words.push_back(name.data());
+  uint64_t id = written ? feeds_.Start(words, name.data()) : 0;
   if (id == 0) unlink(name.data());
   if (!written) {
     res.status = 500;

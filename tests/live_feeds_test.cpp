@@ -185,6 +185,15 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   const char *tmp = getenv("TMPDIR");
   std::string oldTmp = tmp ? tmp : "";
   setenv("TMPDIR", uploads.path().c_str(), 1);
+  run = Finish(Start("/feeds/import?check=1", opml));
+  ASSERT_TRUE(run.is_object());
+  ASSERT_EQ(run["lines"].size(), 2u);
+  EXPECT_EQ(run["lines"][0]["result"], "would add");
+  EXPECT_EQ(run["lines"][1]["result"], "already there");
+  EXPECT_EQ(Reloads().size(), 1u) << "a trial changes nothing";
+  auto bad = Post("/feeds/import?check=yes", opml, "application/xml");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
   run = Finish(Start("/feeds/import", opml));
   if (oldTmp.empty())
     unsetenv("TMPDIR");

@@ -78,7 +78,15 @@ TEST_F(FeedsTool, ImportAddsTheFeedsThatWorkAndExportGivesTheListBack) {
       Url("/site/index.html") + "\"/>\n<outline text=\"Plain\" xmlUrl=\"" + Url("/plain.html") +
       "\"/>\n<outline text=\"Gone\" xmlUrl=\"" + Url("/gone.xml") + "\"/>\n</body></opml>\n";
   novti_test::WriteDiskFile(disk.path(), "/subscriptions.opml", opml);
-  ToolResult r = Feeds({"import", disk.path() + "/subscriptions.opml"});
+  // A trial says what an import would do and saves nothing.
+  ToolResult r = Feeds({"import", "--check", disk.path() + "/subscriptions.opml"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("added"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("would add " + Url("/rss.xml") + ": 3 items"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("refused " + Url("/gone.xml")), std::string::npos) << r.out;
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
+
+  r = Feeds({"import", disk.path() + "/subscriptions.opml"});
   EXPECT_EQ(r.status, 1) << "two outlines were not added";
   EXPECT_EQ(r.out, "added " + Url("/rss.xml") + ": 3 items, first headline: First headline\n" +
                        "added " + Url("/atom.xml") +

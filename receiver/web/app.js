@@ -375,7 +375,35 @@
       showResult({ status: 2, error: file.name + ' is larger than 256 KiB: not a feed list' });
       return;
     }
-    await feedsAction('/feeds/import', await file.text());
+    // Every outline is checked first; "Import" then saves those that work.
+    const text = await file.text();
+    feedsBusy(true);
+    try {
+      const run = await runFeeds('/feeds/import?check=1', text);
+      const good = (run.lines || []).filter((l) => l.result === 'would add').length;
+      let extra;
+      if (good) {
+        extra = document.createElement('div');
+        extra.className = 'buttons';
+        const save = document.createElement('button');
+        save.className = 'btn';
+        save.id = 'feed-import-save';
+        save.type = 'button';
+        save.textContent = 'Import ' + good + (good === 1 ? ' feed' : ' feeds');
+        save.addEventListener('click', () => feedsAction('/feeds/import', text));
+        const cancel = document.createElement('button');
+        cancel.className = 'btn';
+        cancel.type = 'button';
+        cancel.textContent = 'Cancel';
+        cancel.addEventListener('click', () => { feedResult.hidden = true; });
+        extra.append(save, cancel);
+      }
+      showResult(run, extra);
+    } catch (err) {
+      showError(err);
+    } finally {
+      feedsBusy(false);
+    }
   });
   $('#feed-export').addEventListener('click', async () => {
     feedsBusy(true);

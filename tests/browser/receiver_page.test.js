@@ -289,6 +289,34 @@ async function testFeeds(page, disk, feedsPort) {
   }, 200);
   console.log('ok - the ticker shows the added feed\'s headline');
   if (shots) await page.screenshot({ path: path.join(shots, 'page-feeds.png') });
+
+  // Remove the first feed, and take it back from an OPML file: checked
+  // first, saved by the Import button.
+  const world = feedList(disk).split('\n')[0].replace(/;0$/, '');
+  await page.click('#feed-list li[data-n="1"] .remove');
+  await waitFor('four feeds after the remove', 30000,
+    async () => (await page.locator('#feed-list li[data-n]').count()) === 4);
+  const opml = '<?xml version="1.0"?><opml version="2.0"><head><title>mine</title></head><body>' +
+    '<outline text="World" xmlUrl="' + world + '"/></body></opml>';
+  await page.setInputFiles('#feed-import', { name: 'mine.opml', mimeType: 'text/x-opml', buffer: Buffer.from(opml) });
+  await page.waitForSelector('#feed-import-save', { timeout: 30000 });
+  if (feedList(disk).includes(world)) throw new Error('the import\'s check alone saved the feed');
+  await page.click('#feed-import-save');
+  await waitFor('the imported feed in the list', 30000,
+    async () => (await page.locator('#feed-list li[data-n]').count()) === 5);
+  if (!feedList(disk).endsWith('\n' + world + ';1')) throw new Error('feed.lst: ' + feedList(disk));
+  console.log('ok - remove and OPML import change the list');
+
+  const [download] = await Promise.all([
+    page.waitForEvent('download', { timeout: 60000 }),
+    page.click('#feed-export'),
+  ]);
+  const exported = fs.readFileSync(await download.path(), 'utf8');
+  for (const line of feedList(disk).split('\n')) {
+    const url = line.replace(/;[01]$/, '');
+    if (!exported.includes('xmlUrl="' + url + '"')) throw new Error('the export lacks ' + url + ':\n' + exported);
+  }
+  console.log('ok - the export downloads every feed as OPML');
 }
 
 async function main() {

@@ -5,7 +5,7 @@
 //   novti-feeds [--disk DIR] [--json] add [--force] ADDRESS
 //   novti-feeds [--disk DIR] [--json] check ADDRESS
 //   novti-feeds [--disk DIR] [--json] remove N | on N | off N
-//   novti-feeds [--disk DIR] [--json] import FILE.opml
+//   novti-feeds [--disk DIR] [--json] import [--check] FILE.opml
 //   novti-feeds [--disk DIR] export
 //
 // --json prints each result line as one JSON object (export always prints
@@ -39,7 +39,7 @@ int Usage() {
                "       novti-feeds [--disk DIR] [--json] add [--force] ADDRESS\n"
                "       novti-feeds [--disk DIR] [--json] check ADDRESS\n"
                "       novti-feeds [--disk DIR] [--json] remove N | on N | off N\n"
-               "       novti-feeds [--disk DIR] [--json] import FILE.opml\n"
+               "       novti-feeds [--disk DIR] [--json] import [--check] FILE.opml\n"
                "       novti-feeds [--disk DIR] export\n";
   return 2;
 }
@@ -113,13 +113,14 @@ std::string Judge(const Tool &tool, const std::string &address, bool force, Outc
   return "added";
 }
 
-// Offer - judges one address, adds it to tool.entries when `save` and it
-// may be added, and reports it; the result.
-std::string Offer(Tool &tool, const std::string &address, bool on, bool force, bool save) {
+// Offer - judges one address, reports it and adds it to tool.entries when
+// it may be added (also on a trial, so that room and duplicates count it);
+// the result.
+std::string Offer(Tool &tool, const std::string &address, bool on, bool force, bool trial) {
   Outcome o;
   std::string result = Judge(tool, address, force, &o);
-  if (result == "added" && save) tool.entries.push_back({o.feed, on ? "1" : "0"});
-  if (result == "added" && !save) result = "would add";
+  if (result == "added") tool.entries.push_back({o.feed, on ? "1" : "0"});
+  if (result == "added" && trial) result = "would add";
   Report(tool, result, o);
   return result;
 }
@@ -177,7 +178,8 @@ int Change(Tool &tool, const std::string &command, const std::string &word) {
   return 0;
 }
 
-int Import(Tool &tool, const std::string &file) {
+// Import - offers every outline of the file; a trial saves nothing.
+int Import(Tool &tool, const std::string &file, bool trial) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return Fail(file + ": cannot be read");
   std::string text(kMaxOpmlBytes + 1, '\0');
@@ -190,9 +192,11 @@ int Import(Tool &tool, const std::string &file) {
   if (!ReadOpml(text, &outlines, &why)) return Fail(file + ": not an OPML file (" + why + ")");
   size_t before = tool.entries.size();
   bool all = true;
-  for (const Outline &outline : outlines)
-    all = Offer(tool, outline.xmlUrl, outline.on, false, true) == "added" && all;
-  if (tool.entries.size() != before)
+  for (const Outline &outline : outlines) {
+    std::string result = Offer(tool, outline.xmlUrl, outline.on, false, trial);
+    all = all && (result == "added" || result == "would add");
+  }
+  if (!trial && tool.entries.size() != before)
     if (int failed = Save(tool)) return failed;
   return all ? 0 : 1;
 }
@@ -229,9 +233,12 @@ int Run(int argc, char **argv) {
   if (optind >= argc) return Usage();
   std::string command = argv[optind++];
   std::vector<std::string> args(argv + optind, argv + argc);
-  bool force = false;
+  bool force = false, trial = false;
   if (command == "add" && !args.empty() && args[0] == "--force") {
     force = true;
+    args.erase(args.begin());
+  } else if (command == "import" && !args.empty() && args[0] == "--check") {
+    trial = true;
     args.erase(args.begin());
   }
   // "--" ends the options: an address after it is taken as it is.
@@ -252,9 +259,9 @@ int Run(int argc, char **argv) {
 
   if (command == "list") return List(tool);
   if (command == "export") return Export(tool);
-  if (command == "import") return Import(tool, args[0]);
+  if (command == "import") return Import(tool, args[0], trial);
   if (command == "add" || command == "check") {
-    std::string result = Offer(tool, args[0], true, force, command == "add");
+    std::string result = Offer(tool, args[0], true, force, command == "check");
     EndChecks();
     if (result != "added" && result != "would add") return 1;
     return command == "add" ? Save(tool) : 0;
