@@ -509,7 +509,8 @@ void WebServer::FeedsRunEnded(const FeedsRunner::Run &run) {
   actions_.reload(lang);
 }
 
-// GetFeeds - the feed list of the disk, and the run going on, if any.
+// GetFeeds - the feed list of the disk, read by the tool (no network: a
+// quick run in the request).
 void WebServer::GetFeeds(const httplib::Request &, httplib::Response &res) {
   FeedsRunner::Run run = feeds_.RunNow({"list"});
   nlohmann::json out = RunJson(run);
