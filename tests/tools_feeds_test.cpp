@@ -53,7 +53,7 @@ class FeedsTool : public ::testing::Test {
   // The server's feeds and pages.
   void Serve() {
     server.Route("/rss.xml", Fixture("feed_rss2.xml"));
-    server.Route("/atom.xml", Fixture("feed_atom.xml"), "application/atom+xml");
+    server.Route("/atom.xml", Fixture("feed_atom_desk.xml"), "application/atom+xml");
     server.Route("/site/index.html", Fixture("site_announces_rss.html"), "text/html");
     server.Route("/site/news/feed.rss", Fixture("feed_rdf.xml"));
     server.Route("/plain.html", Fixture("site_announces_none.html"), "text/html");
@@ -225,7 +225,7 @@ TEST_F(FeedsTool, OnOffAndRemoveChangeOnlyTheirFeed) {
 TEST_F(FeedsTool, ThePageAnnouncingAFeedDecidesWhichIsChecked) {
   server.Route("/feeds/f.rss", Fixture("feed_rss2.xml"));
   server.Route("/other/feed.rss", Fixture("feed_rdf.xml"));
-  server.Route("/atom.xml", Fixture("feed_atom.xml"), "application/atom+xml");
+  server.Route("/atom.xml", Fixture("feed_atom_desk.xml"), "application/atom+xml");
   auto page = [](const std::string &head) {
     return "<!DOCTYPE html><html><head><title>t</title>" + head +
            "</head><body><p>text<br>more</body></html>";
