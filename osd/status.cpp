@@ -68,12 +68,55 @@ void ShowLog(const char *text) {
   TAP_Osd_Sync();
 }
 
-/* HideLog - removes the notice line; after a fatal error the TAP ends. */
+/* EndAfterFatalNotice - ends the TAP once the notice of a fatal start-up
+ * error has been read. Side effects: TAP_Exit when tapexit is 1. */
+static void EndAfterFatalNotice(void) {
+  if (tapexit == 1) TAP_Exit();
+}
+
+/* HideLog - removes the notice line and gives the firmware its element 1
+ * back (unless the menu holds it off). Side effects: ends the TAP after a
+ * fatal start-up error (EndAfterFatalNotice). */
 void HideLog(void) {
   if (debugtick != 0) TAP_Osd_Delete(logregion);
   /* The settings menu holds element 1 off until it closes itself. */
   if (menuisActive != 1) TAP_SysOsdControl(1, 1);
   debugtick = 0;
   TAP_Osd_Sync();
-  if (tapexit == 1) TAP_Exit();
+  EndAfterFatalNotice();
+}
+
+/* ShowStartError - the notice of a start-up error that ends the TAP. */
+void ShowStartError(int notice) {
+  if (notice < 0 || notice >= NOTICEROWS) return;
+  /* The text goes in as an argument, never as the format. */
+  TAP_SPrint(LogBuffer, "%s", notices[notice][TextColumn()]);
+  ShowLog(LogBuffer);
+}
+
+/* ShowLoadFailed - the notice of a feed that could not be downloaded. */
+void ShowLoadFailed(int feedNumber, int32_t status) {
+  TAP_SPrint(LogBuffer, notices[NOTICE_LOADFAILED][TextColumn()], feedNumber, (int)status);
+  ShowLog(LogBuffer);
+}
+
+/* ShowReadFailed - the notice of a download that could not be read; the
+ * file name is an argument of the table's format, never the format. */
+void ShowReadFailed(const char *file) {
+  TAP_SPrint(LogBuffer, notices[NOTICE_READFAILED][TextColumn()], file);
+  ShowLog(LogBuffer);
+}
+
+/* [SECTION] Texts */
+
+/* TextColumn - the text column of the current language. */
+int TextColumn(void) {
+  return lang == LAN_German ? COLUMN_GERMAN : COLUMN_ENGLISH;
+}
+
+/* Text - a row of translations in the current language; "" for a row that
+ * does not exist. */
+const char *Text(int row) {
+  if (row < 0 || row >= TEXTROWS) return "";
+  return translations[row][TextColumn()];
 }
