@@ -35,7 +35,8 @@ static int ArmedAndPassed(uint32_t timer) {
   return timer != 0 && TickPassed(TAP_GetTick(), timer);
 }
 
-/* ShowFirstItem - the first item in action mode, or the no-news notice. */
+/* ShowFirstItem - the first item in action mode, or the no-news notice.
+ * Side effects: StartAction when there is an item; ShowTicker's. */
 void ShowFirstItem(void) {
   if (availablefeeds <= 0) {
     ShowTicker(TICKER_NONEWS);
@@ -46,7 +47,8 @@ void ShowFirstItem(void) {
 }
 
 /* SearchAndShowTicker - the start of a ticker run: wait notice, full
- * search, then the first item or the no-news notice. */
+ * search, then the first item or the no-news notice. Side effects: the
+ * store is refilled (ReceiveRSS(0)); ShowFirstItem's. */
 void SearchAndShowTicker(void) {
   ShowTicker(TICKER_WAIT);
   ReceiveRSS(0);
@@ -56,7 +58,8 @@ void SearchAndShowTicker(void) {
 /* [SECTION] Idle scheduler */
 
 /* UpdateSearch - the timed search for new items while the ticker is closed,
- * then the next one armed. */
+ * then the next one armed. Side effects: the store holds only the new
+ * items (tickupdate); they go to the badge or straight to the ticker. */
 static void UpdateSearch(void) {
   if (titleinfo == 0) {
     ReceiveRSS(1);
@@ -76,7 +79,9 @@ static void UpdateSearch(void) {
 }
 
 /* EndOrHoldAction - ends action mode when its time has come, else keeps
- * the firmware's keys off and the colour feed icon on the ticker. */
+ * the firmware's keys off and the colour feed icon on the ticker.
+ * Side effects: at the end, a held-back ticker key goes to the firmware
+ * (TAP_GenerateEvent when sendkey is 1). */
 static void EndOrHoldAction(void) {
   if (ArmedAndReached(actiontick)) {
     actiontick = 0;
@@ -91,7 +96,9 @@ static void EndOrHoldAction(void) {
   }
 }
 
-/* TickerStep - the ticker's next item once the current one has had its time. */
+/* TickerStep - the ticker's next item once the current one has had its time.
+ * Side effects: ShowTicker's (at the end of the list a search, or the bar
+ * closes). */
 static void TickerStep(void) {
   if (titleinfo != 1 || fullinfo != 0 || !ArmedAndPassed(showtick)) return;
   if (tickupdate == 0 || (tickupdate == 1 && availablefeeds >= 2)) {
@@ -102,7 +109,9 @@ static void TickerStep(void) {
   /* Endless with a single new item: it stays on the bar. */
 }
 
-/* IdleScheduler - serves every timer, in a fixed order, on one idle event. */
+/* IdleScheduler - serves every timer, in a fixed order, on one idle event.
+ * Side effects: those of every operation whose timer is due, and action
+ * mode renewed while a screen holds the keys. */
 void IdleScheduler(void) {
   if (ArmedAndReached(debugtick)) HideLog();
 

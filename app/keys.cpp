@@ -18,7 +18,7 @@ static int Lists(void) {
   return availablelists > MAXLISTS ? MAXLISTS : availablelists;
 }
 
-/* ShowItem - jumps to an item with action mode renewed. */
+/* ShowItem - jumps to an item. Side effects: renews action mode. */
 static void ShowItem(int item) {
   currenttitle = item;
   StartAction();

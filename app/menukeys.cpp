@@ -40,8 +40,8 @@ static void ChangeValue(int step) {
   *option->value = value;
 }
 
-/* ReloadList - reads feed.lst again, writing the default list when it has
- * no usable entry. */
+/* ReloadList - reads feed.lst again. Side effects: writes the default list
+ * when it has no usable entry. */
 static void ReloadList(void) {
   if (LoadList() == 0) SaveList();
 }
@@ -128,7 +128,8 @@ static void OptionsPageKey(uint32_t key) {
   ShowMenu(selecteditem);
 }
 
-/* FeedPageKey - one key on the feed-list page. */
+/* FeedPageKey - one key on the feed-list page. Side effects: OK saves the
+ * feed list and marks a search for the menu's close (reloadfeeds). */
 static void FeedPageKey(uint32_t key) {
   if (RowKey(key)) {
     ShowMenu(selecteditem);

@@ -104,7 +104,8 @@ int texttolines(char *buffer) {
 
 /* ShowInfo - draws the page of an item's text that starts at firstLine and
  * returns the paging value: 0 one page, firstLine + PAGELINES another page
- * follows, firstLine + INFO_LASTPAGE this page is the last. */
+ * follows, firstLine + INFO_LASTPAGE this page is the last. Side effects:
+ * the item's text is wrapped into `lines`. */
 int ShowInfo(int item, int firstLine) {
   static const NewsItem empty = {};
 

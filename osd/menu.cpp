@@ -121,7 +121,8 @@ static void DrawFeedRow(int i, int row) {
 }
 
 /* ShowMenu - draws the page of menulevel with `row` highlighted, opening
- * the menu first if it is closed. */
+ * the menu first if it is closed. Side effects: the firmware's screen
+ * elements 0 to 2 off and its keys held (TAP_ExitNormal) until HideMenu. */
 void ShowMenu(int row) {
   TAP_SysOsdControl(2, 0);
   TAP_SysOsdControl(1, 0);

@@ -2,12 +2,16 @@
  * status.cpp - the small status elements: the turning search symbol and the
  * new-items badge in the lower left corner, and the notice line near the
  * top of the screen, which also ends the application after a fatal
- * start-up error.
+ * start-up error; the notices of the start-up check and the downloads; and
+ * Text(), the screens' one way to a text in the current language.
  */
 #include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
 #include "platform/tap.h"
+
+#define NOTICE_TICKS 300 /* the notice line stays 3 s */
+#define BADGE_TICKS 1000 /* the new-items badge stays 10 s */
 
 /* [SECTION] Search symbol */
 
@@ -33,7 +37,8 @@ void HideSearch(void) {
 
 /* [SECTION] New-items badge */
 
-/* ShowUpdate - shows the badge with the number of new items for 10 s. */
+/* ShowUpdate - shows the badge with the number of new items for 10 s.
+ * Side effects: arms showupdatetick. */
 int ShowUpdate(int number) {
   if (updateinfo == 0) updateregion = TAP_Osd_Create(40, 500, 84, 42, 0, OSD_Flag_Plane);
   char text[16];
@@ -42,7 +47,7 @@ int ShowUpdate(int number) {
   FM_PutString(updateregion, 38, 10, 84, text, 0xFF181818u, 0, &Franklin_Gothic_Medium_14_FontData,
                0, 1);
   updateinfo = 1;
-  showupdatetick = TickAfter(TAP_GetTick(), 1000);
+  showupdatetick = TickAfter(TAP_GetTick(), BADGE_TICKS);
   TAP_Osd_Sync();
   return 1;
 }
@@ -58,13 +63,14 @@ void HideUpdate(void) {
 /* [SECTION] Notice line */
 
 /* ShowLog - shows a one-line notice for 3 s; a notice already on screen is
- * drawn over and its 3 s start again. */
+ * drawn over and its 3 s start again. Side effects: switches firmware
+ * element 1 off (HideLog gives it back), arms debugtick. */
 void ShowLog(const char *text) {
   TAP_SysOsdControl(1, 0);
   if (debugtick == 0) logregion = TAP_Osd_Create(30, 65, 660, 30, 0, OSD_Flag_Top);
   TAP_Osd_Draw3dBoxFill(logregion, 0, 0, 660, 30, 0xFF7F7F7Fu, 0xFF7F7F7Fu, 0xFF181818u);
   TAP_Osd_PutS(logregion, 3, 6, 657, text, 0xFFFFFFE0u, 0xFF181818u, 0, 0, 0, 1);
-  debugtick = TickAfter(TAP_GetTick(), 300);
+  debugtick = TickAfter(TAP_GetTick(), NOTICE_TICKS);
   TAP_Osd_Sync();
 }
 

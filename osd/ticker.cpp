@@ -76,14 +76,16 @@ static int32_t TopWidth(const char *text) {
 
 /* FitText - text into out (256 bytes), cut as the font manager cuts with
  * an ellipsis when it is wider than `room`: whole characters off its end
- * until the rest and "..." fit. */
-static void FitText(const char *text, int32_t room, char (&out)[256]) {
+ * until the rest and "..." fit. Returns the width of out. */
+static int32_t FitText(const char *text, int32_t room, char (&out)[256]) {
   TAP_SPrint(out, "%s", text);
-  if (TopWidth(out) <= room) return;
+  int32_t width = TopWidth(out);
+  if (width <= room) return width;
   int32_t dots = TopWidth("...");
   size_t n = strlen(out);
   while (n > 0 && TopWidth(out) + dots > room) out[--n] = 0;
   if (n + 3 < 256) memcpy(out + n, "...", 4);
+  return TopWidth(out);
 }
 
 /* DrawTopLine - a top-line text with its shadow one pixel to the right and
@@ -94,8 +96,7 @@ static void FitText(const char *text, int32_t room, char (&out)[256]) {
 static void DrawTopLine(const char *text, uint32_t colour) {
   const int32_t left = ICON_X + (int32_t)_feedGd.width;
   char shown[256];
-  FitText(text, TEXT_RIGHT - 1 - left, shown);
-  int32_t width = TopWidth(shown);
+  int32_t width = FitText(text, TEXT_RIGHT - 1 - left, shown);
   int32_t x = (TICKER_W - width) / 2;
   if (x < left || x + width > TEXT_RIGHT) x = left + (TEXT_RIGHT - 1 - left - width) / 2;
   FM_PutString(tickerregion, (uint32_t)x + 1, SHADOW_Y, TEXT_RIGHT, shown, COLOUR_SHADOW, 0,

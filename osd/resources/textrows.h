@@ -17,7 +17,7 @@
  * Rows 0 to 14 are the original table; the later rows were added for the
  * singular and the unit words that used to be written into the code. */
 enum TextRow {
-  TEXT_SETTINGS,  /* the menu's heading */
+  TEXT_SETTINGS, /* the menu's heading */
   TEXT_ENABLED,
   TEXT_DISABLED,
   TEXT_ACTIVE,
