@@ -16,8 +16,7 @@
 
 /* [SECTION] Action mode */
 
-#define ACTION_TICKS 1000      /* action mode lasts 10 s after its last renewal */
-#define TICKS_PER_MINUTE 6000u /* the update interval is in minutes */
+#define ACTION_TICKS (10 * TICKS_PER_SECOND) /* action mode lasts 10 s after its renewal */
 
 /* StartAction - starts or extends action mode by ten seconds. */
 void StartAction(void) {

@@ -36,6 +36,9 @@ extern "C" const char __tap_etc_str__[64] = {BuildDateChar(0), BuildDateChar(1),
 extern "C" const uint32_t __tap_ud__ = 0x80A0B514u;
 extern "C" const TAP_HeaderBlock __tap_Header__ = {TAP_HEADER_MAGIC, TAP_API_VERSION, 32, {0}};
 
+/* The ticker starts by itself once the receiver has run 20 s. */
+#define AUTOSTART_UPTIME (20 * TICKS_PER_SECOND)
+
 /* [SECTION] Entry points */
 
 /* __TAP_Init_ - hands the firmware the two entry points. */
@@ -79,10 +82,10 @@ extern "C" int32_t TAP_Main(void) {
 
   if (autostart != 1) return 1;
 
-  if (GetUptime() < 2000) {
+  if (GetUptime() < AUTOSTART_UPTIME) {
     /* The tick runs from boot as well: this is the tick 20 s after boot. */
     uint32_t now = TAP_GetTick();
-    autostarttick = TickAfter(now - GetUptime(), 2000);
+    autostarttick = TickAfter(now - GetUptime(), AUTOSTART_UPTIME);
     return 1;
   }
 

@@ -77,6 +77,9 @@ extern uint32_t showtick;       /* next ticker step, when strictly past */
 extern uint32_t actiontick;     /* end of action mode */
 extern uint32_t sendtick;       /* until here a second ticker key is handed on */
 
+#define TICKS_PER_SECOND 100u /* TAP_GetTick counts hundredths of a second */
+#define TICKS_PER_MINUTE 6000u
+
 /* TickAfter - the deadline `delay` ticks after `now`, never 0. */
 static inline uint32_t TickAfter(uint32_t now, uint32_t delay) {
   uint32_t deadline = now + delay;

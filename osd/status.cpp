@@ -10,8 +10,8 @@
 #include "osd/resources/resources.h"
 #include "platform/tap.h"
 
-#define NOTICE_TICKS 300 /* the notice line stays 3 s */
-#define BADGE_TICKS 1000 /* the new-items badge stays 10 s */
+#define NOTICE_TICKS (3 * TICKS_PER_SECOND) /* the notice line stays 3 s */
+#define BADGE_TICKS (10 * TICKS_PER_SECOND) /* the new-items badge stays 10 s */
 
 /* [SECTION] Search symbol */
 

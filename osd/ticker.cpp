@@ -49,12 +49,10 @@
 #define COLOUR_PROGRESSFRAME 0xFF7F7F7Fu
 #define COLOUR_PROGRESSFILL 0xFF181818u
 
-/* [SECTION] Times, in ticks of 1/100 s */
+/* [SECTION] Times (ticks, app/state.h) */
 
-#define NONEWS_TICKS 300           /* the no-news notice stays 3 s */
-#define STEP_TICKS_PER_SECOND 100u /* an item stays scrollspeed + 1 seconds */
-#define SECONDPRESS_TICKS 100      /* a second ticker key within 1 s is handed on too */
-#define TICKS_PER_MINUTE 6000u     /* the update interval is in minutes */
+#define NONEWS_TICKS (3 * TICKS_PER_SECOND) /* the no-news notice stays 3 s */
+#define SECONDPRESS_TICKS TICKS_PER_SECOND  /* a second ticker key within 1 s is handed on too */
 
 #define COLOUR_FEEDNAME 0xFFE89211u
 #define COLOUR_SHADOW 0xFF0A0A0Au
@@ -233,7 +231,8 @@ int ShowTicker(int item) {
       DrawItem(item);
     }
     currenttitle = item;
-    showtick = TickAfter(TAP_GetTick(), STEP_TICKS_PER_SECOND * (uint32_t)(scrollspeed + 1));
+    /* An item stays scrollspeed + 1 seconds. */
+    showtick = TickAfter(TAP_GetTick(), TICKS_PER_SECOND * (uint32_t)(scrollspeed + 1));
   }
 
   TAP_Osd_Sync();
