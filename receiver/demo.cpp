@@ -687,19 +687,22 @@ std::string FeedServer::Url(const std::string &file) const {
 
 // [SECTION] The demo disk
 
+std::vector<DemoOption> DemoOptionValues() {
+  return {
+      {"autostart", 1},      {"activemode", 1},  // Active, the keys stay with the ticker
+      {"scrollmode", 1},                         // Endless
+      {"scrollspeed", 3},                        // 4 seconds an item
+      {"doupdate", 1},                           // Notice, the badge
+      {"updateduration", 0},                     // every minute
+      {"searchsymbol", 1},   {"timeout", 4},     // 5 seconds, plenty on loopback
+  };
+}
+
 std::string DemoOptions() {
   std::string bytes(128, '\0');
-  const unsigned char head[8] = {
-      1,  // autostart
-      1,  // activemode: Active, the keys stay with the ticker
-      1,  // scrollmode: Endless
-      3,  // scrollspeed: 4 seconds an item
-      1,  // doupdate: Notice, the badge
-      0,  // updateduration: every minute
-      1,  // searchsymbol
-      4,  // timeout: 5 seconds, plenty on loopback
-  };
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(head[i]);
+  std::vector<DemoOption> options = DemoOptionValues();
+  for (size_t i = 0; i < options.size() && i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(options[i].value);
   return bytes;
 }
 
