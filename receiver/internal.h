@@ -1,6 +1,6 @@
 // internal.h - what the emulated receiver's subsystem files share with each
 // other (one file per subsystem: journal, clock, screen and its artwork,
-// image, text, disk, events, memory, print, process, loader, liveloop,
+// image, text, disk, events, memory, print, process, loader, realtime_loop,
 // script, png). Neither the application nor the front ends include it; they
 // use receiver.h.
 //
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "receiver/frontend.h"
 #include "receiver/receiver.h"
 
 namespace rx {
@@ -97,7 +98,7 @@ std::string DiskRoot();  // the disk's host folder, absolute, no trailing '/'
 bool HostFolder(const std::string &diskFolder, std::string *host);
 std::string CurrentFolder();  // disk path, "/" at the start
 
-// [SECTION] Live loop (liveloop.cpp) and processes (process.cpp)
+// [SECTION] Real-time loop (realtime_loop.cpp) and processes (process.cpp)
 void ResetLive();
 void ResetProcesses();  // programs may start again (after EndPrograms)
 

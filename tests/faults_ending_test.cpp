@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/tap.h"
+#include "receiver/frontend.h"
 #include "receiver/receiver.h"
 #include "tests/faults_support.h"
 #include "tests/harness.h"

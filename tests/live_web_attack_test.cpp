@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "receiver/frontend.h"
 #include "receiver/receiver.h"
 #include "receiver/web_server.h"
 

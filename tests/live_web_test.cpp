@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/tap.h"
+#include "receiver/frontend.h"
 #include "receiver/receiver.h"
 #include "receiver/web_page.h"
 #include "receiver/web_server.h"

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "receiver/frontend.h"
 #include "tests/receiver_support.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// liveloop.cpp - the live receiver's loop: the TAP runs on the thread that
+// realtime_loop.cpp - the firmware's event loop on the real clock (the
+// manual clock's is Wait in events.cpp): the TAP runs on the thread that
 // calls RunLive; the front ends (web threads) post keys, launcher events,
 // firmware states and reloads into a locked queue, and the loop hands them
 // to the TAP between idle events, one idle event every 10 ms.

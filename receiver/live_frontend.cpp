@@ -1,7 +1,8 @@
-// live.cpp - the live receiver (RunLiveMode): the TAP on a thread of its
-// own with the real clock, the web page server, a frame pump that hands each
-// synced frame to the page, and, in demo mode, the sample feed server and
-// the demo disk.
+// live_frontend.cpp - the live receiver's front end (RunLiveMode): the
+// program around the firmware's real-time loop (realtime_loop.cpp). The TAP
+// on a thread of its own with the real clock, the web page server, a frame
+// pump that hands each synced frame to the page, the signals that end it,
+// and, in demo mode, the sample feed server and the demo disk.
 //
 // Threads: the TAP thread (TAP_Main, then the live loop; it alone calls into
 // the TAP), the frame pump (waits for syncs, encodes them), the web server
@@ -9,7 +10,7 @@
 // Ctrl-C or SIGTERM and then winds everything down. None of the others ever
 // blocks the TAP thread: frames and journal lines are copied and handed
 // over under short locks.
-#include "receiver/live.h"
+#include "receiver/live_frontend.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@
 #include <vector>
 
 #include "receiver/demo.h"
-#include "receiver/receiver.h"
+#include "receiver/frontend.h"
 #include "receiver/web_server.h"
 
 namespace {
