@@ -21,9 +21,15 @@
 static char cleanwork[CLEANBUFSIZE];
 static char cleancopy[CLEANBUFSIZE];
 
-/* The replacements before the tags are removed, in this order. */
-static const char *const beforetags[][2] = {
-    {"\r\n", "\n "},        {"<br>", "\n "},        {"<br />", "\n "},
+/* The line-break rows: the first replacements of all. */
+static const char *const breakrows[][2] = {
+    {"\r\n", "\n "},
+    {"<br>", "\n "},
+    {"<br />", "\n "},
+};
+
+/* The reference and quotation rows, after the line-break tags. */
+static const char *const referencerows[][2] = {
     {"&quot;", "\""},       {"&#34;", "\""},        {"&#8220;", "\""},
     {"&#8221;", "\""},      {"\xE2\x80\x9E", "\""}, /* low double quotation mark */
     {"\xE2\x80\x9C", "\""},                         /* left double quotation mark */
@@ -40,6 +46,77 @@ static const char *const aftertags[][2] = {
     {"\t", ""},
     {"\n \n ", "\n "},
 };
+
+/* The tags that end a line or a block of text, compared in any case. Only
+ * these exact forms: a tag with attributes stays an ordinary tag. */
+static const char *const breaktags[] = {
+    "<br>",          "<br/>",      "<br />",     "</p>",      "</div>",        "</li>",
+    "</ul>",         "</ol>",      "</h1>",      "</h2>",     "</h3>",         "</h4>",
+    "</h5>",         "</h6>",      "</tr>",      "</table>",  "</blockquote>", "</figure>",
+    "</figcaption>", "</section>", "</article>", "</header>", "</footer>",     "</pre>",
+};
+
+/* Typographic characters outside ISO 8859-1 and what the fonts draw for
+ * them, by code point and as UTF-8. The low and left double quotation
+ * marks and the en dash have rows of their own (utf8 0 here); their
+ * references map through this table all the same. */
+typedef struct {
+  uint32_t code;
+  const char *utf8;
+  const char *text;
+} TypoChar;
+
+static const TypoChar typochars[] = {
+    {0x2018, "\xE2\x80\x98", "'"},
+    {0x2019, "\xE2\x80\x99", "'"},
+    {0x201A, "\xE2\x80\x9A", ","},
+    {0x201D, "\xE2\x80\x9D", "\""},
+    {0x2010, "\xE2\x80\x90", "-"},
+    {0x2011, "\xE2\x80\x91", "-"},
+    {0x2014, "\xE2\x80\x94", "-"},
+    {0x2212, "\xE2\x88\x92", "-"},
+    {0x2026, "\xE2\x80\xA6", "..."},
+    {0x20AC, "\xE2\x82\xAC", "EUR"},
+    {0x2022, "\xE2\x80\xA2", "\xB7"}, /* bullet: middle dot */
+    {0x2002, "\xE2\x80\x82", " "},
+    {0x2003, "\xE2\x80\x83", " "},
+    {0x2009, "\xE2\x80\x89", " "},
+    {0x202F, "\xE2\x80\xAF", " "},
+    {0x201C, 0, "\""},
+    {0x201E, 0, "\""},
+    {0x2013, 0, "-"},
+};
+
+/* The names of the references beyond ISO 8859-1 that are decoded. */
+static const struct {
+  const char *name;
+  uint32_t code;
+} namedrefs[] = {
+    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},      {"apos", '\''},
+    {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"sbquo", 0x201A}, {"ldquo", 0x201C},  {"rdquo", 0x201D},
+    {"bdquo", 0x201E}, {"ndash", 0x2013}, {"mdash", 0x2014}, {"hellip", 0x2026}, {"euro", 0x20AC},
+    {"bull", 0x2022},  {"minus", 0x2212}, {"ensp", 0x2002},  {"emsp", 0x2003},   {"thinsp", 0x2009},
+};
+
+/* The HTML names of the characters 160 to 255, in code order. */
+static const char *const latin1names[96] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
+    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
+    "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",
+    "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
+    "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
+    "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
+    "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",
+    "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
+    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
+    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+};
+
+/* A code point above every one that exists: what too many digits read as. */
+#define NOCODE 0x110000u
+/* The longest name of a reference, "thinsp" and its kin. */
+#define MAXREFNAME 6
 
 /* [SECTION] Static functions */
 
@@ -69,6 +146,280 @@ static size_t CopyUpTo(size_t j, size_t len, char mark, size_t *wr) {
   memcpy(cleanwork + *wr, cleancopy + j, run);
   *wr += run;
   return j + run;
+}
+
+/* ApplyRows - one strReplace call for each row, in order, over cleanwork. */
+static void ApplyRows(const char *const rows[][2], size_t n) {
+  for (size_t i = 0; i < n; i++) strReplace(cleanwork, rows[i][0], rows[i][1]);
+}
+
+/* IsBreakTag - the length of the line-break tag at p, any case; 0 if none. */
+static size_t IsBreakTag(const char *p) {
+  for (size_t t = 0; t < sizeof breaktags / sizeof breaktags[0]; t++) {
+    const char *tag = breaktags[t];
+    size_t k = 0;
+    /* The text's zero byte matches no tag byte, so this stops at the end. */
+    while (tag[k] != 0 && (p[k] == tag[k] || (p[k] >= 'A' && p[k] <= 'Z' && p[k] + 32 == tag[k])))
+      k++;
+    if (tag[k] == 0) return k;
+  }
+  return 0;
+}
+
+/* BareLineFeeds - a line feed that does not follow a carriage return is a
+ * blank: only CR LF and the break tags make the text's line breaks. */
+static void BareLineFeeds(void) {
+  for (char *p = strchr(cleanwork, '\n'); p != 0; p = strchr(p + 1, '\n')) {
+    if (p == cleanwork || p[-1] != '\r') *p = ' ';
+  }
+}
+
+/* BreakTags - every line-break tag becomes the line-break marker. */
+static void BreakTags(void) {
+  char *rd = strchr(cleanwork, '<');
+  if (rd == 0) return;
+  char *wr = rd;
+  while (*rd != 0) {
+    size_t n = *rd == '<' ? IsBreakTag(rd) : 0;
+    if (n > 0) {
+      *wr++ = '\n';
+      *wr++ = ' ';
+      rd += n;
+      continue;
+    }
+    /* Up to the next "<" the text stays as it is. */
+    const char *next = strchr(rd + 1, '<');
+    size_t keep = next != 0 ? (size_t)(next - rd) : strlen(rd);
+    memmove(wr, rd, keep);
+    wr += keep;
+    rd += keep;
+  }
+  *wr = 0;
+}
+
+/* TypoText - what the fonts draw for a typographic character; 0 if none. */
+static const char *TypoText(uint32_t code) {
+  for (size_t i = 0; i < sizeof typochars / sizeof typochars[0]; i++) {
+    if (typochars[i].code == code) return typochars[i].text;
+  }
+  return 0;
+}
+
+/* TypographicChars - the UTF-8 typographic characters of typochars become
+ * their ASCII (or ISO 8859-1) stand-ins; none is longer than its bytes. */
+static void TypographicChars(void) {
+  char *rd = strchr(cleanwork, '\xE2');
+  if (rd == 0) return;
+  char *wr = rd;
+  while (*rd != 0) {
+    const char *text = 0;
+    if (*rd == '\xE2') {
+      /* A match needs both following bytes, so the zero byte stops it. */
+      for (size_t i = 0; i < sizeof typochars / sizeof typochars[0] && text == 0; i++) {
+        const char *u = typochars[i].utf8;
+        if (u != 0 && rd[1] == u[1] && rd[2] == u[2]) text = typochars[i].text;
+      }
+    }
+    if (text != 0) {
+      size_t n = strlen(text);
+      memmove(wr, text, n);
+      wr += n;
+      rd += 3;
+      continue;
+    }
+    const char *next = strchr(rd + 1, '\xE2');
+    size_t keep = next != 0 ? (size_t)(next - rd) : strlen(rd);
+    memmove(wr, rd, keep);
+    wr += keep;
+    rd += keep;
+  }
+  *wr = 0;
+}
+
+/* Utf8Leftover - the length of the three- or four-byte UTF-8 sequence at
+ * p (its continuation bytes all 0x80 to 0xBF); 0 when there is none. */
+static size_t Utf8Leftover(const unsigned char *p) {
+  size_t n = *p >= 0xE0 && *p <= 0xEF ? 3 : *p >= 0xF0 && *p <= 0xF4 ? 4 : 0;
+  /* The zero byte fails the range test, so this stops at the end. */
+  for (size_t k = 1; k < n; k++) {
+    if (p[k] < 0x80 || p[k] > 0xBF) return 0;
+  }
+  return n;
+}
+
+/* RemoveUtf8Leftovers - the UTF-8 sequences that are still in the text
+ * (emoji, other scripts, the byte-order mark) cannot be drawn and go. */
+static void RemoveUtf8Leftovers(void) {
+  unsigned char *rd = (unsigned char *)cleanwork;
+  while (*rd != 0 && *rd < 0xE0) rd++;
+  unsigned char *wr = rd;
+  while (*rd != 0) {
+    size_t n = Utf8Leftover(rd);
+    if (n > 0) {
+      rd += n;
+    } else {
+      *wr++ = *rd++;
+    }
+  }
+  *wr = 0;
+}
+
+/* CodeText - what a reference to code stands for: its byte (into one),
+ * a blank for tab and line ends, a typographic stand-in, or "" when the
+ * character cannot be drawn and goes with its reference. */
+static const char *CodeText(uint32_t code, char one[2]) {
+  if ((code >= 32 && code <= 126) || (code >= 160 && code <= 255)) {
+    one[0] = (char)code;
+    one[1] = 0;
+    return one;
+  }
+  if (code == 9 || code == 10 || code == 13) return " ";
+  const char *text = TypoText(code);
+  return text != 0 ? text : "";
+}
+
+/* HexValue - the value of a hexadecimal digit, or -1. */
+static int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+/* ReferenceAt - when the "&" at s starts a reference, its length, and in
+ * *text what it stands for; 0 when it starts none and stays as text.
+ * Digits: decimal after "&#", hexadecimal after "&#x" or "&#X", as many as
+ * there are (leading zeros change nothing; a value past every code point
+ * reads as NOCODE). The zero byte ends every test, so s is never read
+ * past its end. */
+static size_t ReferenceAt(const char *s, const char **text, char one[2]) {
+  size_t k;
+  uint32_t code = 0;
+  if (s[1] == '#') {
+    int hex = s[2] == 'x' || s[2] == 'X';
+    int base = hex ? 16 : 10;
+    k = hex ? 3 : 2;
+    size_t first = k;
+    for (int d; (d = hex ? HexValue(s[k]) : (s[k] >= '0' && s[k] <= '9' ? s[k] - '0' : -1)) >= 0;
+         k++) {
+      code = code >= NOCODE ? NOCODE : code * (uint32_t)base + (uint32_t)d;
+    }
+    if (k == first || s[k] != ';') return 0;
+    if (code > NOCODE) code = NOCODE;
+  } else {
+    for (k = 1;
+         k <= MAXREFNAME + 1 && ((s[k] >= 'a' && s[k] <= 'z') || (s[k] >= 'A' && s[k] <= 'Z') ||
+                                 (s[k] >= '0' && s[k] <= '9'));
+         k++) {
+    }
+    if (k == 1 || k > MAXREFNAME + 1 || s[k] != ';') return 0;
+    size_t n = k - 1;
+    code = NOCODE;
+    for (size_t i = 0; i < 96 && code == NOCODE; i++) {
+      if (strlen(latin1names[i]) == n && memcmp(latin1names[i], s + 1, n) == 0) code = 160 + i;
+    }
+    for (size_t i = 0; i < sizeof namedrefs / sizeof namedrefs[0] && code == NOCODE; i++) {
+      if (strlen(namedrefs[i].name) == n && memcmp(namedrefs[i].name, s + 1, n) == 0)
+        code = namedrefs[i].code;
+    }
+    if (code == NOCODE) return 0; /* an unknown name stays as text */
+  }
+  *text = CodeText(code, one);
+  return k + 1;
+}
+
+/* RefChar - a character that can stand between "&" and ";" of a reference. */
+static int RefChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '#' ||
+         c == ';';
+}
+
+/* DecodeReferences - one pass that decodes every reference. What a
+ * reference stands for can complete another with the text before it (a
+ * decoded "&" before "#39;", or "&#3" before a decoded "9"): then the pass
+ * goes back to that "&" and reads on from there, so no reference is left.
+ * Each decoding makes the text at least three characters shorter, so the
+ * pass ends, and no output is longer than its reference. */
+static void DecodeReferences(void) {
+  size_t len = strlen(cleanwork);
+  if (memchr(cleanwork, '&', len) == 0) return;
+  memcpy(cleancopy, cleanwork, len + 1);
+  size_t wr = 0;
+  /* The last "&" written, and how far the text after it is known to hold
+   * only characters of a reference. */
+  size_t amp = (size_t)-1, checked = 0;
+  char one[2];
+  for (size_t j = 0; j < len;) {
+    j = CopyUpTo(j, len, '&', &wr);
+    if (j >= len) break;
+    const char *text = 0;
+    size_t n = ReferenceAt(cleancopy + j, &text, one);
+    if (n == 0) {
+      amp = wr;
+      checked = wr + 1;
+      cleanwork[wr++] = cleancopy[j++];
+      continue;
+    }
+    j += n;
+    for (const char *t = text; *t != 0; t++) {
+      if (*t == '&') {
+        amp = wr;
+        checked = wr + 1;
+      }
+      cleanwork[wr++] = *t;
+    }
+    if (amp == (size_t)-1) continue;
+    while (checked < wr && RefChar(cleanwork[checked])) checked++;
+    if (checked < wr) {
+      amp = (size_t)-1;
+      continue;
+    }
+    /* Read the text from that "&" again: it goes back in front of the
+     * unread rest, over characters already read. */
+    size_t tail = wr - amp;
+    memcpy(cleancopy + j - tail, cleanwork + amp, tail);
+    j -= tail;
+    wr = amp;
+    amp = (size_t)-1;
+  }
+  cleanwork[wr] = 0;
+}
+
+/* NormaliseBlanks - line by line: no blank at the end of a line, exactly
+ * the marker's blank at the start of a line after a line feed, one blank
+ * for a run of them inside a line, and at most one empty line between two
+ * lines. Nothing is added, so the text never grows. */
+static void NormaliseBlanks(void) {
+  char *rd = cleanwork;
+  char *wr = cleanwork;
+  char *linestart = cleanwork; /* where the current line's text begins */
+  int emptylines = 0;          /* empty lines written just before it */
+  while (*rd != 0) {
+    char c = *rd;
+    if (c == ' ') {
+      const char *end = rd;
+      while (*end == ' ') end++;
+      /* Blanks at the end of a line or of the text go; a run is one. */
+      if (*end != '\n' && *end != 0 && wr != linestart) *wr++ = ' ';
+      rd = (char *)end;
+    } else if (c == '\n') {
+      int blank = rd[1] == ' ';
+      rd++;
+      while (*rd == ' ') rd++;
+      if (wr == linestart && wr != cleanwork) {
+        /* The line that ends here is empty: keep only the first of a row. */
+        if (++emptylines > 1) continue;
+      } else {
+        emptylines = 0;
+      }
+      *wr++ = '\n';
+      if (blank) *wr++ = ' ';
+      linestart = wr;
+    } else {
+      *wr++ = *rd++;
+    }
+  }
+  *wr = 0;
 }
 
 /* [SECTION] Global functions */
@@ -158,51 +509,28 @@ void cleanXML(char *dst, const char *src) {
   if (len >= CLEANBUFSIZE) len = CLEANBUFSIZE - 1;
 
   /* The parser hands a CDATA section on as "![CDATA[" + content + "]]":
-   * drop those first 8 and last 2 characters. A shorter text holds no
-   * content inside a whole wrapper and becomes empty. */
-  if (strstr(src, "[CDATA[") != 0) {
-    len = len < 10 ? 0 : len - 10;
-    memcpy(cleanwork, src + (len > 0 ? 8 : 0), len);
-  } else {
-    memcpy(cleanwork, src, len);
+   * a text that begins so loses those 8 characters, and its last 2 when
+   * they are "]]". "[CDATA[" anywhere else is text. */
+  size_t from = 0;
+  if (strncmp(src, "![CDATA[", 8) == 0) {
+    from = 8;
+    if (len >= 10 && src[len - 2] == ']' && src[len - 1] == ']') len -= 2;
   }
-  cleanwork[len] = 0;
+  memcpy(cleanwork, src + from, len - from);
+  cleanwork[len - from] = 0;
 
-  for (size_t i = 0; i < sizeof beforetags / sizeof beforetags[0]; i++) {
-    strReplace(cleanwork, beforetags[i][0], beforetags[i][1]);
-  }
+  BareLineFeeds();
+  ApplyRows(breakrows, sizeof breakrows / sizeof breakrows[0]);
+  BreakTags();
+  ApplyRows(referencerows, sizeof referencerows / sizeof referencerows[0]);
+  TypographicChars();
   stripTags(cleanwork);
-  for (size_t i = 0; i < sizeof aftertags / sizeof aftertags[0]; i++) {
-    strReplace(cleanwork, aftertags[i][0], aftertags[i][1]);
-  }
+  ApplyRows(aftertags, sizeof aftertags / sizeof aftertags[0]);
 
-  /* Numeric references of exactly three characters between "&#" and ";",
-   * read as decimal. One that gives no character of ISO 8859-1 (no digit,
-   * 0, above 255) is dropped rather than written as a byte that would end
-   * the text or stand for another character. */
+  /* The dagger followed by a no-break space becomes "+". */
   len = strlen(cleanwork);
   memcpy(cleancopy, cleanwork, len + 1);
   size_t wr = 0;
-  for (size_t j = 0; j < len;) {
-    j = CopyUpTo(j, len, '&', &wr);
-    if (j >= len) break;
-    if (j + 5 < len && cleancopy[j + 1] == '#' && cleancopy[j + 5] == ';') {
-      int value = 0;
-      for (size_t k = j + 2; k <= j + 4 && cleancopy[k] >= '0' && cleancopy[k] <= '9'; k++) {
-        value = value * 10 + (cleancopy[k] - '0');
-      }
-      if (value >= 1 && value <= 255) cleanwork[wr++] = (char)value;
-      j += 6;
-    } else {
-      cleanwork[wr++] = cleancopy[j++];
-    }
-  }
-  cleanwork[wr] = 0;
-
-  /* The dagger followed by a no-break space becomes "+". */
-  len = wr;
-  memcpy(cleancopy, cleanwork, len + 1);
-  wr = 0;
   for (size_t j = 0; j < len;) {
     j = CopyUpTo(j, len, '\xE2', &wr);
     if (j >= len) break;
@@ -232,7 +560,12 @@ void cleanXML(char *dst, const char *src) {
     }
   }
   cleanwork[wr] = 0;
+  RemoveUtf8Leftovers();
 
+  /* References are decoded once no byte is removed any more, so that a
+   * removed character can never join the pieces of one around it. */
+  DecodeReferences();
+  NormaliseBlanks();
   trim(cleanwork);
   strcpy(dst, cleanwork);
 }

@@ -42,17 +42,41 @@ static mxml_node_t *FindElement(mxml_node_t *node, mxml_node_t *tree, const char
   return mxmlFindElement(node, tree, name, NULL, NULL, MXML_DESCEND);
 }
 
-/* ElementText - the value of the element's first child: a text node's
+/* WhiteSpaceOnly - the text holds nothing but blanks, tabs, CR and LF. */
+static int WhiteSpaceOnly(const char *text) {
+  return text[strspn(text, " \t\r\n")] == 0;
+}
+
+/* IsCdata - the node is a CDATA section (an element named "![CDATA[..."). */
+static int IsCdata(mxml_node_t *node) {
+  const char *name = node != NULL && mxmlGetType(node) == MXML_ELEMENT ? mxmlGetElement(node) : 0;
+  return name != 0 && strncmp(name, CDATAMARK, strlen(CDATAMARK)) == 0;
+}
+
+/* TextChild - the child whose value is the element's text: the first one,
+ * or the CDATA section after a first child of white space only, as a CDATA
+ * section indented on a line of its own arrives. */
+static mxml_node_t *TextChild(mxml_node_t *element) {
+  mxml_node_t *child = mxmlGetFirstChild(element);
+  if (child != NULL && mxmlGetType(child) == MXML_OPAQUE) {
+    const char *value = mxmlGetOpaque(child);
+    mxml_node_t *next = mxmlGetNextSibling(child);
+    if ((value == 0 || WhiteSpaceOnly(value)) && IsCdata(next)) return next;
+  }
+  return child;
+}
+
+/* ElementText - the value of the element's text child: a text node's
  * characters, or the name of a child element; 0 when there is none.
  * *cdata tells whether the child is a CDATA section. */
 static const char *ElementText(mxml_node_t *element, int *cdata) {
-  mxml_node_t *child = mxmlGetFirstChild(element);
+  mxml_node_t *child = TextChild(element);
   const char *value = 0;
   *cdata = 0;
   if (child != NULL && mxmlGetType(child) == MXML_OPAQUE) value = mxmlGetOpaque(child);
   if (child != NULL && mxmlGetType(child) == MXML_ELEMENT) {
     value = mxmlGetElement(child);
-    *cdata = value != 0 && strncmp(value, CDATAMARK, strlen(CDATAMARK)) == 0;
+    *cdata = IsCdata(child);
   }
   return value != 0 && value[0] != 0 ? value : 0;
 }
@@ -67,6 +91,20 @@ static void ToISO(const char *value, int cdata, char *dst, uint32_t size) {
     for (int i = 0; i < 2 && n + 1 < size; i++) dst[n++] = ']';
     dst[n] = 0;
   }
+}
+
+/* SourceName - the feed's name into texts->source: the title element's
+ * text cleaned like an item's title, or the address when nothing of it is
+ * left (or there is no such element). texts->title is its scratch. */
+static void SourceName(mxml_node_t *title, const char *url, ParseTexts *texts) {
+  int cdata = 0;
+  const char *name = title != NULL ? ElementText(title, &cdata) : 0;
+  texts->source[0] = 0;
+  if (name != 0) {
+    ToISO(name, cdata, texts->title, sizeof texts->title);
+    cleanXML(texts->source, texts->title);
+  }
+  if (texts->source[0] == 0) TAP_SPrint(texts->source, "%s", url);
 }
 
 /* LoadTree - the document as a tree, or NULL when it is not well-formed.
@@ -186,13 +224,7 @@ int ParseFeed(char *text, const char *url, int mode) {
    * without a channel element is read the same way. */
   mxml_node_t *channel = FindElement(tree, tree, "channel");
   mxml_node_t *channeltitle = channel != NULL ? FindElement(channel, tree, "title") : NULL;
-  int cdata = 0;
-  const char *name = channeltitle != NULL ? ElementText(channeltitle, &cdata) : 0;
-  texts->source[0] = 0;
-  /* The name is shown as it is, uncleaned: a CDATA wrapper is left out. */
-  if (name != 0)
-    StrToISO(cdata ? name + strlen(CDATAMARK) : name, texts->source, sizeof texts->source);
-  if (texts->source[0] == 0) TAP_SPrint(texts->source, "%s", url);
+  SourceName(channeltitle, url, texts);
 
   if (hasttl) {
     mxml_node_t *start = channeltitle != NULL ? channeltitle : channel != NULL ? channel : tree;
