@@ -155,8 +155,13 @@ static void ApplyRows(const char *const rows[][2], size_t n) {
 
 /* IsBreakTag - the length of the line-break tag at p, any case; 0 if none. */
 static size_t IsBreakTag(const char *p) {
+  /* Every tag starts "<b" or "</" and is told apart by its next letter. */
+  char second = p[1] >= 'A' && p[1] <= 'Z' ? (char)(p[1] + 32) : p[1];
+  if (second != 'b' && second != '/') return 0;
+  char third = p[2] >= 'A' && p[2] <= 'Z' ? (char)(p[2] + 32) : p[2];
   for (size_t t = 0; t < sizeof breaktags / sizeof breaktags[0]; t++) {
     const char *tag = breaktags[t];
+    if (tag[1] != second || tag[2] != third) continue;
     size_t k = 0;
     /* The text's zero byte matches no tag byte, so this stops at the end. */
     while (tag[k] != 0 && (p[k] == tag[k] || (p[k] >= 'A' && p[k] <= 'Z' && p[k] + 32 == tag[k])))
@@ -248,12 +253,17 @@ static size_t Utf8Leftover(const unsigned char *p) {
 }
 
 /* RemoveUtf8Leftovers - the UTF-8 sequences that are still in the text
- * (emoji, other scripts, the byte-order mark) cannot be drawn and go. */
+ * (emoji, other scripts, the byte-order mark) cannot be drawn and go. The
+ * text moves only from the first one on, in runs between lead bytes. */
 static void RemoveUtf8Leftovers(void) {
   unsigned char *rd = (unsigned char *)cleanwork;
-  while (*rd != 0 && *rd < 0xE0) rd++;
   unsigned char *wr = rd;
-  while (*rd != 0) {
+  for (;;) {
+    unsigned char *run = rd;
+    while (*rd != 0 && *rd < 0xE0) rd++;
+    if (wr != run) memmove(wr, run, (size_t)(rd - run));
+    wr += rd - run;
+    if (*rd == 0) break;
     size_t n = Utf8Leftover(rd);
     if (n > 0) {
       rd += n;
@@ -286,6 +296,11 @@ static int HexValue(char c) {
   return -1;
 }
 
+/* NameIs - the n characters at s are the name. */
+static int NameIs(const char *name, const char *s, size_t n) {
+  return name[0] == s[0] && strncmp(name, s, n) == 0 && name[n] == 0;
+}
+
 /* ReferenceAt - when the "&" at s starts a reference, its length, and in
  * *text what it stands for; 0 when it starts none and stays as text.
  * Digits: decimal after "&#", hexadecimal after "&#x" or "&#X", as many as
@@ -316,11 +331,10 @@ static size_t ReferenceAt(const char *s, const char **text, char one[2]) {
     size_t n = k - 1;
     code = NOCODE;
     for (size_t i = 0; i < 96 && code == NOCODE; i++) {
-      if (strlen(latin1names[i]) == n && memcmp(latin1names[i], s + 1, n) == 0) code = 160 + i;
+      if (NameIs(latin1names[i], s + 1, n)) code = 160 + (uint32_t)i;
     }
     for (size_t i = 0; i < sizeof namedrefs / sizeof namedrefs[0] && code == NOCODE; i++) {
-      if (strlen(namedrefs[i].name) == n && memcmp(namedrefs[i].name, s + 1, n) == 0)
-        code = namedrefs[i].code;
+      if (NameIs(namedrefs[i].name, s + 1, n)) code = namedrefs[i].code;
     }
     if (code == NOCODE) return 0; /* an unknown name stays as text */
   }
@@ -388,21 +402,31 @@ static void DecodeReferences(void) {
 /* NormaliseBlanks - line by line: no blank at the end of a line, exactly
  * the marker's blank at the start of a line after a line feed, one blank
  * for a run of them inside a line, and at most one empty line between two
- * lines. Nothing is added, so the text never grows. */
+ * lines. Nothing is added, so the text never grows; text between the
+ * places where a rule applies moves as a whole run. */
 static void NormaliseBlanks(void) {
   char *rd = cleanwork;
   char *wr = cleanwork;
   char *linestart = cleanwork; /* where the current line's text begins */
   int emptylines = 0;          /* empty lines written just before it */
   while (*rd != 0) {
-    char c = *rd;
-    if (c == ' ') {
-      const char *end = rd;
+    /* A run: nothing in it but characters that stay as they are. */
+    char *run = rd;
+    while (*rd != 0 && *rd != '\n' && (*rd != ' ' || (rd[1] != ' ' && rd[1] != '\n' && rd[1] != 0)))
+      rd++;
+    if (rd != run) {
+      /* A run that starts with a blank at the start of a line loses it. */
+      if (wr == linestart && *run == ' ') run++;
+      if (wr != run) memmove(wr, run, (size_t)(rd - run));
+      wr += rd - run;
+    }
+    if (*rd == ' ') {
+      char *end = rd;
       while (*end == ' ') end++;
       /* Blanks at the end of a line or of the text go; a run is one. */
       if (*end != '\n' && *end != 0 && wr != linestart) *wr++ = ' ';
-      rd = (char *)end;
-    } else if (c == '\n') {
+      rd = end;
+    } else if (*rd == '\n') {
       int blank = rd[1] == ' ';
       rd++;
       while (*rd == ' ') rd++;
@@ -415,8 +439,6 @@ static void NormaliseBlanks(void) {
       *wr++ = '\n';
       if (blank) *wr++ = ' ';
       linestart = wr;
-    } else {
-      *wr++ = *rd++;
     }
   }
   *wr = 0;
