@@ -402,44 +402,48 @@ static void DecodeReferences(void) {
 /* NormaliseBlanks - line by line: no blank at the end of a line, exactly
  * the marker's blank at the start of a line after a line feed, one blank
  * for a run of them inside a line, and at most one empty line between two
- * lines. Nothing is added, so the text never grows; text between the
- * places where a rule applies moves as a whole run. */
+ * lines. Nothing is added, so the text never grows. The line feeds and
+ * the pairs of blanks are found with the C library's scans, and the text
+ * between them moves as a whole run (or stays where it is). */
 static void NormaliseBlanks(void) {
   char *rd = cleanwork;
   char *wr = cleanwork;
   char *linestart = cleanwork; /* where the current line's text begins */
   int emptylines = 0;          /* empty lines written just before it */
-  while (*rd != 0) {
-    /* A run: nothing in it but characters that stay as they are. */
-    char *run = rd;
-    while (*rd != 0 && *rd != '\n' && (*rd != ' ' || (rd[1] != ' ' && rd[1] != '\n' && rd[1] != 0)))
-      rd++;
-    if (rd != run) {
-      /* A run that starts with a blank at the start of a line loses it. */
-      if (wr == linestart && *run == ' ') run++;
-      if (wr != run) memmove(wr, run, (size_t)(rd - run));
-      wr += rd - run;
-    }
-    if (*rd == ' ') {
-      char *end = rd;
-      while (*end == ' ') end++;
-      /* Blanks at the end of a line or of the text go; a run is one. */
-      if (*end != '\n' && *end != 0 && wr != linestart) *wr++ = ' ';
-      rd = end;
-    } else if (*rd == '\n') {
-      int blank = rd[1] == ' ';
-      rd++;
-      while (*rd == ' ') rd++;
-      if (wr == linestart && wr != cleanwork) {
-        /* The line that ends here is empty: keep only the first of a row. */
-        if (++emptylines > 1) continue;
-      } else {
-        emptylines = 0;
+  char *pair = strstr(rd, "  ");
+  for (;;) {
+    char *lf = strchr(rd, '\n');
+    char *end = lf != 0 ? lf : rd + strlen(rd);
+    /* The line's text: a blank at its start goes (the marker's is
+     * written), a run of blanks inside it is one. */
+    while (*rd == ' ' && wr == linestart) rd++;
+    while (rd < end) {
+      if (pair != 0 && pair < rd) pair = strstr(rd, "  ");
+      char *stop = pair != 0 && pair < end ? pair : end;
+      size_t n = (size_t)(stop - rd);
+      if (wr != rd) memmove(wr, rd, n);
+      wr += n;
+      rd = stop;
+      if (rd < end) {
+        *wr++ = ' ';
+        while (*rd == ' ') rd++;
       }
-      *wr++ = '\n';
-      if (blank) *wr++ = ' ';
-      linestart = wr;
     }
+    /* No blank at the end of a line or of the text. */
+    while (wr > linestart && wr[-1] == ' ') wr--;
+    if (lf == 0) break;
+    int blank = lf[1] == ' ';
+    rd = lf + 1;
+    while (*rd == ' ') rd++;
+    if (wr == linestart && wr != cleanwork) {
+      /* The line that ends here is empty: keep only the first of a row. */
+      if (++emptylines > 1) continue;
+    } else {
+      emptylines = 0;
+    }
+    *wr++ = '\n';
+    if (blank) *wr++ = ' ';
+    linestart = wr;
   }
   *wr = 0;
 }

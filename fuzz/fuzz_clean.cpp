@@ -56,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t digits = strspn(p + 2, "0123456789");
     if (digits > 0 && p[2 + digits] == ';') Fail("a numeric reference is left in the cleaned text");
   }
+  // Blanks: never two in a row, none at the end of a line (an empty
+  // line holds the marker's), and never two empty lines in a row.
+  if (strstr(dst, "  ") != 0) Fail("two blanks in a row");
+  for (const char *p = strstr(dst, " \n"); p != 0; p = strstr(p + 1, " \n"))
+    if (p == dst || p[-1] != '\n') Fail("a blank at the end of a line");
+  if (strstr(dst, "\n \n \n") != 0) Fail("two empty lines in a row");
   // trim is the last step.
   auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r'; };
   if (length > 0 && (blank(dst[0]) || blank(dst[length - 1])))
