@@ -253,25 +253,27 @@ static size_t Utf8Leftover(const unsigned char *p) {
 }
 
 /* RemoveUtf8Leftovers - the UTF-8 sequences that are still in the text
- * (emoji, other scripts, the byte-order mark) cannot be drawn and go. The
- * text moves only from the first one on, in runs between lead bytes. */
+ * (emoji, other scripts, the byte-order mark) cannot be drawn and go. A
+ * sequence's second byte is a continuation byte (0x80 to 0xBF), rare in
+ * ISO 8859-1 text where the letters are 0xC0 and above: the pass looks
+ * only at those, tests the byte before, and moves the text only from the
+ * first sequence on, in runs. */
 static void RemoveUtf8Leftovers(void) {
-  unsigned char *rd = (unsigned char *)cleanwork;
-  unsigned char *wr = rd;
-  for (;;) {
-    unsigned char *run = rd;
-    while (*rd != 0 && *rd < 0xE0) rd++;
-    if (wr != run) memmove(wr, run, (size_t)(rd - run));
-    wr += rd - run;
-    if (*rd == 0) break;
-    size_t n = Utf8Leftover(rd);
-    if (n > 0) {
-      rd += n;
-    } else {
-      *wr++ = *rd++;
-    }
+  size_t len = strlen(cleanwork);
+  unsigned char *text = (unsigned char *)cleanwork;
+  size_t rd = 0, wr = 0;
+  for (size_t c = 1; c < len; c++) {
+    if ((text[c] & 0xC0) != 0x80) continue;
+    size_t n = Utf8Leftover(text + c - 1);
+    if (n == 0) continue;
+    size_t run = c - 1 - rd;
+    if (wr != rd) memmove(text + wr, text + rd, run);
+    wr += run;
+    rd = c - 1 + n;
+    c = rd; /* the loop's step then looks at the byte after the lead */
   }
-  *wr = 0;
+  if (wr != rd) memmove(text + wr, text + rd, len - rd);
+  text[wr + len - rd] = 0;
 }
 
 /* CodeText - what a reference to code stands for: its byte (into one),
@@ -342,26 +344,11 @@ static size_t ReferenceAt(const char *s, const char **text, char one[2]) {
   return k + 1;
 }
 
-/* RefChar - a character that can stand between "&" and ";" of a reference. */
-static int RefChar(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '#' ||
-         c == ';';
-}
-
-/* DecodeReferences - one pass that decodes every reference. What a
- * reference stands for can complete another with the text before it (a
- * decoded "&" before "#39;", or "&#3" before a decoded "9"): then the pass
- * goes back to that "&" and reads on from there, so no reference is left.
- * Each decoding makes the text at least three characters shorter, so the
- * pass ends, and no output is longer than its reference. */
-static void DecodeReferences(void) {
-  size_t len = strlen(cleanwork);
-  if (memchr(cleanwork, '&', len) == 0) return;
+/* DecodePass - one pass from left to right that decodes every reference
+ * it meets; the number decoded. */
+static size_t DecodePass(size_t len, size_t *newlen) {
   memcpy(cleancopy, cleanwork, len + 1);
-  size_t wr = 0;
-  /* The last "&" written, and how far the text after it is known to hold
-   * only characters of a reference. */
-  size_t amp = (size_t)-1, checked = 0;
+  size_t wr = 0, decoded = 0;
   char one[2];
   for (size_t j = 0; j < len;) {
     j = CopyUpTo(j, len, '&', &wr);
@@ -369,34 +356,28 @@ static void DecodeReferences(void) {
     const char *text = 0;
     size_t n = ReferenceAt(cleancopy + j, &text, one);
     if (n == 0) {
-      amp = wr;
-      checked = wr + 1;
       cleanwork[wr++] = cleancopy[j++];
       continue;
     }
+    for (; *text != 0; text++) cleanwork[wr++] = *text;
     j += n;
-    for (const char *t = text; *t != 0; t++) {
-      if (*t == '&') {
-        amp = wr;
-        checked = wr + 1;
-      }
-      cleanwork[wr++] = *t;
-    }
-    if (amp == (size_t)-1) continue;
-    while (checked < wr && RefChar(cleanwork[checked])) checked++;
-    if (checked < wr) {
-      amp = (size_t)-1;
-      continue;
-    }
-    /* Read the text from that "&" again: it goes back in front of the
-     * unread rest, over characters already read. */
-    size_t tail = wr - amp;
-    memcpy(cleancopy + j - tail, cleanwork + amp, tail);
-    j -= tail;
-    wr = amp;
-    amp = (size_t)-1;
+    decoded++;
   }
   cleanwork[wr] = 0;
+  *newlen = wr;
+  return decoded;
+}
+
+/* DecodeReferences - decodes every reference. What a reference stands for
+ * can complete another with the text around it (a decoded "&" before
+ * "#39;", "&#3" before a decoded "9"), so the passes repeat until one
+ * finds nothing to decode or no "&" is left. Each decoding makes the text
+ * at least three characters shorter, so they end, and no output is longer
+ * than its reference. */
+static void DecodeReferences(void) {
+  size_t len = strlen(cleanwork);
+  while (memchr(cleanwork, '&', len) != 0 && DecodePass(len, &len) > 0) {
+  }
 }
 
 /* NormaliseBlanks - line by line: no blank at the end of a line, exactly
