@@ -204,7 +204,7 @@ TEST(CleanXML, References) {
       {"escaped twice", "&amp;#8217;&amp;rsquo;&amp;amp;", "''&"},
       {"an ampersand by number before a number", "&#x26;#39;&#38;#x41;", "'A"},
       {"digits completed by a decoded one", "&#3&#57;;", "'"},
-      {"pieces joined twice", "&#0&#&#128;X0;;", ";"},
+      {"pieces joined twice", "&#0&#&#128;X0;;", ""},
       {"a removed character between the pieces",
        "&#3\xF0\x9F\x98\x8B"
        "9;",
