@@ -87,30 +87,37 @@ static const TypoChar typochars[] = {
     {0x2013, 0, "-"},
 };
 
-/* The names of the references beyond ISO 8859-1 that are decoded. */
+/* The names of the references that are decoded: the HTML names of ISO
+ * 8859-1 (160 to 255), the five of XML and the typographic ones above,
+ * sorted by name (in byte order) for a binary search. */
 static const struct {
   const char *name;
   uint32_t code;
-} namedrefs[] = {
-    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},      {"apos", '\''},
-    {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"sbquo", 0x201A}, {"ldquo", 0x201C},  {"rdquo", 0x201D},
-    {"bdquo", 0x201E}, {"ndash", 0x2013}, {"mdash", 0x2014}, {"hellip", 0x2026}, {"euro", 0x20AC},
-    {"bull", 0x2022},  {"minus", 0x2212}, {"ensp", 0x2002},  {"emsp", 0x2003},   {"thinsp", 0x2009},
-};
-
-/* The HTML names of the characters 160 to 255, in code order. */
-static const char *const latin1names[96] = {
-    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
-    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
-    "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",
-    "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
-    "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
-    "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
-    "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",
-    "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
-    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
-    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
-    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+} refnames[] = {
+    {"AElig", 198},     {"Aacute", 193},   {"Acirc", 194},     {"Agrave", 192},   {"Aring", 197},
+    {"Atilde", 195},    {"Auml", 196},     {"Ccedil", 199},    {"ETH", 208},      {"Eacute", 201},
+    {"Ecirc", 202},     {"Egrave", 200},   {"Euml", 203},      {"Iacute", 205},   {"Icirc", 206},
+    {"Igrave", 204},    {"Iuml", 207},     {"Ntilde", 209},    {"Oacute", 211},   {"Ocirc", 212},
+    {"Ograve", 210},    {"Oslash", 216},   {"Otilde", 213},    {"Ouml", 214},     {"THORN", 222},
+    {"Uacute", 218},    {"Ucirc", 219},    {"Ugrave", 217},    {"Uuml", 220},     {"Yacute", 221},
+    {"aacute", 225},    {"acirc", 226},    {"acute", 180},     {"aelig", 230},    {"agrave", 224},
+    {"amp", '&'},       {"apos", '\''},    {"aring", 229},     {"atilde", 227},   {"auml", 228},
+    {"bdquo", 0x201E},  {"brvbar", 166},   {"bull", 0x2022},   {"ccedil", 231},   {"cedil", 184},
+    {"cent", 162},      {"copy", 169},     {"curren", 164},    {"deg", 176},      {"divide", 247},
+    {"eacute", 233},    {"ecirc", 234},    {"egrave", 232},    {"emsp", 0x2003},  {"ensp", 0x2002},
+    {"eth", 240},       {"euml", 235},     {"euro", 0x20AC},   {"frac12", 189},   {"frac14", 188},
+    {"frac34", 190},    {"gt", '>'},       {"hellip", 0x2026}, {"iacute", 237},   {"icirc", 238},
+    {"iexcl", 161},     {"igrave", 236},   {"iquest", 191},    {"iuml", 239},     {"laquo", 171},
+    {"ldquo", 0x201C},  {"lsquo", 0x2018}, {"lt", '<'},        {"macr", 175},     {"mdash", 0x2014},
+    {"micro", 181},     {"middot", 183},   {"minus", 0x2212},  {"nbsp", 160},     {"ndash", 0x2013},
+    {"not", 172},       {"ntilde", 241},   {"oacute", 243},    {"ocirc", 244},    {"ograve", 242},
+    {"ordf", 170},      {"ordm", 186},     {"oslash", 248},    {"otilde", 245},   {"ouml", 246},
+    {"para", 182},      {"plusmn", 177},   {"pound", 163},     {"quot", '"'},     {"raquo", 187},
+    {"rdquo", 0x201D},  {"reg", 174},      {"rsquo", 0x2019},  {"sbquo", 0x201A}, {"sect", 167},
+    {"shy", 173},       {"sup1", 185},     {"sup2", 178},      {"sup3", 179},     {"szlig", 223},
+    {"thinsp", 0x2009}, {"thorn", 254},    {"times", 215},     {"uacute", 250},   {"ucirc", 251},
+    {"ugrave", 249},    {"uml", 168},      {"uuml", 252},      {"yacute", 253},   {"yen", 165},
+    {"yuml", 255},
 };
 
 /* A code point above every one that exists: what too many digits read as. */
@@ -252,6 +259,28 @@ static size_t Utf8Leftover(const unsigned char *p) {
   return n;
 }
 
+/* ContinuationPlain - the position of the first continuation byte (0x80
+ * to 0xBF) of text at or after from, or len; byte by byte. */
+size_t ContinuationPlain(const char *text, size_t from, size_t len) {
+  while (from < len && ((unsigned char)text[from] & 0xC0) != 0x80) from++;
+  return from;
+}
+
+/* ContinuationWords - the same as ContinuationPlain, eight bytes at a
+ * time: a continuation byte has its top bit set and the next one clear.
+ * Measured by bench/run's "cleanXML, 10 KB plain text" and "parse half"
+ * figures (see ContinuationPlain for the reference). */
+size_t ContinuationWords(const char *text, size_t from, size_t len) {
+  while (from + 8 <= len) {
+    uint64_t word;
+    memcpy(&word, text + from, 8);
+    /* Bit 7 of each byte after the shift is bit 6 of the same byte. */
+    if ((word & ~(word << 1) & 0x8080808080808080ull) != 0) break;
+    from += 8;
+  }
+  return ContinuationPlain(text, from, len);
+}
+
 /* RemoveUtf8Leftovers - the UTF-8 sequences that are still in the text
  * (emoji, other scripts, the byte-order mark) cannot be drawn and go. A
  * sequence's second byte is a continuation byte (0x80 to 0xBF), rare in
@@ -262,15 +291,15 @@ static void RemoveUtf8Leftovers(void) {
   size_t len = strlen(cleanwork);
   unsigned char *text = (unsigned char *)cleanwork;
   size_t rd = 0, wr = 0;
-  for (size_t c = 1; c < len; c++) {
-    if ((text[c] & 0xC0) != 0x80) continue;
+  for (size_t c = ContinuationWords(cleanwork, 1, len); c < len;
+       c = ContinuationWords(cleanwork, c + 1, len)) {
     size_t n = Utf8Leftover(text + c - 1);
     if (n == 0) continue;
     size_t run = c - 1 - rd;
     if (wr != rd) memmove(text + wr, text + rd, run);
     wr += run;
     rd = c - 1 + n;
-    c = rd; /* the loop's step then looks at the byte after the lead */
+    c = rd; /* the next lead is at rd or later, its second byte after it */
   }
   if (wr != rd) memmove(text + wr, text + rd, len - rd);
   text[wr + len - rd] = 0;
@@ -298,9 +327,23 @@ static int HexValue(char c) {
   return -1;
 }
 
-/* NameIs - the n characters at s are the name. */
-static int NameIs(const char *name, const char *s, size_t n) {
-  return name[0] == s[0] && strncmp(name, s, n) == 0 && name[n] == 0;
+/* NameCode - the code point of the reference name of n characters at s,
+ * or NOCODE when refnames does not hold it. */
+static uint32_t NameCode(const char *s, size_t n) {
+  size_t lo = 0, hi = sizeof refnames / sizeof refnames[0];
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    const char *name = refnames[mid].name;
+    int cmp = strncmp(name, s, n);
+    if (cmp == 0 && name[n] != 0) cmp = 1; /* a longer name sorts after */
+    if (cmp == 0) return refnames[mid].code;
+    if (cmp < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return NOCODE;
 }
 
 /* ReferenceAt - when the "&" at s starts a reference, its length, and in
@@ -330,25 +373,40 @@ static size_t ReferenceAt(const char *s, const char **text, char one[2]) {
          k++) {
     }
     if (k == 1 || k > MAXREFNAME + 1 || s[k] != ';') return 0;
-    size_t n = k - 1;
-    code = NOCODE;
-    for (size_t i = 0; i < 96 && code == NOCODE; i++) {
-      if (NameIs(latin1names[i], s + 1, n)) code = 160 + (uint32_t)i;
-    }
-    for (size_t i = 0; i < sizeof namedrefs / sizeof namedrefs[0] && code == NOCODE; i++) {
-      if (NameIs(namedrefs[i].name, s + 1, n)) code = namedrefs[i].code;
-    }
+    code = NameCode(s + 1, k - 1);
     if (code == NOCODE) return 0; /* an unknown name stays as text */
   }
   *text = CodeText(code, one);
   return k + 1;
 }
 
+/* RefChar - a character that can stand between "&" and ";" of a reference. */
+static int RefChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '#' ||
+         c == ';';
+}
+
+/* MayJoin - whether the text written up to wr, which ends in what a
+ * reference stood for (from `from` on), can be part of a reference now:
+ * it holds an "&", or an "&" stands before it with only characters of a
+ * reference between. A long run of such characters counts as a may. */
+static int MayJoin(size_t from, size_t wr) {
+  if (memchr(cleanwork + from, '&', wr - from) != 0) return 1;
+  for (size_t p = wr, seen = 0; p > 0; p--, seen++) {
+    char c = cleanwork[p - 1];
+    if (c == '&') return 1;
+    if (!RefChar(c)) return 0;
+    if (seen > 16) return 1;
+  }
+  return 0;
+}
+
 /* DecodePass - one pass from left to right that decodes every reference
- * it meets; the number decoded. */
-static size_t DecodePass(size_t len, size_t *newlen) {
+ * it meets; 1 when what it wrote may hold a reference that it made. */
+static int DecodePass(size_t len, size_t *newlen) {
   memcpy(cleancopy, cleanwork, len + 1);
-  size_t wr = 0, decoded = 0;
+  size_t wr = 0;
+  int again = 0;
   char one[2];
   for (size_t j = 0; j < len;) {
     j = CopyUpTo(j, len, '&', &wr);
@@ -359,24 +417,25 @@ static size_t DecodePass(size_t len, size_t *newlen) {
       cleanwork[wr++] = cleancopy[j++];
       continue;
     }
+    size_t from = wr;
     for (; *text != 0; text++) cleanwork[wr++] = *text;
     j += n;
-    decoded++;
+    if (!again) again = MayJoin(from, wr);
   }
   cleanwork[wr] = 0;
   *newlen = wr;
-  return decoded;
+  return again;
 }
 
 /* DecodeReferences - decodes every reference. What a reference stands for
  * can complete another with the text around it (a decoded "&" before
- * "#39;", "&#3" before a decoded "9"), so the passes repeat until one
- * finds nothing to decode or no "&" is left. Each decoding makes the text
- * at least three characters shorter, so they end, and no output is longer
- * than its reference. */
+ * "#39;", "&#3" before a decoded "9"): then the pass runs again, until
+ * none could have made one. Each decoding makes the text at least three
+ * characters shorter, so the passes end, and no output is longer than
+ * its reference. */
 static void DecodeReferences(void) {
   size_t len = strlen(cleanwork);
-  while (memchr(cleanwork, '&', len) != 0 && DecodePass(len, &len) > 0) {
+  while (memchr(cleanwork, '&', len) != 0 && DecodePass(len, &len)) {
   }
 }
 

@@ -216,6 +216,28 @@ TEST(CleanXML, References) {
   }
 }
 
+TEST(CleanXML, EveryNameOfIsoLatin1) {
+  // The HTML names of 160 to 255 in code order; each gives its byte.
+  const char *const names[96] = {
+      "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
+      "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
+      "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",
+      "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
+      "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
+      "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
+      "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",
+      "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
+      "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
+      "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+      "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+  for (int i = 0; i < 96; i++) {
+    SCOPED_TRACE(names[i]);
+    // Escaped twice, so that the row for "&nbsp;" does not take it first.
+    EXPECT_EQ(Clean(std::string("x&amp;") + names[i] + ";"),
+              std::string("x") + static_cast<char>(160 + i));
+  }
+}
+
 TEST(CleanXML, LeftoverUtf8Goes) {
   const CleanCase cases[] = {
       {"emoji", "\xF0\x9F\x94\xB4 LIVE: Yum \xF0\x9F\x98\x8B", "LIVE: Yum"},
