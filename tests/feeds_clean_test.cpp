@@ -10,6 +10,7 @@
 #include "feeds/feeds.h"
 #include "receiver/receiver.h"
 #include "tests/feeds_support.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -258,6 +259,33 @@ TEST(CleanXML, LeftoverUtf8Goes) {
   }
 }
 
+TEST(CleanXML, ContinuationScanMatchesItsByteWiseTwin) {
+  // ISO 8859-1 letters (0xC0 and above), continuation bytes and ASCII in
+  // runs of every length around the eight-byte steps, from every start.
+  novti_test::SeededNumbers numbers(11);
+  for (int round = 0; round < 2000; round++) {
+    std::string text;
+    size_t length = numbers.Below(60);
+    while (text.size() < length) {
+      switch (numbers.Below(4)) {
+        case 0:
+          text += static_cast<char>(0x80 + numbers.Below(64));
+          break;
+        case 1:
+          text += static_cast<char>(0xC0 + numbers.Below(64));
+          break;
+        default:
+          text.append(numbers.Below(12), static_cast<char>('a' + numbers.Below(26)));
+      }
+    }
+    for (size_t from = 0; from <= text.size() + 1; from++) {
+      ASSERT_EQ(ContinuationWords(text.c_str(), from, text.size()),
+                ContinuationPlain(text.c_str(), from, text.size()))
+          << "round " << round << " from " << from;
+    }
+  }
+}
+
 TEST(CleanXML, Blanks) {
   const CleanCase cases[] = {
       {"a run inside a line", "a  b   c", "a b c"},
@@ -267,6 +295,7 @@ TEST(CleanXML, Blanks) {
       {"at most one empty line", "a<br><br><br><br><br><br><br><br>b", "a\n \n b"},
       {"lines of blanks are empty lines", "a \r\n \r\n \r\n b", "a\n \n b"},
       {"one empty line stays", "a\r\n \r\n b", "a\n \n b"},
+      {"blanks and four breaks", "a  b \r\n\r\n\r\n\r\nc", "a b\n \n c"},
       {"no-break spaces are not blanks", "a\xA0\xA0 b", "a\xA0\xA0 b"},
       {"from references", "a&nbsp;&nbsp;&#32;b", "a b"},
   };
