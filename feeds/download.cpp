@@ -9,7 +9,6 @@
  * whose name the application chooses: a feed address is outside input and
  * must neither run a command nor name a file on the disk.
  */
-#include <stdio.h>
 #include <string.h>
 
 #include "app/state.h"
@@ -98,15 +97,30 @@ static int SplitAddress(char *url, char *folder, char *file, char *query) {
   return (size_t)(slash - url) < FOLDERSIZE && namelength < FILESIZE && querylength < QUERYSIZE;
 }
 
+/* RunWget - one wget run into the download file, which no earlier run may
+ * have left; wget's exit status. */
+static int32_t RunWget(const char *const *args) {
+  /* wget's time limit holds for each of resolving, connecting and every
+   * read, so a server that sends a byte now and then keeps it running; the
+   * wall limit covers all three with room to spare, and then ends it. */
+  uint32_t maxseconds = 3u * (uint32_t)(timeout + 1) + 5u;
+  /* wget -O appends nothing and keeps no old name, but a file left by an
+   * earlier run that ended early must not be read as this feed. */
+  if (TAP_Hdd_Exist(DOWNLOADFILE)) TAP_Hdd_Delete(DOWNLOADFILE);
+  return TAP_Proc_Run(PROGRAMFILES, args, MAXDOWNLOAD + 1u, maxseconds);
+}
+
 /* [SECTION] Global functions */
 
 /* stripfilename - splits url at its last "/" into folder and file, and the
- * file at its first "?" into file and query; "feed://" becomes "http://". */
+ * file at its first "?" into file and query; a leading "feed://" becomes
+ * "http://". */
 void stripfilename(char *url, char *folder, char *file, char *query) {
-  char *scheme = strstr(url, "feed://");
-  if (scheme != 0) {
-    memcpy(scheme, "http://", 7);
-    puts(url);
+  /* Only the scheme is rewritten, never the words inside a query; the
+   * changed address stays in the feed list entry. */
+  if (strncmp(url, "feed://", 7) == 0) {
+    memcpy(url, "http://", 7);
+    TAP_Print("feed address rewritten: %s", url);
   }
   folder[0] = file[0] = query[0] = 0;
   const char *slash = strrchr(url, '/');
@@ -150,16 +164,13 @@ int RSStoArray(char *url, int feedIndex, int storeIndex, int mode) {
   const char *postargs[] = {
       "wget", "-t", "1", timeoutword, "--post-data", query, "-O", DOWNLOADFILE, "--", address, 0};
 
-  /* wget's time limit holds for each of resolving, connecting and every
-   * read, so a server that sends a byte now and then keeps it running; the
-   * wall limit covers all three with room to spare, and then ends it. */
-  uint32_t maxseconds = 3u * (uint32_t)(timeout + 1) + 5u;
+  const char *retryargs[] = {"wget", "-t", "1", timeoutword, "-O", DOWNLOADFILE, "--", url, 0};
 
-  /* wget -O appends nothing and keeps no old name, but a file left by an
-   * earlier run that ended early must not be read as this feed. */
-  if (TAP_Hdd_Exist(DOWNLOADFILE)) TAP_Hdd_Delete(DOWNLOADFILE);
-  int32_t status =
-      TAP_Proc_Run(PROGRAMFILES, query[0] == 0 ? getargs : postargs, MAXDOWNLOAD + 1u, maxseconds);
+  int32_t status = RunWget(query[0] == 0 ? getargs : postargs);
+  /* A server that serves the feed to GET only refuses the POST with an
+   * error answer (wget's 8): the whole address is fetched once more as a
+   * GET, and the two runs count as one download. */
+  if (status == 8 && query[0] != 0) status = RunWget(retryargs);
   laststatus = status;
 
   TYPE_File *handle = TAP_Hdd_Exist(DOWNLOADFILE) ? TAP_Hdd_Fopen(DOWNLOADFILE) : 0;

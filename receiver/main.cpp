@@ -3,25 +3,28 @@
 // (RunLiveMode, receiver/live.cpp).
 //
 //   novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS]
-//                  [--picture FILE.png] [--port N] [--no-wget]
+//                  [--tick N] [--picture FILE.png] [--port N] [--no-wget]
 //                  [--script FILE|-] [--demo]
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "receiver/live.h"
 #include "receiver/receiver.h"
 
 static const char kUsage[] =
-    "usage: novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS]\n"
+    "usage: novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS] [--tick N]\n"
     "                      [--picture FILE.png] [--port N] [--bind ADDR] [--no-wget]\n"
     "                      [--script FILE|-] [--demo]\n"
     "  --script runs the commands of FILE (- for standard input) headless on the\n"
     "  manual clock; without it the live receiver serves its web page on\n"
     "  127.0.0.1:PORT (default 8080); --bind serves it on another address (the\n"
     "  page has no password: only on a network you trust). The disk defaults to\n"
-    "  ./novti-disk.\n";
+    "  ./novti-disk. --tick starts the script runner's clock at tick N (0 to\n"
+    "  4294967295) instead of at the uptime.\n";
 
 // Fail - a usage error.
 static int Fail(const std::string &message) {
@@ -35,6 +38,7 @@ int main(int argc, char **argv) {
   options.uptime = 60.0;
   std::string script;
   bool diskGiven = false;
+  std::optional<uint32_t> startTick;
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
     auto value = [&](std::string *out) {
@@ -63,6 +67,14 @@ int main(int argc, char **argv) {
       if (!value(&v)) return Fail("--uptime needs seconds");
       options.uptime = strtod(v.c_str(), &end);
       if (v.empty() || *end != 0 || options.uptime < 0) return Fail("--uptime needs seconds");
+    } else if (arg == "--tick") {
+      char *end;
+      if (!value(&v)) return Fail("--tick needs a number");
+      errno = 0;
+      unsigned long long tick = strtoull(v.c_str(), &end, 0);
+      if (v.empty() || v[0] == '-' || *end != 0 || errno != 0 || tick > 0xFFFFFFFFull)
+        return Fail("--tick needs a number from 0 to 4294967295");
+      startTick = (uint32_t)tick;
     } else if (arg == "--picture") {
       if (!value(&options.picture)) return Fail("--picture needs a PNG file");
     } else if (arg == "--port") {
@@ -88,7 +100,10 @@ int main(int argc, char **argv) {
   }
   if (!diskGiven && !options.demo) options.disk = "novti-disk";
 
-  if (script.empty()) return RunLiveMode(options);
+  if (script.empty()) {
+    if (startTick) return Fail("--tick needs --script");
+    return RunLiveMode(options);
+  }
 
   std::ifstream file;
   if (script != "-") {
@@ -100,6 +115,7 @@ int main(int argc, char **argv) {
   config.disk = options.disk.empty() ? "novti-disk" : options.disk;
   config.lang = options.lang;
   config.uptime = options.uptime;
+  config.startTick = startTick;
   config.picture = options.picture;
   config.manualClock = true;
   config.installWget = !options.noWget;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,7 +64,7 @@ TEST(Feedcheck, FixtureFiles) {
   EXPECT_EQ(
       r.out,
       "feed " + rss2 +
-          ": 1 (parsed, 3 items)\n"
+          ": 1 (parsed as RSS, UTF-8, 3 items)\n"
           "{\"index\":0,\"source\":\"Example News\",\"title\":\"First headline\","
           "\"text\":\"The first text.\"}\n"
           "{\"index\":1,\"source\":\"Example News\",\"title\":\"Second bold & more\","
@@ -71,11 +73,11 @@ TEST(Feedcheck, FixtureFiles) {
           "\"text\":\"shown \\\"quoted\\\" \\\"low\\\"\"}\n"
           "feed " +
           html +
-          ": 0 (not a usable feed: Mismatched close tag </head> under "
+          ": 0 (not well-formed XML: Mismatched close tag </head> under "
           "parent <meta> on line 2.)\n"
           "feed " +
           latin1 +
-          ": 1 (parsed, 2 items)\n"
+          ": 1 (parsed as RSS, ISO 8859-1 as declared, 2 items)\n"
           "{\"index\":3,\"source\":\"Nachrichten f\xC3\xBCr alle\",\"title\":\"Gr\xC3\xBC\xC3\x9F"
           "e aus K\xC3\xB6ln\",\"text\":\"\xC3\x84rger \xC3\xBC"
           "ber \xC3\x96l\"}\n"
@@ -91,7 +93,7 @@ TEST(Feedcheck, ShowsTheCleanedNamesAndTexts) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "feed " + blog +
-                ": 1 (parsed, 2 items)\n"
+                ": 1 (parsed as RSS, UTF-8, 2 items)\n"
                 "{\"index\":0,\"source\":\"Caf\xC3\xA9 & Co\",\"title\":\"It's Rhubarb Season "
                 "- Here's My \\\"Lazy\\\" Crumble\",\"text\":\"It's here at last.\\n You'll "
                 "need:\\n 500 g rhubarb\\n 100 g sugar\\n \\n The oven does the rest.\\n Out "
@@ -100,11 +102,46 @@ TEST(Feedcheck, ShowsTheCleanedNamesAndTexts) {
                 "'proper' custard\",\"text\":\"Tip one\\n Don't rush it ... really.\"}\n"
                 "feed " +
                 podcast +
-                ": 1 (parsed, 2 items)\n"
+                ": 1 (parsed as RSS, UTF-8, 2 items)\n"
                 "{\"index\":2,\"source\":\"Kitchen Talk\",\"title\":\"LIVE: Ask us "
                 "anything\",\"text\":\"Questions from you and answers from us\"}\n"
                 "{\"index\":3,\"source\":\"Kitchen Talk\",\"title\":\"Episode 12 - "
                 "Bread\",\"text\":\"Flour, water, time.\\n That's all\"}\n");
+}
+
+TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
+  // The other formats and encodings, and the texts that give 0.
+  novti_test::TempDir dir;
+  const std::string notFeed = dir.path() + "/page.xml", broken = dir.path() + "/broken.xml";
+  {
+    std::ofstream(notFeed) << "<html><body><p>Not news</p></body></html>";
+    std::ofstream(broken) << "<feed><entry><title>Gr\xFCn</title></entry>";
+  }
+  const std::string atom = feeds_test::FixturePath("feed_atom.xml");
+  const std::string cp1252 = feeds_test::FixturePath("feed_cp1252.xml");
+  Result r = RunFeedcheck({atom, cp1252, notFeed, broken});
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("feed ", 0) == 0) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "feed " + atom + ": 1 (parsed as Atom, UTF-8, 7 items)",
+                       "feed " + cp1252 + ": 1 (parsed as RSS, Windows-1252 (not UTF-8), 2 items)",
+                       "feed " + notFeed + ": 0 (not RSS, RDF or Atom)",
+                       "feed " + broken +
+                           ": 0 (not well-formed XML (not UTF-8, read as Windows-1252): Missing "
+                           "close tag </feed> under parent <novti> on line 1.)",
+                   }));
+  EXPECT_NE(r.out.find("{\"index\":3,\"source\":\"Code & Clips\",\"title\":\"XHTML entry\","
+                       "\"text\":\"Markup kept & cleaned\\n second line\"}\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"source\":\"Stra\xC3\x9F"
+                       "e\",\"title\":\"Gr\xC3\xBC\xC3\x9F"
+                       "e\""),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(Feedcheck, UpdatePassListsOnlyNewItems) {
@@ -114,13 +151,13 @@ TEST(Feedcheck, UpdatePassListsOnlyNewItems) {
   EXPECT_EQ(
       r.out,
       "feed " + rdf +
-          ": 1 (parsed, 2 items)\n"
+          ": 1 (parsed as RDF, UTF-8, 2 items)\n"
           "{\"index\":0,\"source\":\"RDF News\",\"title\":\"RDF one\",\"text\":\"Text one\"}\n"
           "{\"index\":1,\"source\":\"RDF News\",\"title\":\"RDF two\",\"text\":\"Text two\"}\n"
           "feed /no/such/feed.xml: 0 (cannot read the file)\n"
           "update feed " +
           rdf +
-          ": 1 (parsed, 0 new items)\n"
+          ": 1 (parsed as RDF, UTF-8, 0 new items)\n"
           "update feed /no/such/feed.xml: 0 (cannot read the file)\n");
 }
 
@@ -131,7 +168,7 @@ TEST(Feedcheck, AddressesAreDownloaded) {
   Result r = RunFeedcheck({server.Url("/ok.xml"), server.Url("/missing.xml")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "feed " + server.Url("/ok.xml") +
-                       ": 1 (parsed, 1 item)\n"
+                       ": 1 (parsed as RSS, UTF-8, 1 item)\n"
                        "{\"index\":0,\"source\":\"Served\",\"title\":\"Item 1\","
                        "\"text\":\"Text of Item 1\"}\n"
                        "feed " +

@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Stored values outside the range come back to the nearer end.
         ValueCase{"StoredToggleValueGoesToZero", 0, &autostart, 5, RKEY_Right, 0, "Disabled"},
         ValueCase{"StoredSpeedAboveRange", 3, &scrollspeed, 20, RKEY_Left, 9, "10 Seconds"},
-        ValueCase{"StoredSpeedBelowRange", 3, &scrollspeed, -5, RKEY_Right, 0, "1 Seconds"}),
+        ValueCase{"StoredSpeedBelowRange", 3, &scrollspeed, -5, RKEY_Right, 0, "1 Second"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MenuKeysTest, KeysWithoutAUseOnlyRedraw) {
@@ -362,16 +362,40 @@ TEST_F(MenuKeysTest, ReloadFeedlistClosesTheMenuAndSearches) {
   EXPECT_EQ(ReadFile(kOptions), OptionsRecord(screens::kQuietOptions));
 }
 
-TEST_F(MenuKeysTest, ReloadFromAHostMenuKeepsItsWayOfClosing) {
+TEST_F(MenuKeysTest, AFeedRemovedFromTheFileStaysRemovedAfterReloadAndSwitch) {
+  WriteFile(kFeedList,
+            "http://127.0.0.1:9/one.xml;1\nhttp://127.0.0.1:9/two.xml;1\n"
+            "http://127.0.0.1:9/three.xml;1");
   Boot();
-  activemode = 0;  // Passive, so that action mode can end under the ticker
+  ASSERT_EQ(availablelists, 3);
+  // The user deletes the second line in an editor, then reloads the list.
+  WriteFile(kFeedList, "http://127.0.0.1:9/one.xml;1\nhttp://127.0.0.1:9/three.xml;1");
+  ShowMenu(0);
+  selecteditem = 8;  // Reload Feedlist
+  Press(RKEY_Ok);
+  ASSERT_EQ(menuisActive, 0);
+  EXPECT_EQ(availablelists, 2);
+  // Then switches the first feed off on the feed-list page.
+  ShowMenu(0);
+  selecteditem = 9;  // Show Feedlist
+  Press(RKEY_Ok);
+  ASSERT_EQ(activeoptions, 2);
+  selecteditem = 0;
+  Press(RKEY_Ok);
+  EXPECT_EQ(ReadFile(kFeedList), "http://127.0.0.1:9/one.xml;0\nhttp://127.0.0.1:9/three.xml;1");
+}
+
+TEST_F(MenuKeysTest, ReloadFromAHostMenuEndsTheHostMenusWayOfClosing) {
+  Boot();
+  activemode = 0;  // Passive, so that action mode could end under the ticker
   rx::Launcher(2);
+  ASSERT_EQ(tmscmenu, 1);
   selecteditem = 8;
   EXPECT_FALSE(Press(RKEY_Ok));
   EXPECT_EQ(titleinfo, 1);  // the ticker started (with the no-news notice)
-  EXPECT_EQ(tmscmenu, 1);
-  // Shown with items and opened with the menu key, the menu now closes the
-  // host-menu way: the ticker stays as it was and action mode ends.
+  EXPECT_EQ(tmscmenu, 0);
+  // Shown with items and opened with the menu key, the menu closes the
+  // ticker's way: the first item rolls in and action mode goes on.
   Store(Items(3));
   StartAction();
   currenttitle = 2;
@@ -380,11 +404,11 @@ TEST_F(MenuKeysTest, ReloadFromAHostMenuKeepsItsWayOfClosing) {
   ASSERT_EQ(menuisActive, 1);
   Mark();
   Press(RKEY_Exit);
-  EXPECT_EQ(tmscmenu, 0);
-  EXPECT_EQ(currenttitle, 2);
-  EXPECT_EQ(CountContaining("\"Title 0\""), 0u);
+  EXPECT_EQ(menuisActive, 0);
+  EXPECT_EQ(currenttitle, 0);
+  EXPECT_GT(CountContaining("\"Title 0\""), 0u);
   rx::AdvanceTicks(1);
-  EXPECT_EQ(actionmode, 0);
+  EXPECT_EQ(actionmode, 1);
 }
 
 }  // namespace
