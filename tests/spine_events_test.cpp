@@ -766,7 +766,6 @@ INSTANTIATE_TEST_SUITE_P(
                                [](ZeroDeadlineTest &) { return actionmode == 0; }}),
     [](const auto &info) { return std::string(info.param.name); });
 
-
 // [SECTION] Feeds through the whole receiver
 
 TEST_F(EventTest, AtomFeedsReachTheTickerAndTheInfoWindowAndUpdate) {
