@@ -89,7 +89,8 @@ std::string DiskRoot();  // the disk's host folder, absolute, no trailing '/'
 bool HostFolder(const std::string &diskFolder, std::string *host);
 std::string CurrentFolder();  // disk path, "/" at the start
 
-// [SECTION] Live loop (liveloop.cpp)
+// [SECTION] Live loop (liveloop.cpp) and processes (process.cpp)
 void ResetLive();
+void ResetProcesses();  // programs may start again (after EndPrograms)
 
 }  // namespace rx

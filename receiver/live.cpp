@@ -32,12 +32,22 @@ namespace {
 
 // [SECTION] Signals: Ctrl-C and SIGTERM end the receiver, a second one at
 // once; a browser that goes away must not end it through SIGPIPE.
+//
+// The first signal ends the running program (wget's whole process group)
+// at once and lets no other start, so that the search the TAP may be in
+// returns within moments; the TAP then gets the host menu's end. A second
+// one kills the running program too before the receiver goes: nothing is
+// left running without its parent.
 
 int quitPipe[2] = {-1, -1};
 std::atomic<int> quitSignals{0};
 
 void OnQuitSignal(int) {
-  if (quitSignals.fetch_add(1) > 0) _exit(130);
+  if (quitSignals.fetch_add(1) > 0) {
+    rx::KillRunningPrograms();
+    _exit(130);
+  }
+  rx::EndPrograms();
   char byte = 1;
   ssize_t ignored = write(quitPipe[1], &byte, 1);
   (void)ignored;
@@ -111,6 +121,7 @@ void RunTap(TapThread &tap) {
     tap.wake.wait(lock, [&] { return tap.quit || tap.reloads != seenReloads; });
     if (tap.quit) break;
   }
+  rx::EndFromHostMenu();
   rx::Shutdown();
   tap.done = true;
 }

@@ -28,11 +28,23 @@ void ResetLive() {
   stopRequested = false;
 }
 
-// Push - one post for the live loop (any thread).
+// Push - one post for the live loop (any thread). At most one reload
+// waits: a reload asked for while one is pending only changes its language,
+// so that a burst of reloads (each a TAP_Main with its search) cannot hold
+// the keys and host-menu events queued behind it.
 static void Push(Post post) {
   {
     std::lock_guard<std::mutex> lock(postMutex);
-    if (posts.size() < 1024) posts.push_back(post);
+    bool merged = false;
+    if (post.kind == Post::kReload) {
+      for (Post &waiting : posts) {
+        if (waiting.kind == Post::kReload) {
+          waiting.a = post.a;
+          merged = true;
+        }
+      }
+    }
+    if (!merged && posts.size() < 1024) posts.push_back(post);
   }
   posted.notify_all();
 }
@@ -98,6 +110,12 @@ void RunLive() {
     posted.wait_until(lock, next, [] { return stopRequested || !posts.empty(); });
   }
   stopRequested = false;
+}
+
+// EndFromHostMenu - the receiver is ending: a running TAP gets its end as
+// when the host menu ends it (sub-command 1), on the TAP's thread.
+void EndFromHostMenu() {
+  if (TapRunning()) Launcher(1);
 }
 
 }  // namespace rx

@@ -112,6 +112,14 @@ void PostReload(int lang);  // unload, set the language, load the TAP from the d
 // Blocks until a frame newer than `seen` is synced or timeoutMs passes;
 // returns the current frame number.
 uint64_t WaitFrame(uint64_t seen, int timeoutMs);
+// After RunLive, on the TAP's thread: a TAP that still runs gets the host
+// menu's end (sub-command 1), as when the user ends it there.
+void EndFromHostMenu();
+// The receiver is ending (any thread): the running program's process group
+// is killed and no program starts until the next Boot.
+void EndPrograms();
+// Kills the running program's process group; safe in a signal handler.
+void KillRunningPrograms();
 // Called (on the TAP's thread) for every new journal line.
 void OnJournal(std::function<void(const std::string &)> listener);
 

@@ -558,9 +558,9 @@ TEST_F(Parser, ParserComplaintsGoToTheJournal) {
 TEST_F(Parser, BadInput) {
   const std::string good = Rss("Good", 2);
   std::string deep = "<rss><channel><title>D</title><description>c</description>";
-  for (int i = 0; i < 100000; i++) deep += "<a>";
+  for (int i = 0; i < 100000; i++) deep += "<ab>";
   std::string deepClosed = deep;
-  for (int i = 0; i < 100000; i++) deepClosed += "</a>";
+  for (int i = 0; i < 100000; i++) deepClosed += "</ab>";
   deepClosed += "<item><title>T</title><description>d</description></item></channel></rss>";
   struct {
     const char *name;
