@@ -118,8 +118,8 @@ def main():
             duration(ours), "feedparser %s" % duration(fp), "%.0fx faster" % (fp / ours),
             ">= 100x faster", fp / ours >= 100, note)
         row("parse half of RSStoArray, %s" % label, wall, duration(ours),
-            "Mini-XML alone %s" % duration(mxml), "%.2fx" % (ours / mxml), "<= 2x",
-            ours / mxml <= 2)
+            "Mini-XML alone %s" % duration(mxml), "%.2fx" % (ours / mxml), "<= 1.6x",
+            ours / mxml <= 1.6)
 
     # [SECTION] What a text costs the parser against its size
     cost = {r["name"]: r for r in load(work, "cost.json")}
@@ -162,7 +162,7 @@ def main():
         "4x the text: linear gives 4x, quadratic 16x")
     row("cleanXML, 40 KB text dense with patterns", "instructions (callgrind)",
         count(dense40_ir), "10 KB dense %s" % count(dense_ir), "%.2fx" % (dense40_ir / dense_ir),
-        "report", None)
+        "<= 4.4x", dense40_ir / dense_ir <= 4.4, "4x the text: linear gives 4x")
     row("texttolines, 10 KB text", wall, duration(micro["BM_texttolines"]))
     row("ShowInfo, one page of a 10 KB text", wall, duration(micro["BM_ShowInfoPage"]))
 

@@ -6,6 +6,7 @@
 #ifndef NOVTI_FEEDS_FEEDS_H
 #define NOVTI_FEEDS_FEEDS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #define FEEDLISTFILE "feed.lst"
@@ -70,6 +71,11 @@ void cleanXML(char *dst, const char *src);
 int strReplace(char *str, const char *pattern, const char *replacement);
 void stripTags(char *str);
 void trim(char *str);
+/* The scan for continuation bytes of UTF-8 (0x80 to 0xBF) that cleanXML
+ * uses, eight bytes at a time, and its byte-wise twin that the tests take
+ * as the reference: the first such byte of text[from, len), or len. */
+size_t ContinuationWords(const char *text, size_t from, size_t len);
+size_t ContinuationPlain(const char *text, size_t from, size_t len);
 
 /* [SECTION] New-item detection (newitems.cpp) */
 int isNew(const char *title, const char *text);

@@ -58,6 +58,29 @@ TEST(Feedcheck, FixtureFiles) {
           "e\"}\n");
 }
 
+TEST(Feedcheck, ShowsTheCleanedNamesAndTexts) {
+  const std::string blog = feeds_test::FixturePath("feed_wordpress_content.xml");
+  const std::string podcast = feeds_test::FixturePath("feed_podcast_emoji.xml");
+  Result r = RunFeedcheck({blog, podcast});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "feed " + blog +
+                ": 1 (parsed as RSS, UTF-8, 2 items)\n"
+                "{\"index\":0,\"source\":\"Caf\xC3\xA9 & Co\",\"title\":\"It's Rhubarb Season "
+                "- Here's My \\\"Lazy\\\" Crumble\",\"text\":\"It's here at last.\\n You'll "
+                "need:\\n 500 g rhubarb\\n 100 g sugar\\n \\n The oven does the rest.\\n Out "
+                "of the oven it goes - enjoy!\"}\n"
+                "{\"index\":1,\"source\":\"Caf\xC3\xA9 & Co\",\"title\":\"Five tips for "
+                "'proper' custard\",\"text\":\"Tip one\\n Don't rush it ... really.\"}\n"
+                "feed " +
+                podcast +
+                ": 1 (parsed as RSS, UTF-8, 2 items)\n"
+                "{\"index\":2,\"source\":\"Kitchen Talk\",\"title\":\"LIVE: Ask us "
+                "anything\",\"text\":\"Questions from you and answers from us\"}\n"
+                "{\"index\":3,\"source\":\"Kitchen Talk\",\"title\":\"Episode 12 - "
+                "Bread\",\"text\":\"Flour, water, time.\\n That's all\"}\n");
+}
+
 TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
   // The other formats and encodings, and the texts that give 0.
   novti_test::TempDir dir;
