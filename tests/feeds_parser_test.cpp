@@ -134,6 +134,8 @@ TEST_F(Parser, Windows1252Feed) {
       "<item><title>Zitat</title><description>\xE2\x80\x9C"
       "oben\xE2\x80\x9D \xE2\x80\x98"
       "einfach\xE2\x80\x99 Ende</description></item></channel></rss>";
+  EXPECT_STREQ(Feed[0].text, "Preis: EUR 5 \"unten\" - Strich");
+  EXPECT_STREQ(Feed[1].text, "\"oben\" 'einfach' Ende");
   std::string fromCp1252[2] = {Feed[0].text, Feed[1].text};
   EXPECT_NE(fromCp1252[0].find("\"unten\" - Strich"), std::string::npos) << fromCp1252[0];
   availablefeeds = 0;
