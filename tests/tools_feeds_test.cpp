@@ -284,6 +284,39 @@ TEST_F(FeedsTool, ThePageAnnouncingAFeedDecidesWhichIsChecked) {
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList)) << "check saves nothing";
 }
 
+TEST_F(FeedsTool, AFeedWithoutItemsIsCalledAFeed) {
+  // Each parses as its format but gives no item; the page gives none for
+  // want of being a feed at all.
+  server.Route("/empty.rss",
+               "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Quiet</title>"
+               "<description>Nothing yet</description><description>x</description>"
+               "</channel></rss>");
+  server.Route("/untitled.atom",
+               "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Quiet</title>"
+               "<entry><summary>an entry without a title</summary></entry></feed>",
+               "application/atom+xml");
+  server.Route("/announces.rss",
+               "<rss><channel><title>Q</title><description>a</description><description>b"
+               "</description><link rel=\"alternate\" type=\"application/rss+xml\" "
+               "href=\"/dead.rss\"/></channel></rss>");
+  server.Route("/plain.html", Fixture("site_announces_none.html"), "text/html");
+  struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {"/empty.rss", "a feed without items, and no feed announced"},
+      {"/untitled.atom", "a feed without items, and no feed announced"},
+      {"/announces.rss", "a feed without items, and the feeds it announces do not work (" +
+                             Url("/dead.rss") + ": download failed (wget exit 8))"},
+      {"/plain.html", "not a feed, and no feed announced"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    ToolResult r = Feeds({"check", Url(c.path)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "refused " + Url(c.path) + ": " + c.reason + "\n") << r.err;
+  }
+}
+
 TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
   Serve();
   server.Route("/big.html", std::string(10 * 1024 * 1024, 'x'), "text/html");

@@ -160,8 +160,10 @@ Outcome Check(const std::string &address, const std::vector<std::string> &skip) 
   std::string page;
   if (!FetchPage(address, &page)) return out;
   std::vector<std::string> announced = AnnouncedFeeds(page, address);
+  // A feed that parsed but gave no items is still a feed, and is called so.
+  const std::string what = outcome == DOWNLOAD_PARSED ? "a feed without items" : "not a feed";
   if (announced.empty()) {
-    out.reason = "not a feed, and no feed announced";
+    out.reason = what + ", and no feed announced";
     return out;
   }
   std::string tried;
@@ -189,7 +191,7 @@ Outcome Check(const std::string &address, const std::vector<std::string> &skip) 
     tried += (tried.empty() ? "" : "; ") + feed + ": " + problem;
   }
   out.feed = address;
-  out.reason = "not a feed, and the feeds it announces do not work (" + tried + ")";
+  out.reason = what + ", and the feeds it announces do not work (" + tried + ")";
   return out;
 }
 
