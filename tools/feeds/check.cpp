@@ -57,9 +57,9 @@ bool StartChecks(std::string *why) {
   return true;
 }
 
-// While it lives, standard output goes to standard error: the download
-// prints the rewritten address of a "feed://" one, and standard output is
-// the tool's own.
+// While it lives, standard output goes to standard error: standard output
+// is the tool's own (the page reads its JSON lines), and nothing that the
+// feed code or a program it runs may write there must land between them.
 class StdoutAside {
  public:
   StdoutAside() {
