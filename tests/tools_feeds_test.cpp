@@ -284,6 +284,30 @@ TEST_F(FeedsTool, ThePageAnnouncingAFeedDecidesWhichIsChecked) {
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList)) << "check saves nothing";
 }
 
+TEST_F(FeedsTool, APageGetsTenOfTheFeedsItAnnouncesChecked) {
+  // Eleven dead feeds before a working one: a page cannot make the check
+  // download feed after feed without end.
+  server.Route("/feeds/f.rss", Fixture("feed_rss2.xml"));
+  std::string head, tried;
+  for (int i = 1; i <= 11; i++) {
+    std::string dead = "/dead" + std::to_string(i) + ".rss";
+    head += "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"" + dead + "\">";
+    if (i <= 10) tried += (i > 1 ? "; " : "") + Url(dead) + ": download failed (wget exit 8)";
+  }
+  head += "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feeds/f.rss\">";
+  server.Route("/site/page.html", "<html><head>" + head + "</head><body>x</body></html>",
+               "text/html");
+  ToolResult r = Feeds({"check", Url("/site/page.html")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "refused " + Url("/site/page.html") +
+                       ": not a feed, and the feeds it announces do not work (" + tried + ")\n")
+      << r.err;
+  for (const auto &request : server.Requests()) {
+    EXPECT_NE(request.path, "/dead11.rss");
+    EXPECT_NE(request.path, "/feeds/f.rss");
+  }
+}
+
 TEST_F(FeedsTool, AFeedWithoutItemsIsCalledAFeed) {
   // Each parses as its format but gives no item; the page gives none for
   // want of being a feed at all.

@@ -25,6 +25,9 @@ namespace {
 constexpr const char kProgramFiles[] = "/ProgramFiles";
 constexpr const char kPageFile[] = "novti-page.html";
 constexpr uint32_t kMaxDownload = 4u * 1024u * 1024u;  // as a search's downloads
+// A page is outside input: of the feeds it announces, only so many are
+// checked, so that it cannot have the check download without end.
+constexpr size_t kMaxAnnounced = 10;
 
 std::string checkDisk;  // the temporary disk; empty until the first check
 
@@ -160,6 +163,7 @@ Outcome Check(const std::string &address, const std::vector<std::string> &skip) 
   std::string page;
   if (!FetchPage(address, &page)) return out;
   std::vector<std::string> announced = AnnouncedFeeds(page, address);
+  if (announced.size() > kMaxAnnounced) announced.resize(kMaxAnnounced);
   // A feed that parsed but gave no items is still a feed, and is called so.
   const std::string what = outcome == DOWNLOAD_PARSED ? "a feed without items" : "not a feed";
   if (announced.empty()) {
