@@ -120,6 +120,35 @@ TEST_F(FeedsTool, ImportAddsTheFeedsThatWorkAndExportGivesTheListBack) {
   EXPECT_EQ(List(other.path()), three);
 }
 
+TEST_F(FeedsTool, ImportReadsTheEncodingsOfOpmlFiles) {
+  Serve();
+  const std::string body =
+      "<opml version=\"1.0\"><head><title>Caf\xE9</title></head><body>"
+      "<outline text=\"Caf\xE9 news\" xmlUrl=\"" +
+      Url("/rss.xml") + "\"/></body></opml>\n";
+  auto utf8 = [](std::string s) {
+    size_t at;
+    while ((at = s.find('\xE9')) != std::string::npos) s.replace(at, 1, "\xC3\xA9");
+    return s;
+  };
+  struct Case {
+    const char *name;
+    std::string text;
+  } cases[] = {
+      {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + utf8(body)},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n" + utf8(body)},
+      {"ISO 8859-1 as declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    novti_test::WriteDiskFile(disk.path(), "/subscriptions.opml", c.text);
+    ToolResult r = Feeds({"import", "--check", disk.path() + "/subscriptions.opml"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "would add " + Url("/rss.xml") + ": 3 items, first headline: First headline\n");
+  }
+}
+
 TEST_F(FeedsTool, ExportKeepsAFeedSwitchedOffThroughAnImport) {
   Serve();
   WriteList(Url("/rss.xml") + ";0\n" + Url("/gone.xml") + ";1");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "feeds/feeds.h"
 #include "tools/feeds/feeds_tool.h"
 
 namespace feeds_tool {
@@ -48,9 +49,12 @@ const char *Whitespace(mxml_node_t *node, int where) {
 }  // namespace
 
 bool ReadOpml(const std::string &text, std::vector<Outline> *outlines, std::string *why) {
+  // Mini-XML reads UTF-8 only; a list that declares ISO 8859-1 is turned
+  // into UTF-8 first, as the feed parser does with such a feed.
+  const std::string utf8 = DeclaresISO8859(text.c_str()) ? Latin1ToUtf8(text) : text;
   lastError.clear();
   mxmlSetErrorCallback(KeepError);
-  mxml_node_t *tree = mxmlLoadString(nullptr, text.c_str(), MXML_OPAQUE_CALLBACK);
+  mxml_node_t *tree = mxmlLoadString(nullptr, utf8.c_str(), MXML_OPAQUE_CALLBACK);
   mxmlSetErrorCallback(nullptr);
   if (!tree) {
     *why = "not XML" + (lastError.empty() ? "" : ": " + lastError);
