@@ -164,6 +164,27 @@ TEST_F(FeedsTool, ExportKeepsAFeedSwitchedOffThroughAnImport) {
   EXPECT_EQ(List(other.path()), Url("/rss.xml") + ";0");
 }
 
+TEST_F(FeedsTool, ExportIsUtf8AlsoForAnAddressWrittenInIso8859) {
+  // A line written by hand in ISO 8859-1: its byte goes out as wget sends
+  // it, percent-encoded, so the document stays UTF-8 and imports again.
+  const std::string latin1 = "http://127.0.0.1:9/gr\xFCn.xml";
+  const std::string encoded = "http://127.0.0.1:9/gr%FCn.xml";
+  const std::string utf8 = "http://127.0.0.1:9/gr\xC3\xBCn.xml";  // stays as it is
+  WriteList(latin1 + ";1\n" + utf8 + ";0");
+  ToolResult r = Feeds({"export"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(IsUTF8(r.out.c_str()), 1) << r.out;
+  EXPECT_NE(r.out.find("xmlUrl=\"" + encoded + "\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("xmlUrl=\"" + utf8 + "\""), std::string::npos) << r.out;
+  novti_test::TempDir other;
+  MakeDisk(other.path());
+  novti_test::WriteDiskFile(other.path(), "/exported.opml", r.out);
+  ToolResult again = Feeds({"import", other.path() + "/exported.opml"}, other.path());
+  EXPECT_EQ(again.status, 1) << again.err;
+  EXPECT_NE(again.out.find("refused " + encoded + ": download failed"), std::string::npos)
+      << again.out << again.err;
+}
+
 TEST_F(FeedsTool, AddTakesAFeedOrASiteAndRefusesAnEleventhAndADuplicate) {
   Serve();
   ToolResult r = Feeds({"add", Url("/site/index.html")});
