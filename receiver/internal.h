@@ -48,7 +48,6 @@ bool RegionIsTop(uint16_t rgn);
 // Over-compositing of non-premultiplied ARGB: src with its alpha scaled by
 // coverage/255 over dst.
 uint32_t BlendOver(uint32_t dst, uint32_t src, unsigned coverage = 255);
-bool ReadPng(const std::string &path, std::vector<uint32_t> *pixels, int *w, int *h);  // png.cpp
 
 // [SECTION] Texts (text.cpp)
 void ResetTexts();

@@ -59,9 +59,7 @@ int main(int argc, char **argv) {
     std::vector<imagegen::EncodedImage> images = imagegen::BuildImages(fonts);
     size_t packed = 0, raw = 0;
     for (const imagegen::EncodedImage &im : images) {
-      std::vector<uint8_t> back;
-      if (!imagegen::Decompress(im.compressed, im.format ? 4 : 2, im.pixels.size(), &back) ||
-          back != im.pixels) {
+      if (!imagegen::UnpacksToItsPixels(im)) {
         std::fprintf(stderr, "novti-imagegen: %s does not unpack to its pixels\n",
                      im.header.c_str());
         return 1;

@@ -1,13 +1,12 @@
 // preview.cpp - mock screens built from the packed images, written as PNG.
 #include "preview.h"
 
-#include <png.h>
-
 #include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "canvas.h"
+#include "receiver/imagecodec.h"
 
 namespace imagegen {
 
@@ -42,11 +41,9 @@ struct Region {
 
 // The receiver's TAP_Osd_PutGd: mode 0 copies, mode 1 blends.
 void PutGd(Region &r, int x, int y, const EncodedImage &im, int mode) {
-  std::vector<uint8_t> px;
-  int bpp = im.format ? 4 : 2;
-  if (!Decompress(im.compressed, bpp, im.pixels.size(), &px)) return;
-  Canvas c =
-      im.format ? FromArgb8888(px, im.width, im.height) : FromArgb4444(px, im.width, im.height);
+  std::vector<uint32_t> px = Unpack(im);
+  if (px.empty()) return;
+  Canvas c = FromArgb(px, im.width, im.height);
   for (int j = 0; j < im.height; ++j)
     for (int i = 0; i < im.width; ++i) {
       int tx = x + i, ty = y + j;
@@ -222,32 +219,15 @@ Canvas Zoom(const std::vector<EncodedImage> &im) {
 }
 
 bool WritePng(const std::string &path, const Canvas &c) {
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, c.width(), c.height(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(size_t(c.width()) * 3);
-  for (int y = 0; y < c.height(); ++y) {
+  std::vector<uint32_t> argb(size_t(c.width()) * c.height());
+  for (int y = 0; y < c.height(); ++y)
     for (int x = 0; x < c.width(); ++x) {
       const Rgba &p = c.at(x, y);
-      row[3 * x] = uint8_t(std::lround(p.r * 255));
-      row[3 * x + 1] = uint8_t(std::lround(p.g * 255));
-      row[3 * x + 2] = uint8_t(std::lround(p.b * 255));
+      argb[size_t(y) * c.width() + x] = 0xFF000000u | uint32_t(std::lround(p.r * 255)) << 16 |
+                                        uint32_t(std::lround(p.g * 255)) << 8 |
+                                        uint32_t(std::lround(p.b * 255));
     }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return rx::WritePngFile(path, argb.data(), c.width(), c.height());
 }
 
 }  // namespace
