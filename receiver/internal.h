@@ -23,9 +23,8 @@ constexpr int kMaxOpenFiles = 8;  // TAP_Hdd_Fopen fails beyond this
 void ResetJournal();
 void Record(const std::string &line);   // a journal record only (draw calls, regions, syncs)
 void LogLine(const std::string &line);  // a record that TakeLog and OnJournal also see
-std::string Latin1ToUtf8(const std::string &latin1);
-std::string Hex(uint32_t value);                  // "0x10021"
-std::string Hex8(uint32_t value);                 // "0xFFFFFFE0"
+std::string Hex(uint32_t value);        // "0x10021"
+std::string Hex8(uint32_t value);       // "0xFFFFFFE0"
 std::string JsonString(const std::string &utf8);  // quoted and escaped
 
 // [SECTION] Clock (clock.cpp)

@@ -115,6 +115,9 @@ void OnJournal(std::function<void(const std::string &)> listener);
 // exit status is 0 unless a command failed.
 int RunScript(std::istream &in, std::ostream &out);
 
+// ISO 8859-1 text, the TAP's, as UTF-8 (for what a front end or tool shows).
+std::string Latin1ToUtf8(const std::string &latin1);
+
 // Key names of the script runner and the web page ("ok", "exit", ...).
 bool KeyByName(const std::string &name, uint32_t *code);
 std::vector<std::pair<std::string, uint32_t>> KeyNames();

@@ -13,6 +13,7 @@
 //
 // Exit status: 0 when every feed was parsed, 1 when one was not, 2 for a
 // wrong command line.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,30 +37,14 @@ namespace {
 // The cap of a download, for files as for addresses.
 constexpr size_t kMaxFeedBytes = 4u * 1024u * 1024u;
 
-// JsonString - an ISO 8859-1 text as a JSON string in UTF-8.
-std::string JsonString(const char *text) {
-  std::string out = "\"";
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
-    unsigned char c = *p;
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else if (c >= 0x80) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
+// ItemJson - one stored item as a JSON object in UTF-8, its fields in the
+// documented order.
+std::string ItemJson(int index) {
+  nlohmann::ordered_json item = {{"index", index},
+                                 {"source", rx::Latin1ToUtf8(Feed[index].source)},
+                                 {"title", rx::Latin1ToUtf8(Feed[index].title)},
+                                 {"text", rx::Latin1ToUtf8(Feed[index].text)}};
+  return item.dump();
 }
 
 bool IsAddress(const std::string &source) {
@@ -152,11 +138,7 @@ bool RunPass(const std::vector<std::string> &sources, int mode) {
       allParsed = false;
     }
     std::cout << ")\n";
-    for (int k = first; k < availablefeeds; k++) {
-      std::cout << "{\"index\":" << k << ",\"source\":" << JsonString(Feed[k].source)
-                << ",\"title\":" << JsonString(Feed[k].title)
-                << ",\"text\":" << JsonString(Feed[k].text) << "}\n";
-    }
+    for (int k = first; k < availablefeeds; k++) std::cout << ItemJson(k) << "\n";
     std::cout.flush();
   }
   if (count >= COUNTWRAP) count = 0;  // as at the end of every search
@@ -173,21 +155,24 @@ int Usage() {
 
 int main(int argc, char **argv) {
   bool update = false;
-  std::vector<std::string> sources;
-  for (int i = 1; i < argc; i++) {
-    std::string arg = argv[i];
-    if (arg == "--update") {
-      update = true;
-    } else if (arg == "-h" || arg == "--help") {
-      Usage();
-      return 0;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      std::cerr << "novti-feedcheck: unknown option " << arg << "\n";
-      return Usage();
-    } else if (arg != "--") {
-      sources.push_back(arg);
+  static const option kOptions[] = {
+      {"update", no_argument, nullptr, 'u'},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+    switch (c) {
+      case 'u':
+        update = true;
+        break;
+      case 'h':
+        Usage();
+        return 0;
+      default:  // getopt_long has named the option
+        return Usage();
     }
   }
+  std::vector<std::string> sources(argv + optind, argv + argc);
   if (sources.empty() || sources.size() > MAXLISTS) return Usage();
   for (const auto &source : sources) {
     if (source.size() >= sizeof feedlist[0].url) {
