@@ -393,10 +393,8 @@ std::string InfoText(size_t length) {
 }
 
 char *DownloadCopy(const std::string &text) {
-  char *buffer = static_cast<char *>(TAP_MemAlloc(static_cast<uint32_t>(2 * text.size() + 2)));
+  char *buffer = FeedBuffer(text.data(), static_cast<uint32_t>(text.size()));
   Require(buffer != nullptr, "TAP_MemAlloc of the download buffer");
-  memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = 0;
   return buffer;
 }
 

@@ -35,6 +35,11 @@ int LastDownload(int32_t *status);
  * zero-terminated in a buffer from TAP_MemAlloc of at least 2 * length + 2
  * bytes; the function frees it. 1 when parsed, 0 when not usable. */
 int ParseFeed(char *text, const char *url, int mode);
+/* A buffer from TAP_MemAlloc as ParseFeed takes it: room for `length`
+ * bytes of a download, their conversion to UTF-8 and the parser's end bytes
+ * (2 * length + 2). The `length` bytes at `bytes` are copied in (none when
+ * `bytes` is 0) and a zero follows them; 0 when there is no memory. */
+char *FeedBuffer(const char *bytes, uint32_t length);
 
 /* [SECTION] Text cleaning (clean.cpp) */
 void cleanXML(char *dst, const char *src);

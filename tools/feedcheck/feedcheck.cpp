@@ -74,14 +74,12 @@ int ParseFile(const std::string &path, int mode, std::string *why) {
     *why = "larger than 4 MiB, a download of it is not parsed";
     return 0;
   }
-  // As RSStoArray hands it on: zero-terminated in twice its length + 2.
-  char *buf = static_cast<char *>(TAP_MemAlloc(static_cast<uint32_t>(2 * text.size() + 2)));
+  // As RSStoArray hands it on.
+  char *buf = FeedBuffer(text.data(), static_cast<uint32_t>(text.size()));
   if (!buf) {
     *why = "no memory";
     return 0;
   }
-  memcpy(buf, text.data(), text.size());
-  buf[text.size()] = 0;
   int result = ParseFeed(buf, path.c_str(), mode);
   if (!result) *why = "not a usable feed";
   return result;
