@@ -45,21 +45,6 @@ static std::string ExecutableFolder() {
   return exe.substr(0, exe.rfind('/'));
 }
 
-// FindOnPath - the host path of a program on PATH, or "".
-static std::string FindOnPath(const std::string &program) {
-  const char *path = getenv("PATH");
-  std::string list = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(':', start);
-    if (end == std::string::npos) end = list.size();
-    std::string candidate = list.substr(start, end - start) + "/" + program;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
 // InstallProgram - copies the host's program `host` (its file, links
 // followed) to `target` at mode 0644: the disk then holds the very GNU wget
 // the host runs, started by the process call without a launcher or a shell

@@ -117,6 +117,9 @@ int RunScript(std::istream &in, std::ostream &out);
 
 // ISO 8859-1 text, the TAP's, as UTF-8 (for what a front end or tool shows).
 std::string Latin1ToUtf8(const std::string &latin1);
+// The host path of a program on PATH, or "" (the host's wget, the
+// firmware's programs).
+std::string FindOnPath(const std::string &program);
 
 // Key names of the script runner and the web page ("ok", "exit", ...).
 bool KeyByName(const std::string &name, uint32_t *code);

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "tests/receiver_support.h"
 
@@ -174,11 +173,7 @@ TEST_F(RxDiskTest, BootCreatesTheDiskAndInstallsWgetWhenMissing) {
   rx::Boot(c);
   std::string wget = novti_test::ReadDiskFile(c.disk, "/ProgramFiles/wget");
   // The host's GNU wget itself, byte for byte, found on PATH.
-  std::string hostWget;
-  std::stringstream path(getenv("PATH") ? getenv("PATH") : "");
-  for (std::string folder; hostWget.empty() && std::getline(path, folder, ':');)
-    if (!folder.empty() && access((folder + "/wget").c_str(), X_OK) == 0)
-      hostWget = folder + "/wget";
+  std::string hostWget = rx::FindOnPath("wget");
   ASSERT_FALSE(hostWget.empty());
   std::ifstream in(hostWget, std::ios::binary);
   std::string host((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
