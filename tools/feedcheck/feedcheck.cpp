@@ -37,6 +37,20 @@ namespace {
 // The cap of a download, for files as for addresses.
 constexpr size_t kMaxFeedBytes = 4u * 1024u * 1024u;
 
+// The report goes to the standard output the tool was started with; main
+// then points descriptor 1 at standard error, so that nothing else in the
+// process (the application's code, a library) mixes into its lines.
+int reportFd = 1;
+
+// Report - the lines of one feed, written whole.
+void Report(const std::string &lines) {
+  for (size_t done = 0; done < lines.size();) {
+    ssize_t n = write(reportFd, lines.data() + done, lines.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
 // ItemJson - one stored item as a JSON object in UTF-8, its fields in the
 // documented order.
 std::string ItemJson(int index) {
@@ -110,8 +124,10 @@ bool RunPass(const std::vector<std::string> &sources, int mode) {
   for (size_t i = 0; i < sources.size(); i++) {
     const std::string &name = sources[i];
     const char *prefix = mode == 1 ? "update feed " : "feed ";
+    std::ostringstream out;
     if (availablefeeds >= MAXFEEDS) {
-      std::cout << prefix << name << ": not visited (the store holds " << MAXFEEDS << " items)\n";
+      out << prefix << name << ": not visited (the store holds " << MAXFEEDS << " items)\n";
+      Report(out.str());
       continue;
     }
     int first = availablefeeds;
@@ -127,17 +143,17 @@ bool RunPass(const std::vector<std::string> &sources, int mode) {
     std::string detail = result ? "" : LastParserMessage();
     if (!detail.empty() && why == "not a usable feed") why += ": " + detail;
     int stored = availablefeeds - first;
-    std::cout << prefix << name << ": " << result << " (";
+    out << prefix << name << ": " << result << " (";
     if (result) {
-      std::cout << "parsed, " << stored << (mode == 1 ? " new" : "")
-                << (stored == 1 ? " item" : " items");
+      out << "parsed, " << stored << (mode == 1 ? " new" : "")
+          << (stored == 1 ? " item" : " items");
     } else {
-      std::cout << why;
+      out << why;
       allParsed = false;
     }
-    std::cout << ")\n";
-    for (int k = first; k < availablefeeds; k++) std::cout << ItemJson(k) << "\n";
-    std::cout.flush();
+    out << ")\n";
+    for (int k = first; k < availablefeeds; k++) out << ItemJson(k) << "\n";
+    Report(out.str());
   }
   if (count >= COUNTWRAP) count = 0;  // as at the end of every search
   return allParsed;
@@ -178,6 +194,12 @@ int main(int argc, char **argv) {
                 << "...\n";
       return 2;
     }
+  }
+
+  reportFd = dup(1);
+  if (reportFd < 0 || dup2(2, 1) < 0) {
+    std::cerr << "novti-feedcheck: cannot set up the standard output\n";
+    return 1;
   }
 
   const char *base = getenv("TMPDIR");
