@@ -3,9 +3,9 @@
  * application after TAP_Main), the idle scheduler that runs every timer,
  * and action mode.
  *
- * Timers are ticks compared unsigned; 0 means not armed. Each test reads
- * the tick anew, since the operations the scheduler calls (searches,
- * roll-ins) take time themselves.
+ * Timers are ticks compared as signed differences, so they hold across the
+ * tick's wrap; 0 means not armed. Each test reads the tick anew, since the
+ * operations the scheduler calls (searches, roll-ins) take time themselves.
  */
 #include "app/app.h"
 #include "app/state.h"
@@ -13,23 +13,24 @@
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
 #include "platform/tap.h"
+#include "settings/settings.h"
 
 /* [SECTION] Action mode */
 
 /* StartAction - starts or extends action mode by ten seconds. */
 void StartAction(void) {
   actionmode = 1;
-  actiontick = TAP_GetTick() + 1000;
+  actiontick = TickAfter(TAP_GetTick(), 1000);
 }
 
 /* ArmedAndReached - the timer is armed and the tick is at or past it. */
 static int ArmedAndReached(uint32_t timer) {
-  return timer != 0 && TAP_GetTick() >= timer;
+  return timer != 0 && TickReached(TAP_GetTick(), timer);
 }
 
 /* ArmedAndPassed - the timer is armed and the tick is strictly past it. */
 static int ArmedAndPassed(uint32_t timer) {
-  return timer != 0 && TAP_GetTick() > timer;
+  return timer != 0 && TickPassed(TAP_GetTick(), timer);
 }
 
 /* ShowFirstItem - the first item in action mode, or the no-news notice. */
@@ -69,7 +70,7 @@ static void UpdateSearch(void) {
     }
   }
   /* Read after the search; minutes to ticks in unsigned arithmetic. */
-  updatetick = TAP_GetTick() + (uint32_t)updatedurationtime * 6000u;
+  updatetick = TickAfter(TAP_GetTick(), (uint32_t)updatedurationtime * 6000u);
 }
 
 /* EndOrHoldAction - ends action mode when its time has come, else keeps
@@ -107,10 +108,12 @@ static void TickerStep(void) {
 void IdleScheduler(void) {
   if (ArmedAndReached(debugtick)) HideLog();
 
-  if (ArmedAndReached(updatetick)) UpdateSearch();
+  /* A search that falls due under the settings menu would draw over it; it
+   * waits, armed, for the first idle event after the menu has closed. */
+  if (menuisActive != 1 && ArmedAndReached(updatetick)) UpdateSearch();
   if (doupdate == 0) updatetick = 0;
 
-  if (ArmedAndPassed(autostarttick)) {
+  if (menuisActive != 1 && ArmedAndPassed(autostarttick)) {
     autostarttick = 0;
     SearchAndShowTicker();
   }
@@ -123,13 +126,14 @@ void IdleScheduler(void) {
     TickerStep();
   }
 
-  /* Open screens keep the keys; so does a shown ticker in Active mode. */
+  /* Open screens keep the keys; so does a ticker showing an item in Active
+   * mode. The no-news notice (hidetick armed) leaves action mode off. */
   if (fullinfo == 1) {
     StartAction();
   } else if (menuisActive == 1) {
     StartAction();
   }
-  if (activemode == 1 && titleinfo == 1) StartAction();
+  if (activemode == 1 && titleinfo == 1 && hidetick == 0) StartAction();
 }
 
 /* [SECTION] Event handler */
@@ -140,7 +144,10 @@ static uint32_t HostMenu(uint32_t command) {
     case 0:
       return 0;
     case 1:
-      TAP_Exit(); /* at once: nothing is closed or saved */
+      /* At once: nothing is closed. Only changes made in an open menu are
+       * saved, since its close would have saved them. */
+      if (menuisActive == 1) SaveOptions();
+      TAP_Exit();
       return 1;
     case 2:
       tmscmenu = 1;

@@ -40,7 +40,7 @@ static uint32_t TickerKey(uint32_t key) {
     } else {
       /* A second press within a second of the last draw also reaches the
        * firmware, once the ticker is gone and action mode has ended. */
-      if (TAP_GetTick() < sendtick) sendkey = 1;
+      if (sendtick != 0 && !TickReached(TAP_GetTick(), sendtick)) sendkey = 1;
       if (fullinfo == 1) HideInfo();
       HideTicker();
     }

@@ -92,7 +92,7 @@ extern "C" int32_t TAP_Main(void) {
   if (GetUptime() < 2000) {
     /* The tick runs from boot as well: this is the tick 20 s after boot. */
     uint32_t now = TAP_GetTick();
-    autostarttick = now - GetUptime() + 2000;
+    autostarttick = TickAfter(now - GetUptime(), 2000);
     return 1;
   }
 

@@ -88,7 +88,7 @@ static void CloseMenu(void) {
   HideMenu();
   if (tmscmenu != 0) {
     tmscmenu = 0;
-    actiontick = TAP_GetTick();
+    actiontick = TickAfter(TAP_GetTick(), 0);
     return;
   }
   if (reloadfeeds == 1) {
@@ -120,6 +120,10 @@ static void OptionsPageKey(uint32_t key) {
       break;
     case RKEY_Ok:
       if (selecteditem == ROW_RELOAD) {
+        /* The search starts a ticker run of its own: a menu opened from the
+         * host menu is over, and the next one opened from the ticker must
+         * close the ticker's way. */
+        tmscmenu = 0;
         ReloadList();
         HideMenu();
         SearchAndShowTicker();

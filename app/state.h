@@ -11,6 +11,12 @@
  *
  * Ticks are unsigned hundredths of a second from TAP_GetTick; a tick variable
  * holding 0 is not armed. Flags hold 0 or 1. Texts are ISO 8859-1.
+ *
+ * The tick wraps round to 0 after 2^32 hundredths (497 days), and receivers
+ * run for years. A deadline is therefore compared as the signed difference
+ * of two ticks (TickReached, TickPassed), which holds across the wrap for
+ * any delay below 248 days, and a timer is never armed with 0, which would
+ * mean "not armed" (TickAfter).
  */
 #ifndef NOVTI_APP_STATE_H
 #define NOVTI_APP_STATE_H
@@ -60,6 +66,22 @@ extern uint32_t hidetick;       /* ticker hidden (no-news notice) */
 extern uint32_t showtick;       /* next ticker step, when strictly past */
 extern uint32_t actiontick;     /* end of action mode */
 extern uint32_t sendtick;       /* until here a second ticker key is handed on */
+
+/* TickAfter - the deadline `delay` ticks after `now`, never 0. */
+static inline uint32_t TickAfter(uint32_t now, uint32_t delay) {
+  uint32_t deadline = now + delay;
+  return deadline != 0 ? deadline : 1;
+}
+
+/* TickReached - `now` is at or past `deadline`, across the wrap. */
+static inline int TickReached(uint32_t now, uint32_t deadline) {
+  return (int32_t)(now - deadline) >= 0;
+}
+
+/* TickPassed - `now` is strictly past `deadline`, across the wrap. */
+static inline int TickPassed(uint32_t now, uint32_t deadline) {
+  return (int32_t)(now - deadline) > 0;
+}
 
 /* [SECTION] Flags */
 extern int32_t titleinfo;    /* ticker bar shown */

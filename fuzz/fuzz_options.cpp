@@ -1,8 +1,9 @@
 // fuzz_options.cpp - LoadOptions on any NOVTI.ini.
 //
 // A file of at least one 128-byte record sets the eight options from its
-// first eight bytes, signed, with a timeout below 2 read as 9; a shorter
-// file leaves them as they were. The file itself is never changed by a load.
+// first eight bytes, signed, each outside its range at the nearer end of
+// it, a timeout below 2 as 9 and any interval as stored; a shorter file
+// leaves them as they were. The file itself is never changed by a load.
 #include <cstring>
 #include <string>
 
@@ -26,6 +27,12 @@ static int32_t Minutes(int32_t updateduration) {
   return updateduration >= 0 && updateduration <= 6 ? kMinutes[updateduration] : defaultttl;
 }
 
+// A stored byte, signed, brought into low..high.
+static int32_t Within(uint8_t byte, int32_t low, int32_t high) {
+  int32_t value = (int8_t)byte;
+  return value < low ? low : value > high ? high : value;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The defaults, as at start-up.
   autostart = activemode = scrollmode = doupdate = searchsymbol = 1;
@@ -41,10 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CheckHeap(heap, "LoadOptions left memory behind");
 
   if (size >= 128) {
-    const int32_t expected[8] = {(int8_t)data[0], (int8_t)data[1],
-                                 (int8_t)data[2], (int8_t)data[3],
-                                 (int8_t)data[4], (int8_t)data[5],
-                                 (int8_t)data[6], (int8_t)data[7] < 2 ? 9 : (int8_t)data[7]};
+    const int32_t expected[8] = {
+        Within(data[0], 0, 1), Within(data[1], 0, 1),
+        Within(data[2], 0, 1), Within(data[3], 0, 9),
+        Within(data[4], 0, 2), (int8_t)data[5],
+        Within(data[6], 0, 1), (int8_t)data[7] < 2 ? 9 : Within(data[7], 2, 9)};
     const int32_t got[8] = {autostart, activemode,     scrollmode,   scrollspeed,
                             doupdate,  updateduration, searchsymbol, timeout};
     for (int i = 0; i < 8; i++) {

@@ -75,7 +75,7 @@ static void OptionValue(int row, char *out, uint32_t size) {
       TAP_SNPrint(out, size, "%s", OnOff(scrollmode, 6, 5));
       break;
     case 3:
-      TAP_SNPrint(out, size, "%d %s", scrollspeed + 1, Text(7));
+      TAP_SNPrint(out, size, "%d %s", scrollspeed + 1, Text(scrollspeed + 1 == 1 ? 15 : 7));
       break;
     case 4:
       TAP_SNPrint(out, size, "%s", Text(doupdate == 1 ? 10 : doupdate == 2 ? 11 : 2));

@@ -42,7 +42,7 @@ int ShowUpdate(int number) {
   FM_PutString(updateregion, 38, 10, 84, text, 0xFF181818u, 0, &Franklin_Gothic_Medium_14_FontData,
                0, 1);
   updateinfo = 1;
-  showupdatetick = TAP_GetTick() + 1000;
+  showupdatetick = TickAfter(TAP_GetTick(), 1000);
   TAP_Osd_Sync();
   return 1;
 }
@@ -64,14 +64,15 @@ void ShowLog(const char *text) {
   if (debugtick == 0) logregion = TAP_Osd_Create(30, 65, 660, 30, 0, OSD_Flag_Top);
   TAP_Osd_Draw3dBoxFill(logregion, 0, 0, 660, 30, 0xFF7F7F7Fu, 0xFF7F7F7Fu, 0xFF181818u);
   TAP_Osd_PutS(logregion, 3, 6, 657, text, 0xFFFFFFE0u, 0xFF181818u, 0, 0, 0, 1);
-  debugtick = TAP_GetTick() + 300;
+  debugtick = TickAfter(TAP_GetTick(), 300);
   TAP_Osd_Sync();
 }
 
 /* HideLog - removes the notice line; after a fatal error the TAP ends. */
 void HideLog(void) {
   if (debugtick != 0) TAP_Osd_Delete(logregion);
-  TAP_SysOsdControl(1, 1);
+  /* The settings menu holds element 1 off until it closes itself. */
+  if (menuisActive != 1) TAP_SysOsdControl(1, 1);
   debugtick = 0;
   TAP_Osd_Sync();
   if (tapexit == 1) TAP_Exit();

@@ -20,6 +20,9 @@
 #define TICKER_W 720
 #define TICKER_H 50
 
+#define ICON_X 22 /* the feed icon's place on the bar */
+#define ICON_Y 7
+
 #define TOPLINE_Y 2
 #define SHADOW_Y 3
 #define TEXT_RIGHT 620 /* right edge of the top line and of the title */
@@ -52,22 +55,38 @@ static const NewsItem *ItemAt(int item) {
   return &Feed[item];
 }
 
-/* CentredX - left edge that centres a text on the 720-pixel bar. A text
- * wider than the bar has no centred position; it starts at the bar's left
- * edge, so its beginning is readable and it is cut with "..." at x 620 like
- * any long name. */
-static uint32_t CentredX(const char *text) {
-  int32_t x = (TICKER_W - FM_GetStringWidth(text, &Franklin_Gothic_Medium_13_FontData)) / 2;
-  return x < 0 ? 0 : (uint32_t)x;
+/* TopWidth - a text's width in the top line's 13-pixel font. */
+static int32_t TopWidth(const char *text) {
+  return FM_GetStringWidth(text, &Franklin_Gothic_Medium_13_FontData);
 }
 
-/* DrawTopLine - a centred top-line text with its shadow one pixel to the
- * right and below it. */
+/* FitText - text into out (256 bytes), cut as the font manager cuts with
+ * an ellipsis when it is wider than `room`: whole characters off its end
+ * until the rest and "..." fit. */
+static void FitText(const char *text, int32_t room, char (&out)[256]) {
+  TAP_SPrint(out, "%s", text);
+  if (TopWidth(out) <= room) return;
+  int32_t dots = TopWidth("...");
+  size_t n = strlen(out);
+  while (n > 0 && TopWidth(out) + dots > room) out[--n] = 0;
+  if (n + 3 < 256) memcpy(out + n, "...", 4);
+}
+
+/* DrawTopLine - a top-line text with its shadow one pixel to the right and
+ * below it, centred on the 720-pixel bar. A text that does not fit there
+ * between the feed icon and the right edge (x 620) is cut to what fits
+ * between them and centred in that room, so that it never runs under the
+ * icon; the shadow stays inside the same room. */
 static void DrawTopLine(const char *text, uint32_t colour) {
-  uint32_t x = CentredX(text);
-  FM_PutString(tickerregion, x + 1, SHADOW_Y, TEXT_RIGHT, text, COLOUR_SHADOW, 0,
+  const int32_t left = ICON_X + (int32_t)_feedGd.width;
+  char shown[256];
+  FitText(text, TEXT_RIGHT - 1 - left, shown);
+  int32_t width = TopWidth(shown);
+  int32_t x = (TICKER_W - width) / 2;
+  if (x < left || x + width > TEXT_RIGHT) x = left + (TEXT_RIGHT - 1 - left - width) / 2;
+  FM_PutString(tickerregion, (uint32_t)x + 1, SHADOW_Y, TEXT_RIGHT, shown, COLOUR_SHADOW, 0,
                &Franklin_Gothic_Medium_13_FontData, 1, 0);
-  FM_PutString(tickerregion, x, TOPLINE_Y, TEXT_RIGHT, text, colour, 0,
+  FM_PutString(tickerregion, (uint32_t)x, TOPLINE_Y, TEXT_RIGHT, shown, colour, 0,
                &Franklin_Gothic_Medium_13_FontData, 1, 0);
 }
 
@@ -111,7 +130,7 @@ int ShowTicker(int item) {
     tickerregion = TAP_Osd_Create(TICKER_X, TICKER_Y, TICKER_W, TICKER_H, 0, OSD_Flag_Plane);
   }
   TAP_Osd_PutGd(tickerregion, 0, 0, &_ticker_bg_Gd, 0);
-  TAP_Osd_PutGd(tickerregion, 22, 7, actionmode == 1 ? &_feedGd : &_feed_bwGd, 0);
+  TAP_Osd_PutGd(tickerregion, ICON_X, ICON_Y, actionmode == 1 ? &_feedGd : &_feed_bwGd, 0);
 
   if (item == -1) {
     DrawTopLine(translations[9][Column()], COLOUR_TEXT);
@@ -120,7 +139,7 @@ int ShowTicker(int item) {
                  COLOUR_TEXT, 0, &Franklin_Gothic_Medium_13_FontData, 1, 1);
     FM_PutString(tickerregion, TITLE_X, SECONDLINE_Y, TEXT_RIGHT, translations[13][Column()],
                  COLOUR_TEXT, COLOUR_DARK, &Franklin_Gothic_Medium_13_FontData, 1, 1);
-    hidetick = TAP_GetTick() + 300;
+    hidetick = TickAfter(TAP_GetTick(), 300);
   } else if (item >= 0) {
     int drawItem = 1;
     if (item >= availablefeeds) {
@@ -141,6 +160,9 @@ int ShowTicker(int item) {
     }
 
     if (drawItem) {
+      /* An item replaces a no-news notice shown earlier in the pass, and
+       * with it the notice's closing time. */
+      hidetick = 0;
       /* The window follows the item the bar is about to show. The callers
        * set currenttitle to it first, except at the end of an endless pass,
        * where currenttitle still names the old item past the end. */
@@ -158,19 +180,22 @@ int ShowTicker(int item) {
     }
 
     currenttitle = item;
-    showtick = TAP_GetTick() + 100u * (uint32_t)(scrollspeed + 1);
+    showtick = TickAfter(TAP_GetTick(), 100u * (uint32_t)(scrollspeed + 1));
   }
 
   TAP_Osd_Sync();
   titleinfo = 1;
   updatetick = 0;
-  sendtick = TAP_GetTick() + 100;
+  sendtick = TickAfter(TAP_GetTick(), 100);
   return 1;
 }
 
-/* HideTicker - closes the bar, empties the news store, lets action mode end
- * at the next idle event and arms the next update search. */
+/* HideTicker - closes the bar (and an info window open over it), empties
+ * the news store, lets action mode end at the next idle event and arms the
+ * next update search. */
 void HideTicker(void) {
+  /* The window belongs to the bar's item: it never stays alone. */
+  if (fullinfo == 1) HideInfo();
   titleinfo = 0;
   tickupdate = 0;
   hidetick = 0;
@@ -178,6 +203,6 @@ void HideTicker(void) {
   availablefeeds = 0;
   TAP_Osd_Delete(tickerregion);
   TAP_Osd_Sync();
-  actiontick = TAP_GetTick();
-  if (doupdate != 0) updatetick = TAP_GetTick() + 6000u * (uint32_t)updatedurationtime;
+  actiontick = TickAfter(TAP_GetTick(), 0);
+  if (doupdate != 0) updatetick = TickAfter(TAP_GetTick(), 6000u * (uint32_t)updatedurationtime);
 }

@@ -66,11 +66,12 @@ static uint32_t PolledLiveTick() {
   return LiveTick();
 }
 
-// ResetClock - a clock at the uptime and a fresh uptime file.
+// ResetClock - a clock at the uptime (or the start tick given) and a fresh
+// uptime file.
 void ResetClock(const Config &config) {
   manual = config.manualClock;
   double uptime = config.uptime < 0 ? 0 : config.uptime;
-  manualTick = (uint32_t)(uint64_t)(uptime * 100.0 + 0.5);
+  manualTick = config.startTick ? *config.startTick : (uint32_t)(uint64_t)(uptime * 100.0 + 0.5);
   readsWithoutChange = 0;
   liveStart = std::chrono::steady_clock::now();
   liveBase = manualTick;

@@ -114,6 +114,7 @@ rx::Config ConfigFor(const LiveOptions &options, bool manualClock) {
   config.disk = options.disk.empty() ? "novti-disk" : options.disk;
   config.lang = options.lang;
   config.uptime = options.uptime;
+  config.startTick = options.startTick;
   config.picture = options.picture;
   config.manualClock = manualClock;
   config.installWget = !options.noWget;

@@ -3,6 +3,8 @@
 // novti-receiver starts when it runs without --script.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "receiver/receiver.h"
@@ -11,6 +13,7 @@ struct LiveOptions {
   std::string disk;  // empty: ./novti-disk, or a new temporary folder for the demo
   int lang = LAN_English;
   double uptime = 60.0;
+  std::optional<uint32_t> startTick;  // the script runner's first tick (default: from the uptime)
   std::string picture;
   int port = 8080;
   std::string bind = "127.0.0.1";

@@ -2,7 +2,7 @@
 // (--script) on the manual clock, or the live receiver with its web page
 // (RunLiveMode, receiver/live.cpp).
 //
-//   novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS]
+//   novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS] [--tick N]
 //                  [--picture FILE.png] [--port N] [--bind ADDR] [--no-wget]
 //                  [--script FILE|-] [--demo]
 //
@@ -10,6 +10,7 @@
 // TakeOption.
 #include <getopt.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -22,21 +23,35 @@
 namespace {
 
 const char kUsage[] =
-    "usage: novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS]\n"
+    "usage: novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS] [--tick N]\n"
     "                      [--picture FILE.png] [--port N] [--bind ADDR] [--no-wget]\n"
     "                      [--script FILE|-] [--demo]\n"
     "  --script runs the commands of FILE (- for standard input) headless on the\n"
     "  manual clock; without it the live receiver serves its web page on\n"
     "  127.0.0.1:PORT (default 8080); --bind serves it on another address (the\n"
     "  page has no password: only on a network you trust). The disk defaults to\n"
-    "  ./novti-disk.\n";
+    "  ./novti-disk. --tick starts the script runner's clock at tick N (0 to\n"
+    "  4294967295) instead of at the uptime.\n";
 
-enum Option { kDisk = 256, kLang, kUptime, kPicture, kPort, kBind, kNoWget, kScript, kDemo, kHelp };
+enum Option {
+  kDisk = 256,
+  kLang,
+  kUptime,
+  kTick,
+  kPicture,
+  kPort,
+  kBind,
+  kNoWget,
+  kScript,
+  kDemo,
+  kHelp
+};
 
 const option kOptions[] = {
     {"disk", required_argument, nullptr, kDisk},
     {"lang", required_argument, nullptr, kLang},
     {"uptime", required_argument, nullptr, kUptime},
+    {"tick", required_argument, nullptr, kTick},
     {"picture", required_argument, nullptr, kPicture},
     {"port", required_argument, nullptr, kPort},
     {"bind", required_argument, nullptr, kBind},
@@ -83,6 +98,15 @@ std::string TakeOption(int id, const char *value, LiveOptions *options, std::str
     case kUptime:
       if (value) options->uptime = strtod(value, &end);
       return v.empty() || *end != 0 || options->uptime < 0 ? "--uptime needs seconds" : "";
+    case kTick: {
+      if (!value) return "--tick needs a number";
+      errno = 0;
+      unsigned long long tick = strtoull(value, &end, 0);
+      if (v.empty() || v[0] == '-' || *end != 0 || errno != 0 || tick > 0xFFFFFFFFull)
+        return "--tick needs a number from 0 to 4294967295";
+      options->startTick = (uint32_t)tick;
+      return "";
+    }
     case kPicture:
       options->picture = v;
       return value ? "" : "--picture needs a PNG file";
@@ -143,5 +167,9 @@ int main(int argc, char **argv) {
     if (!wrong.empty()) return Fail(wrong);
   }
   if (optind < argc) return Fail("unknown option " + std::string(argv[optind]));
-  return script.empty() ? RunLiveMode(options) : RunHeadless(options, script);
+  if (script.empty()) {
+    if (options.startTick) return Fail("--tick needs --script");
+    return RunLiveMode(options);
+  }
+  return RunHeadless(options, script);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,12 @@ constexpr int kScreenHeight = 576;
 
 // How a receiver is set up before the TAP loads.
 struct Config {
-  std::string disk;            // host folder that is the receiver's disk (created if missing)
-  int lang = LAN_English;      // TAP_GetSystemVar(SYSVAR_OsdLan)
-  double uptime = 60.0;        // seconds since boot that the uptime file tells at load
+  std::string disk;        // host folder that is the receiver's disk (created if missing)
+  int lang = LAN_English;  // TAP_GetSystemVar(SYSVAR_OsdLan)
+  double uptime = 60.0;    // seconds since boot that the uptime file tells at load
+  // Tick the clock starts at (TAP_GetTick); unset: the uptime in hundredths.
+  // Any value works, so a test or script can start just before the wrap.
+  std::optional<uint32_t> startTick;
   bool uptimeReadable = true;  // false: the uptime file cannot be opened
   bool manualClock = true;     // true: scripts and tests advance the clock
   std::string picture;         // PNG shown as the TV picture; empty: the built-in test card

@@ -3,7 +3,7 @@
 //
 // One command a line, '#' starts a comment:
 //   key NAME|0xCODE   launcher N   state S SUB   wait SECONDS
-//   snap FILE.png     texts        log
+//   tick N            snap FILE.png     texts        log
 // The script ends at its last line or when the TAP ends (the log lines not
 // yet printed are printed then); the result is 0 unless a command failed.
 #include <cerrno>
@@ -94,6 +94,13 @@ static bool RunCommand(const std::vector<std::string> &words, std::ostream &out,
       return false;
     }
     Wait(seconds);
+  } else if (command == "tick" && args == 1) {
+    uint32_t tick;
+    if (!Number(words[1], &tick)) {
+      *error = "bad number " + words[1];
+      return false;
+    }
+    SetTick(tick);
   } else if (command == "snap" && args == 1) {
     if (!WritePng(words[1])) {
       *error = "cannot write " + words[1];
@@ -105,7 +112,8 @@ static bool RunCommand(const std::vector<std::string> &words, std::ostream &out,
     for (const std::string &line : TakeLog()) out << line << "\n";
   } else {
     bool known = command == "key" || command == "launcher" || command == "state" ||
-                 command == "wait" || command == "snap" || command == "texts" || command == "log";
+                 command == "wait" || command == "tick" || command == "snap" ||
+                 command == "texts" || command == "log";
     *error = known ? "wrong number of arguments for " + command : "unknown command " + command;
     return false;
   }

@@ -1,7 +1,7 @@
 // web_server.cpp - the live receiver's web page server (see web_server.h).
 //
 // Index:
-//   [SECTION] PNG and JSON
+//   [SECTION] PNG and text
 //   [SECTION] Request checks
 //   [SECTION] Routes
 //   [SECTION] The event stream
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "platform/tap.h"
@@ -62,9 +63,15 @@ void Done(httplib::Response &res) {
   res.status = 204;
 }
 
+// Dump - compact JSON; texts are UTF-8 already, so nothing is replaced in
+// practice, and a bad byte can never throw.
+std::string Dump(const nlohmann::json &value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace
 
-// [SECTION] PNG and JSON
+// [SECTION] PNG and text
 
 std::string EncodePng(const uint32_t *argb, int width, int height) {
   // Speed over size: a frame goes out after every sync, on loopback.
@@ -73,48 +80,29 @@ std::string EncodePng(const uint32_t *argb, int width, int height) {
   return out;
 }
 
-std::string JsonString(const std::string &text) {
-  std::string out = "\"";
-  auto escape = [&out](uint32_t cp) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\u%04x", cp);
-    out += buf;
-  };
-  auto latin1 = [&out](unsigned char c) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  };
+std::string Utf8Text(const std::string &text) {
+  std::string out;
+  out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     unsigned char c = text[i];
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-      ++i;
-    } else if (c == '\n') {
-      out += "\\n";
-      ++i;
-    } else if (c < 0x20 || c == 0x7F) {
-      escape(c);
-      ++i;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
+    // A well-formed UTF-8 sequence passes; any other byte is ISO 8859-1.
+    size_t n = c < 0x80                 ? 1
+               : c >= 0xF0 && c <= 0xF4 ? 4
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xC2 && c <= 0xDF ? 2
+                                        : 0;
+    bool ok = n > 0 && i + n <= text.size();
+    for (size_t k = 1; ok && k < n; ++k)
+      ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (ok) {
+      out.append(text, i, n);
+      i += n;
     } else {
-      // A well-formed UTF-8 sequence passes; any other byte is ISO 8859-1.
-      size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-      bool ok = n > 0 && i + n <= text.size();
-      for (size_t k = 1; ok && k < n; ++k)
-        ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-      if (ok) {
-        out.append(text, i, n);
-        i += n;
-      } else {
-        latin1(c);
-        ++i;
-      }
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+      ++i;
     }
   }
-  out += "\"";
   return out;
 }
 
@@ -226,170 +214,177 @@ void WebServer::Routes() {
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  auto asset = [&s](const char *path, const char *body, const char *type) {
-    s.Get(path, [body, type](const httplib::Request &, httplib::Response &res) {
+  for (size_t i = 0; i < kPageFileCount; ++i) {
+    const PageFile &file = kPageFiles[i];
+    s.Get(file.path, [&file](const httplib::Request &, httplib::Response &res) {
       res.set_header("Cache-Control", "no-cache");
-      res.set_content(body, type);
+      res.set_content(file.body.data(), file.body.size(), file.type);
     });
+  }
+  using Handler = void (WebServer::*)(const httplib::Request &, httplib::Response &);
+  auto route = [this](Handler handler) {
+    return [this, handler](const httplib::Request &req, httplib::Response &res) {
+      (this->*handler)(req, res);
+    };
   };
-  asset("/", kPageHtml, "text/html; charset=UTF-8");
-  asset("/style.css", kPageCss, "text/css; charset=UTF-8");
-  asset("/app.js", kPageJs, "text/javascript; charset=UTF-8");
-  asset("/favicon.svg", kFaviconSvg, "image/svg+xml");
+  s.Get("/screen.png", route(&WebServer::GetScreen));
+  s.Get("/status", route(&WebServer::GetStatus));
+  s.Get("/events", route(&WebServer::GetEvents));
+  s.Post("/key", route(&WebServer::PostKey));
+  s.Post("/launcher", route(&WebServer::PostLauncher));
+  s.Post("/state", route(&WebServer::PostState));
+  s.Post("/reload", route(&WebServer::PostReload));
+}
 
-  s.Get("/screen.png", [this](const httplib::Request &, httplib::Response &res) {
-    std::shared_ptr<const std::string> png;
-    std::shared_ptr<const std::vector<uint32_t>> frame;
-    uint64_t number;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
+// GetScreen - the newest frame as PNG, encoded when a page first asks for it.
+void WebServer::GetScreen(const httplib::Request &, httplib::Response &res) {
+  std::shared_ptr<const std::string> png;
+  std::shared_ptr<const std::vector<uint32_t>> frame;
+  uint64_t number;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    png = png_;
+    number = pngNumber_;
+    if (pngFrame_ != frame_) {
+      frame = frame_;
+      number = frameNumber_;
+    }
+  }
+  if (frame) {
+    // One that cannot be encoded leaves the last good picture in place.
+    auto fresh = std::make_shared<const std::string>(EncodePng(frame->data(), kWidth, kHeight));
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!fresh->empty()) {
+      if (frame_ == frame) {
+        png_ = fresh;
+        pngNumber_ = number;
+        pngFrame_ = frame;
+      }
+      png = fresh;
+    } else {
       png = png_;
       number = pngNumber_;
-      if (pngFrame_ != frame_) {
-        frame = frame_;
-        number = frameNumber_;
-      }
     }
-    if (frame) {
-      // The newest frame, encoded now that a page wants it; one that cannot
-      // be encoded leaves the last good picture in place.
-      auto fresh = std::make_shared<const std::string>(EncodePng(frame->data(), kWidth, kHeight));
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!fresh->empty()) {
-        if (frame_ == frame) {
-          png_ = fresh;
-          pngNumber_ = number;
-          pngFrame_ = frame;
+  }
+  res.set_header("Cache-Control", "no-store");
+  res.set_header("X-Frame-Number", std::to_string(number));
+  res.set_content(*png, "image/png");
+}
+
+// GetStatus - the status the stream sends, with the frame number and the
+// remote's keys (name and code) that the page labels its buttons with.
+void WebServer::GetStatus(const httplib::Request &, httplib::Response &res) {
+  nlohmann::json status;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    status = StatusLocked();
+    status["frame"] = frameNumber_;
+  }
+  nlohmann::json keys = nlohmann::json::array();
+  for (const auto &[name, code] : keys_) keys.push_back({{"name", name}, {"code", code}});
+  status["keys"] = std::move(keys);
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(Dump(status), "application/json");
+}
+
+// PostKey - one key of the remote, by its receiver name.
+void WebServer::PostKey(const httplib::Request &req, httplib::Response &res) {
+  std::string name;
+  if (!OneParam(req, "name", &name)) return BadRequest(res, "one key name expected");
+  for (const auto &[known, code] : keys_) {
+    if (known == name) {
+      if (actions_.key) actions_.key(code);
+      return Done(res);
+    }
+  }
+  BadRequest(res, "unknown key");
+}
+
+// PostLauncher - a host-menu event with one of the sub-commands it answers.
+void WebServer::PostLauncher(const httplib::Request &req, httplib::Response &res) {
+  std::string value;
+  if (!OneParam(req, "command", &value)) return BadRequest(res, "one command expected");
+  if (value.size() != 1 || value[0] < '0' || value[0] > '6')
+    return BadRequest(res, "command 0 to 6 expected");
+  if (actions_.launcher) actions_.launcher(static_cast<uint32_t>(value[0] - '0'));
+  Done(res);
+}
+
+// PostState - the firmware watching TV or showing its own menu.
+void WebServer::PostState(const httplib::Request &req, httplib::Response &res) {
+  std::string name;
+  if (!OneParam(req, "name", &name)) return BadRequest(res, "one state expected");
+  uint32_t state, sub;
+  if (name == "tv") {
+    state = STATE_Normal;
+    sub = SUBSTATE_Normal;
+  } else if (name == "menu") {
+    state = 2;  // the firmware's own menu is open
+    sub = 0;
+  } else {
+    return BadRequest(res, "state tv or menu expected");
+  }
+  if (actions_.state) actions_.state(state, sub);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = name;
+    ++statusVersion_;
+  }
+  changed_.notify_all();
+  Done(res);
+}
+
+// PostReload - loads the TAP again in the language asked for.
+void WebServer::PostReload(const httplib::Request &req, httplib::Response &res) {
+  std::string name;
+  if (!OneParam(req, "lang", &name)) return BadRequest(res, "one language expected");
+  int lang;
+  if (name == "en")
+    lang = LAN_English;
+  else if (name == "de")
+    lang = LAN_German;
+  else
+    return BadRequest(res, "language en or de expected");
+  if (actions_.reload) actions_.reload(lang);
+  Done(res);
+}
+
+// GetEvents - the event stream of one page, while there is room for it.
+void WebServer::GetEvents(const httplib::Request &, httplib::Response &res) {
+  if (streams_.fetch_add(1) >= maxStreams_) {
+    streams_.fetch_sub(1);
+    res.status = 503;
+    res.set_header("Retry-After", "5");
+    res.set_content("too many pages are watching this receiver\n", "text/plain");
+    return;
+  }
+  auto cursor = std::make_shared<Cursor>();
+  {
+    // A new page gets the recent journal, not all of it.
+    std::lock_guard<std::mutex> lock(mutex_);
+    cursor->journal = journalSeq_ > 200 ? journalSeq_ - 200 : 0;
+  }
+  res.set_header("Cache-Control", "no-store");
+  res.set_header("X-Accel-Buffering", "no");
+  res.set_chunked_content_provider(
+      "text/event-stream",
+      [this, cursor](size_t, httplib::DataSink &sink) {
+        if (!sink.is_writable()) return false;
+        std::string events = NextEvents(*cursor);
+        if (events.empty()) {  // stopping
+          sink.done();
+          return true;
         }
-        png = fresh;
-      } else {
-        png = png_;
-        number = pngNumber_;
-      }
-    }
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("X-Frame-Number", std::to_string(number));
-    res.set_content(*png, "image/png");
-  });
-
-  s.Get("/status", [this](const httplib::Request &, httplib::Response &res) {
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(StatusJson(), "application/json");
-  });
-
-  s.Post("/key", [this](const httplib::Request &req, httplib::Response &res) {
-    std::string name;
-    if (!OneParam(req, "name", &name)) return BadRequest(res, "one key name expected");
-    for (const auto &[known, code] : keys_) {
-      if (known == name) {
-        if (actions_.key) actions_.key(code);
-        return Done(res);
-      }
-    }
-    BadRequest(res, "unknown key");
-  });
-
-  s.Post("/launcher", [this](const httplib::Request &req, httplib::Response &res) {
-    std::string value;
-    if (!OneParam(req, "command", &value)) return BadRequest(res, "one command expected");
-    // The sub-commands the host-menu event defines answers for.
-    if (value.size() != 1 || value[0] < '0' || value[0] > '6')
-      return BadRequest(res, "command 0 to 6 expected");
-    if (actions_.launcher) actions_.launcher(static_cast<uint32_t>(value[0] - '0'));
-    Done(res);
-  });
-
-  s.Post("/state", [this](const httplib::Request &req, httplib::Response &res) {
-    std::string name;
-    if (!OneParam(req, "name", &name)) return BadRequest(res, "one state expected");
-    uint32_t state, sub;
-    if (name == "tv") {
-      state = STATE_Normal;
-      sub = SUBSTATE_Normal;
-    } else if (name == "menu") {
-      state = 2;  // the firmware's own menu is open
-      sub = 0;
-    } else {
-      return BadRequest(res, "state tv or menu expected");
-    }
-    if (actions_.state) actions_.state(state, sub);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      state_ = name;
-      ++statusVersion_;
-    }
-    changed_.notify_all();
-    Done(res);
-  });
-
-  s.Post("/reload", [this](const httplib::Request &req, httplib::Response &res) {
-    std::string name;
-    if (!OneParam(req, "lang", &name)) return BadRequest(res, "one language expected");
-    int lang;
-    if (name == "en")
-      lang = LAN_English;
-    else if (name == "de")
-      lang = LAN_German;
-    else
-      return BadRequest(res, "language en or de expected");
-    if (actions_.reload) actions_.reload(lang);
-    Done(res);
-  });
-
-  s.Get("/events", [this](const httplib::Request &, httplib::Response &res) {
-    if (streams_.fetch_add(1) >= maxStreams_) {
-      streams_.fetch_sub(1);
-      res.status = 503;
-      res.set_header("Retry-After", "5");
-      res.set_content("too many pages are watching this receiver\n", "text/plain");
-      return;
-    }
-    auto cursor = std::make_shared<Cursor>();
-    {
-      // A new page gets the recent journal, not all of it.
-      std::lock_guard<std::mutex> lock(mutex_);
-      cursor->journal = journalSeq_ > 200 ? journalSeq_ - 200 : 0;
-    }
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("X-Accel-Buffering", "no");
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [this, cursor](size_t, httplib::DataSink &sink) {
-          if (!sink.is_writable()) return false;
-          std::string events = NextEvents(*cursor);
-          if (events.empty()) {  // stopping
-            sink.done();
-            return true;
-          }
-          return sink.write(events.data(), events.size());
-        },
-        [this](bool) { streams_.fetch_sub(1); });
-  });
+        return sink.write(events.data(), events.size());
+      },
+      [this](bool) { streams_.fetch_sub(1); });
 }
 
 // [SECTION] The event stream
 
-std::string WebServer::StatusJson() {
-  std::string tap, state;
-  int lang;
-  uint64_t frame;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    tap = tap_;
-    state = state_;
-    lang = lang_;
-    frame = frameNumber_;
-  }
-  std::string keys = "[";
-  for (size_t i = 0; i < keys_.size(); ++i) {
-    if (i) keys += ",";
-    keys += "{\"name\":" + JsonString(keys_[i].first) +
-            ",\"code\":" + std::to_string(keys_[i].second) + "}";
-  }
-  keys += "]";
-  return "{\"tap\":" + JsonString(tap) + ",\"lang\":\"" + (lang == LAN_German ? "de" : "en") +
-         "\",\"state\":" + JsonString(state) + ",\"frame\":" + std::to_string(frame) +
-         ",\"keys\":" + keys + "}";
+// StatusLocked - what the page shows of the TAP and the firmware; mutex_ held.
+nlohmann::json WebServer::StatusLocked() const {
+  return {{"tap", tap_}, {"lang", lang_ == LAN_German ? "de" : "en"}, {"state", state_}};
 }
 
 // Blocks until something is new for this stream (or a keep-alive is due)
@@ -405,23 +400,14 @@ std::string WebServer::NextEvents(Cursor &cursor) {
   std::string out;
   if (statusVersion_ != cursor.status) {
     cursor.status = statusVersion_;
-    std::string tap = tap_, state = state_;
-    int lang = lang_;
-    out += "event: status\ndata: {\"tap\":" + JsonString(tap) + ",\"lang\":\"" +
-           (lang == LAN_German ? "de" : "en") + "\",\"state\":" + JsonString(state) + "}\n\n";
+    out += "event: status\ndata: " + Dump(StatusLocked()) + "\n\n";
   }
   if (journalSeq_ != cursor.journal) {
-    std::string lines = "[";
-    bool first = true;
-    for (const JournalLine &entry : journal_) {
-      if (entry.seq <= cursor.journal) continue;
-      if (!first) lines += ",";
-      first = false;
-      lines += "{\"t\":\"" + entry.time + "\",\"s\":" + JsonString(entry.line) + "}";
-    }
-    lines += "]";
+    nlohmann::json lines = nlohmann::json::array();
+    for (const JournalLine &entry : journal_)
+      if (entry.seq > cursor.journal) lines.push_back({{"t", entry.time}, {"s", entry.line}});
     cursor.journal = journalSeq_;
-    out += "event: journal\ndata: " + lines + "\n\n";
+    out += "event: journal\ndata: " + Dump(lines) + "\n\n";
   }
   if (frameNumber_ != cursor.frame) {
     cursor.frame = frameNumber_;
@@ -454,7 +440,7 @@ void WebServer::PublishJournal(const std::string &line) {
   strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    journal_.push_back({++journalSeq_, stamp, line});
+    journal_.push_back({++journalSeq_, stamp, Utf8Text(line)});
     while (journal_.size() > kJournalKept) journal_.pop_front();
   }
   changed_.notify_all();

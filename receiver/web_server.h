@@ -15,13 +15,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace httplib {
 class Server;
-}
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace rx::web {
 
@@ -60,8 +63,16 @@ class WebServer {
  private:
   struct Cursor;
   void Routes();
+  // One handler per route; the page files are served from their table.
+  void GetScreen(const httplib::Request &req, httplib::Response &res);
+  void GetStatus(const httplib::Request &req, httplib::Response &res);
+  void GetEvents(const httplib::Request &req, httplib::Response &res);
+  void PostKey(const httplib::Request &req, httplib::Response &res);
+  void PostLauncher(const httplib::Request &req, httplib::Response &res);
+  void PostState(const httplib::Request &req, httplib::Response &res);
+  void PostReload(const httplib::Request &req, httplib::Response &res);
   std::string NextEvents(Cursor &cursor);
-  std::string StatusJson();
+  nlohmann::json StatusLocked() const;
 
   Actions actions_;
   std::vector<std::pair<std::string, uint32_t>> keys_;
@@ -98,8 +109,8 @@ class WebServer {
 // The pixels as a PNG file's bytes (RGB, the screen has no transparency).
 std::string EncodePng(const uint32_t *argb, int width, int height);
 
-// `text` as a JSON string literal; bytes that are not UTF-8 count as
-// ISO 8859-1, so the result is always valid UTF-8.
-std::string JsonString(const std::string &text);
+// `text` as valid UTF-8: well-formed UTF-8 sequences stay, every other byte
+// counts as ISO 8859-1 (the TAP's own texts).
+std::string Utf8Text(const std::string &text);
 
 }  // namespace rx::web

@@ -21,9 +21,29 @@ void DeriveUpdateDuration(void) {
   }
 }
 
+/* Within - value brought to the nearer end of low..high when outside. */
+static int32_t Within(int32_t value, int32_t low, int32_t high) {
+  if (value < low) return low;
+  return value > high ? high : value;
+}
+
+/* KeepInRange - every option outside its range goes to the nearer end of
+ * it, as the menu's value keys would bring it; the interval keeps its
+ * rule (any value outside 0..6 is Automatic). A timeout below 2 is 9. */
+static void KeepInRange(void) {
+  autostart = Within(autostart, 0, 1);
+  activemode = Within(activemode, 0, 1);
+  scrollmode = Within(scrollmode, 0, 1);
+  scrollspeed = Within(scrollspeed, 0, 9);
+  doupdate = Within(doupdate, 0, 2);
+  searchsymbol = Within(searchsymbol, 0, 1);
+  if (timeout < 2) timeout = 9;
+  timeout = Within(timeout, 2, 9);
+}
+
 /* LoadOptions - reads NOVTI.ini, or creates it from the current values when
- * it cannot be opened. Stored values are taken as they are, except a
- * timeout below 2. */
+ * it cannot be opened. Values outside their ranges are used as the nearer
+ * end of the range; the file keeps them until the next save. */
 void LoadOptions(void) {
   if (!HDD_ChangeDir(SETTINGSDIR)) {
     /* No settings folder: the defaults stay in force for this run. */
@@ -52,8 +72,8 @@ void LoadOptions(void) {
   }
   TAP_Hdd_Fclose(file);
 
+  KeepInRange();
   DeriveUpdateDuration();
-  if (timeout < 2) timeout = 9;
 }
 
 /* WriteOptionsFile - writes the record over NOVTI.ini through its

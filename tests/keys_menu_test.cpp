@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Stored values outside the range come back to the nearer end.
         ValueCase{"StoredToggleValueGoesToZero", 0, &autostart, 5, RKEY_Right, 0, "Disabled"},
         ValueCase{"StoredSpeedAboveRange", 3, &scrollspeed, 20, RKEY_Left, 9, "10 Seconds"},
-        ValueCase{"StoredSpeedBelowRange", 3, &scrollspeed, -5, RKEY_Right, 0, "1 Seconds"}),
+        ValueCase{"StoredSpeedBelowRange", 3, &scrollspeed, -5, RKEY_Right, 0, "1 Second"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MenuKeysTest, KeysWithoutAUseOnlyRedraw) {
@@ -362,16 +362,17 @@ TEST_F(MenuKeysTest, ReloadFeedlistClosesTheMenuAndSearches) {
   EXPECT_EQ(ReadFile(kOptions), OptionsRecord(screens::kQuietOptions));
 }
 
-TEST_F(MenuKeysTest, ReloadFromAHostMenuKeepsItsWayOfClosing) {
+TEST_F(MenuKeysTest, ReloadFromAHostMenuEndsTheHostMenusWayOfClosing) {
   Boot();
-  activemode = 0;  // Passive, so that action mode can end under the ticker
+  activemode = 0;  // Passive, so that action mode could end under the ticker
   rx::Launcher(2);
+  ASSERT_EQ(tmscmenu, 1);
   selecteditem = 8;
   EXPECT_FALSE(Press(RKEY_Ok));
   EXPECT_EQ(titleinfo, 1);  // the ticker started (with the no-news notice)
-  EXPECT_EQ(tmscmenu, 1);
-  // Shown with items and opened with the menu key, the menu now closes the
-  // host-menu way: the ticker stays as it was and action mode ends.
+  EXPECT_EQ(tmscmenu, 0);
+  // Shown with items and opened with the menu key, the menu closes the
+  // ticker's way: the first item rolls in and action mode goes on.
   Store(Items(3));
   StartAction();
   currenttitle = 2;
@@ -380,11 +381,11 @@ TEST_F(MenuKeysTest, ReloadFromAHostMenuKeepsItsWayOfClosing) {
   ASSERT_EQ(menuisActive, 1);
   Mark();
   Press(RKEY_Exit);
-  EXPECT_EQ(tmscmenu, 0);
-  EXPECT_EQ(currenttitle, 2);
-  EXPECT_EQ(CountContaining("\"Title 0\""), 0u);
+  EXPECT_EQ(menuisActive, 0);
+  EXPECT_EQ(currenttitle, 0);
+  EXPECT_GT(CountContaining("\"Title 0\""), 0u);
   rx::AdvanceTicks(1);
-  EXPECT_EQ(actionmode, 0);
+  EXPECT_EQ(actionmode, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // keys_ticker_test.cpp - the remote-control keys while the menu is closed:
 // the ticker key with its quick second press, the info window and its
 // paging, the close key, the item and feed keys, the menu key.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -385,6 +386,50 @@ TEST_F(TickerKeysTest, NextFeedOntoAnEmptyLastFeedIsTheEndOfTheList) {
   EXPECT_FALSE(Press(RKEY_Forward));
   EXPECT_EQ(titleinfo, 0);
 }
+
+// The bar closing by itself (a one-time pass ending, or the no-news notice
+// after an endless pass's empty search closing three seconds later) takes
+// an open info window with it; the keys then go back to the firmware.
+struct CloseCase {
+  const char *name;
+  int32_t scrollmode;
+  double seconds;  // until the bar is gone
+};
+void PrintTo(const CloseCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class InfoWithTheBarTest : public TickerKeysTest,
+                           public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(InfoWithTheBarTest, InfoWindowClosesWithTheBar) {
+  const CloseCase &c = GetParam();
+  Boot();
+  scrollmode = c.scrollmode;
+  activemode = 0;  // Passive: only the open window holds the keys
+  for (int k = 0; k < 3; ++k) std::snprintf(feedlist[k].enabled, 4, "0");
+  feedlist[0].firstItem = 0;
+  feedlist[1].firstItem = 10;
+  feedlist[2].firstItem = 15;  // yielded nothing
+  availablelists = 3;
+  Showing(15, 12);
+  EXPECT_FALSE(Press(RKEY_Info));
+  ASSERT_EQ(fullinfo, 1);
+  EXPECT_FALSE(Press(RKEY_Forward));  // onto the empty last feed: the end of the list
+  rx::Wait(c.seconds);
+  EXPECT_EQ(titleinfo, 0);
+  EXPECT_EQ(fullinfo, 0);
+  EXPECT_EQ(rx::RegionCount(), 0);
+  rx::Wait(0.1);
+  EXPECT_EQ(actionmode, 0);
+  EXPECT_TRUE(Press(RKEY_VolUp));
+  EXPECT_TRUE(Press(RKEY_Info));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InfoWithTheBarTest,
+                         ::testing::Values(CloseCase{"OnetimePassEnds", 0, 0.0},
+                                           CloseCase{"NoNewsNoticeClosesItself", 1, 3.1}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // [SECTION] Menu key and other keys
 

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <thread>
@@ -183,13 +185,14 @@ TEST_F(Web, RequestsFromOtherSitesAreRefused) {
 
 TEST_F(Web, ServesItsPageAndNothingElse) {
   httplib::Client c = Client();
+  // Each is the file of receiver/web/ byte for byte, as it was at build time.
   struct Asset {
-    const char *path, *type, *part;
+    const char *path, *file, *type, *part;
   } assets[] = {
-      {"/", "text/html", "<canvas id=\"screen\" width=\"720\" height=\"576\""},
-      {"/style.css", "text/css", "#screen"},
-      {"/app.js", "text/javascript", "EventSource"},
-      {"/favicon.svg", "image/svg+xml", "<svg"},
+      {"/", "index.html", "text/html", "<canvas id=\"screen\" width=\"720\" height=\"576\""},
+      {"/style.css", "style.css", "text/css", "#screen"},
+      {"/app.js", "app.js", "text/javascript", "EventSource"},
+      {"/favicon.svg", "favicon.svg", "image/svg+xml", "<svg"},
   };
   for (const Asset &a : assets) {
     auto res = c.Get(a.path);
@@ -197,9 +200,12 @@ TEST_F(Web, ServesItsPageAndNothingElse) {
     EXPECT_EQ(res->status, 200) << a.path;
     EXPECT_EQ(res->get_header_value("Content-Type").rfind(a.type, 0), 0u) << a.path;
     EXPECT_NE(res->body.find(a.part), std::string::npos) << a.path;
+    std::ifstream in(std::string(NOVTI_SOURCE_DIR) + "/receiver/web/" + a.file, std::ios::binary);
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(res->body, source) << a.path;
   }
   for (const char *path : {"/../../../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/etc/passwd",
-                           "/ProgramFiles/Settings/NOVTI/feed.lst", "/receiver/web_page.cpp",
+                           "/ProgramFiles/Settings/NOVTI/feed.lst", "/receiver/web/app.js",
                            "/index.html", "/screen.png/..%2f..%2fetc%2fpasswd"}) {
     auto res = c.Get(path);
     ASSERT_TRUE(res) << path;
@@ -214,16 +220,34 @@ TEST_F(Web, ServesItsPageAndNothingElse) {
 }
 
 TEST_F(Web, TheRemoteHasAButtonForEveryKeyOfTheReceiver) {
-  std::set<uint32_t> buttons;
-  std::string html = rx::web::kPageHtml;
-  const std::string attribute = "data-code=\"";
-  for (size_t at = html.find(attribute); at != std::string::npos; at = html.find(attribute, at + 1))
-    buttons.insert(
-        static_cast<uint32_t>(std::stoul(html.substr(at + attribute.size()), nullptr, 16)));
-  std::set<uint32_t> keys;
-  for (const auto &[name, value] : rx::KeyNames()) keys.insert(value);
-  EXPECT_EQ(buttons, keys);
-  EXPECT_EQ(keys.size(), 15u);
+  // The page names its buttons' keys; the codes come from /status alone.
+  std::set<std::string> buttons;
+  std::string html(rx::web::PageFileAt("/"));
+  const std::string attribute = "data-key=\"";
+  for (size_t at = html.find(attribute); at != std::string::npos;
+       at = html.find(attribute, at + 1)) {
+    size_t from = at + attribute.size();
+    buttons.insert(html.substr(from, html.find('"', from) - from));
+  }
+  EXPECT_EQ(html.find("data-code"), std::string::npos);
+  EXPECT_EQ(html.find("0x100"), std::string::npos);
+
+  auto res = Client().Get("/status");
+  ASSERT_TRUE(res);
+  nlohmann::json status = nlohmann::json::parse(res->body);
+  std::set<std::string> names;
+  std::set<std::pair<std::string, uint32_t>> fromStatus, receiver;
+  for (const auto &k : status["keys"]) {
+    names.insert(k["name"].get<std::string>());
+    fromStatus.insert({k["name"].get<std::string>(), k["code"].get<uint32_t>()});
+  }
+  for (const auto &[name, value] : rx::KeyNames()) receiver.insert({name, value});
+  EXPECT_EQ(buttons, names);
+  EXPECT_EQ(fromStatus, receiver);
+  EXPECT_EQ(receiver.size(), 15u);
+  EXPECT_EQ(status["tap"], "loading");
+  EXPECT_EQ(status["lang"], "en");
+  EXPECT_EQ(status["state"], "tv");
 }
 
 TEST_F(Web, ScreenIsTheLastPublishedFrame) {
@@ -250,6 +274,18 @@ TEST_F(Web, ScreenIsTheLastPublishedFrame) {
   EXPECT_EQ(px, frame);
 }
 
+// The data of every event named `name` in a stream's text.
+std::vector<nlohmann::json> EventData(const std::string &stream, const std::string &name) {
+  std::vector<nlohmann::json> out;
+  const std::string head = "event: " + name + "\ndata: ";
+  for (size_t at = stream.find(head); at != std::string::npos; at = stream.find(head, at + 1)) {
+    size_t from = at + head.size();
+    out.push_back(nlohmann::json::parse(stream.substr(from, stream.find('\n', from) - from)));
+  }
+  if (out.empty()) out.push_back(nullptr);
+  return out;
+}
+
 TEST_F(Web, TheStreamCarriesFramesJournalAndStatus) {
   std::string events = ReadEvents("event: frame\ndata: 12\n", [&] {
     web->PublishTap("ended", LAN_German);
@@ -257,7 +293,8 @@ TEST_F(Web, TheStreamCarriesFramesJournalAndStatus) {
     web->PublishJournal("key to firmware 0x10021");
     web->PublishFrame(12, Pattern(1));
   });
-  EXPECT_NE(events.find("\"tap\":\"ended\",\"lang\":\"de\""), std::string::npos) << events;
+  const nlohmann::json ended = {{"tap", "ended"}, {"lang", "de"}, {"state", "tv"}};
+  EXPECT_EQ(EventData(events, "status").back(), ended) << events;
   EXPECT_NE(events.find("\"s\":\"notice Datei k\xC3\xB6nnte \\\"x\\\" nicht lesen\""),
             std::string::npos)
       << events;
@@ -310,24 +347,28 @@ TEST_F(Web, ASecondReceiverCannotShareThePort) {
   EXPECT_NE(error.find(std::to_string(web->Port())), std::string::npos) << error;
 }
 
-TEST(WebJson, StringsAreValidUtf8WhateverTheBytes) {
+TEST(WebText, TextsAreValidUtf8WhateverTheBytes) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"plain", "\"plain\""},
-      {"say \"hi\" \\ now", "\"say \\\"hi\\\" \\\\ now\""},
-      {"line\nnext\ttab\x01", "\"line\\nnext\\u0009tab\\u0001\""},
+      {"plain \"quoted\"", "plain \"quoted\""},
       {"gr\xC3\xBC\xC3\x9F"
-       "e \xE2\x82\xAC",
-       "\"gr\xC3\xBC\xC3\x9F"
-       "e \xE2\x82\xAC\""},  // UTF-8 stays
+       "e \xE2\x82\xAC \xF0\x9F\x93\xB0",
+       "gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC \xF0\x9F\x93\xB0"},  // UTF-8 stays
       {"gr\xFC\xDF"
        "e",
-       "\"gr\xC3\xBC\xC3\x9F"
-       "e\""},                                       // ISO 8859-1 becomes UTF-8
-      {"cut \xE2\x82", "\"cut \xC3\xA2\xC2\x82\""},  // a broken sequence too
+       "gr\xC3\xBC\xC3\x9F"
+       "e"},                                           // ISO 8859-1 becomes UTF-8
+      {"cut \xE2\x82", "cut \xC3\xA2\xC2\x82"},        // a broken sequence too
+      {"\xC0\xAF \xFF", "\xC3\x80\xC2\xAF \xC3\xBF"},  // bytes that never start one
   };
-  for (const Case &c : cases) EXPECT_EQ(rx::web::JsonString(c.in), c.out) << c.in;
+  for (const Case &c : cases) {
+    EXPECT_EQ(rx::web::Utf8Text(c.in), c.out) << c.in;
+    // What the stream sends of it reads back as the same text.
+    nlohmann::json line = {{"s", rx::web::Utf8Text(c.in)}};
+    EXPECT_EQ(nlohmann::json::parse(line.dump())["s"], c.out) << c.in;
+  }
 }
 
 }  // namespace

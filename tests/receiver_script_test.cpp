@@ -79,10 +79,21 @@ TEST_F(RxScriptTest, WaitSnapLogAndTexts) {
 
 TEST_F(RxScriptTest, AFailedCommandFailsTheScript) {
   ASSERT_TRUE(Load());
-  const char *bad[] = {"jump 3\n",    "key nosuchkey\n", "key 12\n",
-                       "wait soon\n", "wait -1\n",       "launcher x\n",
-                       "state 1\n",   "snap\n",          "snap /no/such/folder/a.png\n",
-                       "log extra\n", "texts 1\n"};
+  const char *bad[] = {"jump 3\n",
+                       "key nosuchkey\n",
+                       "key 12\n",
+                       "wait soon\n",
+                       "wait -1\n",
+                       "launcher x\n",
+                       "state 1\n",
+                       "snap\n",
+                       "snap /no/such/folder/a.png\n",
+                       "log extra\n",
+                       "texts 1\n",
+                       "tick\n",
+                       "tick -1\n",
+                       "tick 4294967296\n",
+                       "tick soon\n"};
   for (const char *line : bad) {
     SCOPED_TRACE(line);
     std::string out;
@@ -91,6 +102,17 @@ TEST_F(RxScriptTest, AFailedCommandFailsTheScript) {
   std::string out;
   EXPECT_EQ(1, Run("jump\nwait 0.5\n", &out));  // the rest still runs
   EXPECT_FALSE(rx::TapEnded());
+}
+
+TEST_F(RxScriptTest, TickSetsTheClockAndWaitsRunOnAcrossTheWrap) {
+  ASSERT_TRUE(Load());
+  std::string out;
+  EXPECT_EQ(0, Run("tick 4294967290\n", &out));
+  EXPECT_EQ(4294967290u, rx::Now());
+  EXPECT_EQ(0, Run("wait 0.1\n", &out));
+  EXPECT_EQ(4u, rx::Now());
+  EXPECT_EQ(0, Run("tick 0x10\n", &out));
+  EXPECT_EQ(16u, rx::Now());
 }
 
 TEST_F(RxScriptTest, TheScriptEndsWhenTheTapEnds) {
@@ -150,10 +172,35 @@ TEST_F(RxScriptTest, TheCommandLineRunsAScriptWithTheRealTap) {
   EXPECT_TRUE(novti_test::DiskFileExists(d, "/ProgramFiles/NOVTI.tap"));
 
   // A bad option is a usage error.
-  pipe = popen((exe + " --no-such-option 2>&1").c_str(), "r");
-  while (fgets(buf, sizeof buf, pipe)) {
+  for (const char *bad : {" --no-such-option", " --tick", " --tick -1", " --tick 4294967296",
+                          " --tick 12x", " --tick 5 --disk /tmp/x"}) {
+    SCOPED_TRACE(bad);
+    pipe = popen((exe + bad + " 2>&1").c_str(), "r");
+    while (fgets(buf, sizeof buf, pipe)) {
+    }
+    EXPECT_EQ(2, WEXITSTATUS(pclose(pipe)));
   }
-  EXPECT_EQ(2, WEXITSTATUS(pclose(pipe)));
+}
+
+// --tick starts the clock anywhere: here 3 s before the wrap, so that the
+// start-up error's notice closes exactly at it and still ends the TAP.
+TEST_F(RxScriptTest, TheCommandLineStartsTheClockAtTheTickGiven) {
+  std::string exe = std::string(NOVTI_BINARY_DIR) + "/novti-receiver";
+  novti_test::TempDir work;
+  std::string d = work.path() + "/disk";
+  std::string command = "printf 'wait 2.9\\nlog\\nwait 0.2\\n' | " + exe + " --disk " + d +
+                        " --no-wget --tick 4294966996 --script - 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  ASSERT_NE(nullptr, pipe);
+  std::string out;
+  char buf[512];
+  while (fgets(buf, sizeof buf, pipe)) out += buf;
+  EXPECT_EQ(0, WEXITSTATUS(pclose(pipe))) << out;
+  size_t notice = out.find("notice Can't find WGET");
+  size_t ended = out.find("TAP ended");
+  ASSERT_NE(std::string::npos, notice) << out;
+  ASSERT_NE(std::string::npos, ended) << out;
+  EXPECT_LT(notice, ended);
 }
 
 }  // namespace

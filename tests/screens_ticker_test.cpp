@@ -175,34 +175,68 @@ TEST_F(TickerTest, RollInOpensTheLineFromTheMiddle) {
   EXPECT_NEAR(static_cast<double>(showtick), rx::Now() + 500.0, 1.0);
 }
 
-TEST_F(TickerTest, LongFeedNameStartsCentredAndEndsInDots) {
+// Feed names by width: centred on the bar while they fit there between
+// the feed icon (x 22, 29 wide) and the right edge (620); wider ones are cut
+// to the room between them (the shadow one pixel further inside) and
+// centred in it, never starting under the icon.
+struct NameCase {
+  const char *name;
+  int atLeast;  // the name is the shortest run of "Wide Feed " this wide
+  bool cut;
+};
+void PrintTo(const NameCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class FeedNameTest : public TickerTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(FeedNameTest, NameFitsBetweenTheIconAndTheRightEdge) {
+  const NameCase &c = GetParam();
   Boot();
   std::string name;
-  while (Width(name, kFont13) <= 560) name += "Very Long Feed Name ";
+  const std::string words = "Wide Feed ";
+  while (Width(name, kFont13) < c.atLeast) name += words[name.size() % words.size()];
   Store({{name, "A title", "A text"}});
   ShowTicker(0);
   const int full = Width(name, kFont13);
-  ASSERT_GT(full, 520);
+  const int iconEnd = 22 + 29, room = 620 - 1 - iconEnd;
   TopLine top = Top();
-  EXPECT_EQ(top.text.x, (720 - full) / 2);
-  EXPECT_EQ(top.text.left, (720 - full) / 2);
-  ASSERT_GE(top.text.text.size(), 3u);
-  EXPECT_EQ(top.text.text.substr(top.text.text.size() - 3), "...");
-  EXPECT_LE(top.text.left + top.text.width, 620);
+  ASSERT_FALSE(top.text.text.empty());
+  const std::string &shown = top.text.text;
+  const int width = Width(shown, kFont13);
+  if (c.cut) {
+    ASSERT_GT(full, room);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(name.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0);
+    EXPECT_LE(width, room);
+    // Nothing more would have fitted: one more character passes the room.
+    EXPECT_GT(Width(name.substr(0, shown.size() - 2) + "...", kFont13), room);
+  } else {
+    EXPECT_EQ(shown, name);
+  }
+  const int centredOnBar = (720 - width) / 2;
+  if (centredOnBar >= iconEnd && centredOnBar + width <= 620) {
+    EXPECT_EQ(top.text.x, centredOnBar);
+  } else {
+    EXPECT_EQ(top.text.x, iconEnd + (room - width) / 2);
+  }
+  EXPECT_EQ(top.text.left, top.text.x);
+  EXPECT_EQ(top.text.width, width);  // drawn as given, not cut again
+  EXPECT_GE(top.text.left, iconEnd);
+  EXPECT_LE(top.shadow.left + top.shadow.width, 620);
+  EXPECT_EQ(top.shadow.text, shown);
   EXPECT_EQ(top.shadow.x, top.text.x + 1);
 }
 
-TEST_F(TickerTest, NameWiderThanTheBarStartsAtItsLeftEdge) {
-  Boot();
-  std::string name;
-  while (Width(name, kFont13) <= 760) name += "WWWWWWWWWW";
-  Store({{name, "A title", "A text"}});
-  ShowTicker(0);
-  TopLine top = Top();
-  EXPECT_EQ(top.text.x, 0);
-  EXPECT_EQ(top.shadow.x, 1);
-  EXPECT_LE(top.text.left + top.text.width, 620);
-}
+INSTANTIATE_TEST_SUITE_P(Widths, FeedNameTest,
+                         ::testing::Values(NameCase{"Short", 100, false},
+                                           NameCase{"WidestCentredOnTheBar", 500, false},
+                                           NameCase{"FitsOnlyBesideTheIcon", 540, false},
+                                           NameCase{"JustWiderThanTheRoom", 575, true},
+                                           NameCase{"WideAsTheOldLimit", 616, true},
+                                           NameCase{"WiderThanTheBar", 760, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TickerTest, SecondCallDrawsIntoTheSameRegion) {
   Boot();

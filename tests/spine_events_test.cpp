@@ -2,7 +2,9 @@
 // host-menu answers, the gate, the firing rule of every timer, the order of
 // the scheduler's steps, action mode over time, and the timed update search.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -114,6 +116,21 @@ TEST_F(EventTest, ExitCommandEndsAtOnceWithoutClosingOrSaving) {
   EXPECT_EQ(ReadFile(spine::kOptions), stored);
 }
 
+TEST_F(EventTest, ExitCommandWithTheMenuOpenSavesItsChanges) {
+  Options(kAutostartOff);
+  Start();
+  ASSERT_EQ(rx::Launcher(2), 1u);
+  for (int i = 0; i < 3; ++i) rx::Key(RKEY_Down);  // the scroll speed's row
+  rx::Key(RKEY_Right);
+  ASSERT_EQ(scrollspeed, 5);
+  ASSERT_EQ(ReadFile(spine::kOptions), Record(kAutostartOff));
+
+  EXPECT_EQ(rx::Launcher(1), 1u);
+  EXPECT_TRUE(rx::TapEnded());
+  EXPECT_EQ(ReadFile(spine::kOptions), Record({0, 1, 1, 5, 1, 7, 1, 9}));
+  EXPECT_FALSE(FileExists(spine::kOptionsTemp));
+}
+
 TEST_F(EventTest, MenuCommandClosesInfoWindowAndTicker) {
   ServeNews(kThreeTitles);
   Start();
@@ -201,9 +218,17 @@ TEST_P(GateTest, ActsInPlainTvOrWhileSomethingIsShown) {
     case Shown::Menu:
       ASSERT_EQ(rx::Launcher(2), 1u);
       rx::SetState(pair.state, pair.subState);
-      rx::Wait(1);  // the autostart falls due under the menu and still runs
+      rx::Wait(1);  // the autostart falls due under the menu and waits
+      EXPECT_EQ(titleinfo, 0);
+      EXPECT_NE(autostarttick, 0u);
+      EXPECT_TRUE(HasText("NOVTI Settings"));
+      rx::Key(RKEY_Exit);
+      ASSERT_EQ(menuisActive, 0);
+      rx::SetState(0, 0x1F);
+      IdleThrough(rx::Now());  // the first idle event after the close runs it
       EXPECT_EQ(titleinfo, 1);
       EXPECT_EQ(autostarttick, 0u);
+      EXPECT_TRUE(HasText("No News found!"));
       break;
   }
 }
@@ -229,7 +254,19 @@ struct TimerCase {
   std::function<bool(TimerTest &)> fired;
 };
 
-class TimerTest : public EventTest, public ::testing::WithParamInterface<TimerCase> {
+// Where the clock starts: at the uptime, or so that the deadlines lie
+// across the tick's 32-bit wrap, start at it, or just after it.
+struct ClockStart {
+  const char *name;
+  std::optional<uint32_t> tick;
+};
+const ClockStart kClockStarts[] = {{"AtUptime", std::nullopt},
+                                   {"BeforeTheWrap", 0xFFFFFFFFu - 100},
+                                   {"AtTheWrap", 0u},
+                                   {"AfterTheWrap", 50u}};
+
+class TimerTest : public EventTest,
+                  public ::testing::WithParamInterface<std::tuple<TimerCase, ClockStart>> {
  public:
   using EventTest::NewsRequests;
   using EventTest::Options;
@@ -239,8 +276,9 @@ class TimerTest : public EventTest, public ::testing::WithParamInterface<TimerCa
 };
 
 TEST_P(TimerTest, FiresAtItsTick) {
-  const TimerCase &c = GetParam();
+  const auto &[c, clock] = GetParam();
   c.setup(*this);
+  config.startTick = clock.tick;
   Start();
   const uint32_t timer = c.arm(*this);
   ASSERT_NE(timer, 0u);
@@ -256,42 +294,47 @@ TEST_P(TimerTest, FiresAtItsTick) {
 
 INSTANTIATE_TEST_SUITE_P(
     Timers, TimerTest,
-    ::testing::Values(
-        TimerCase{"NoticeLine", false, [](TimerTest &t) { t.Options(kAutostartOff); },
-                  [](TimerTest &) {
-                    ShowLog("Timer notice");
-                    return debugtick;
-                  },
-                  [](TimerTest &t) { return !t.Shows("Timer notice"); }},
-        TimerCase{"Badge", false, [](TimerTest &t) { t.Options(kAutostartOff); },
-                  [](TimerTest &) {
-                    ShowUpdate(5);
-                    return showupdatetick;
-                  },
-                  [](TimerTest &t) { return updateinfo == 0 && !t.Shows("5"); }},
-        TimerCase{"NoNewsNotice", false, [](TimerTest &) {}, [](TimerTest &) { return hidetick; },
-                  [](TimerTest &t) { return titleinfo == 0 && !t.Shows("No News found!"); }},
-        TimerCase{"ActionMode", false, [](TimerTest &t) { t.Options(kAutostartOff); },
-                  [](TimerTest &) {
-                    StartAction();
-                    return actiontick;
-                  },
-                  [](TimerTest &) { return actionmode == 0; }},
-        TimerCase{"TickerStep", true, [](TimerTest &t) { t.ServeNews(kThreeTitles); },
-                  [](TimerTest &) { return showtick; },
-                  [](TimerTest &t) { return t.Shows("2/3"); }},
-        TimerCase{"UpdateSearch", false,
-                  [](TimerTest &t) {
-                    t.ServeNews(kThreeTitles);
-                    t.Options({1, 1, 1, 4, 1, 0, 1, 9});  // interval 1 minute
-                  },
-                  [](TimerTest &t) {
-                    rx::Key(RKEY_Exit);  // closing the ticker arms the update search
-                    t.requestsBefore = t.NewsRequests();
-                    return updatetick;
-                  },
-                  [](TimerTest &t) { return t.NewsRequests() > t.requestsBefore; }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            TimerCase{"NoticeLine", false, [](TimerTest &t) { t.Options(kAutostartOff); },
+                      [](TimerTest &) {
+                        ShowLog("Timer notice");
+                        return debugtick;
+                      },
+                      [](TimerTest &t) { return !t.Shows("Timer notice"); }},
+            TimerCase{"Badge", false, [](TimerTest &t) { t.Options(kAutostartOff); },
+                      [](TimerTest &) {
+                        ShowUpdate(5);
+                        return showupdatetick;
+                      },
+                      [](TimerTest &t) { return updateinfo == 0 && !t.Shows("5"); }},
+            TimerCase{"NoNewsNotice", false, [](TimerTest &) {},
+                      [](TimerTest &) { return hidetick; },
+                      [](TimerTest &t) { return titleinfo == 0 && !t.Shows("No News found!"); }},
+            TimerCase{"ActionMode", false, [](TimerTest &t) { t.Options(kAutostartOff); },
+                      [](TimerTest &) {
+                        StartAction();
+                        return actiontick;
+                      },
+                      [](TimerTest &) { return actionmode == 0; }},
+            TimerCase{"TickerStep", true, [](TimerTest &t) { t.ServeNews(kThreeTitles); },
+                      [](TimerTest &) { return showtick; },
+                      [](TimerTest &t) { return t.Shows("2/3"); }},
+            TimerCase{"UpdateSearch", false,
+                      [](TimerTest &t) {
+                        t.ServeNews(kThreeTitles);
+                        t.Options({1, 1, 1, 4, 1, 0, 1, 9});  // interval 1 minute
+                      },
+                      [](TimerTest &t) {
+                        rx::Key(RKEY_Exit);  // closing the ticker arms the update search
+                        t.requestsBefore = t.NewsRequests();
+                        return updatetick;
+                      },
+                      [](TimerTest &t) { return t.NewsRequests() > t.requestsBefore; }}),
+        ::testing::ValuesIn(kClockStarts)),
+    [](const auto &info) {
+      return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
 
 // [SECTION] Order of the scheduler's steps
 
@@ -388,8 +431,11 @@ INSTANTIATE_TEST_SUITE_P(OperationMode, ActionModeTest,
                          ::testing::Values(ActionCase{"Passive", 0}, ActionCase{"Active", 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(EventTest, QuickSecondTickerKeyReachesTheFirmwareOnceActionModeEnds) {
+class QuickKeyTest : public EventTest, public ::testing::WithParamInterface<ClockStart> {};
+
+TEST_P(QuickKeyTest, QuickSecondTickerKeyReachesTheFirmwareOnceActionModeEnds) {
   ServeNews(kThreeTitles);
+  config.startTick = GetParam().tick;
   Start();
   ASSERT_TRUE(HasText("1/3"));
   rx::TakeLog();
@@ -402,6 +448,9 @@ TEST_F(EventTest, QuickSecondTickerKeyReachesTheFirmwareOnceActionModeEnds) {
   EXPECT_TRUE(Logged("key to firmware 0x10021"));
   EXPECT_EQ(sendkey, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Clock, QuickKeyTest, ::testing::ValuesIn(kClockStarts),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EventTest, LateSecondTickerKeyIsNotHandedOn) {
   ServeNews(kThreeTitles);
@@ -533,5 +582,187 @@ INSTANTIATE_TEST_SUITE_P(Scrollmode, SingleNewItemTest,
                          ::testing::Values(SingleItemCase{"Onetime", 0, false},
                                            SingleItemCase{"Endless", 1, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// [SECTION] Screens that wait for the menu, and the no-news notice
+
+struct MenuWaitCase {
+  const char *name;
+  int doupdate;
+  bool badge;  // the search's new items go to the badge, else to the ticker
+};
+
+class MenuWaitTest : public EventTest, public ::testing::WithParamInterface<MenuWaitCase> {};
+
+TEST_P(MenuWaitTest, UpdateSearchWaitsUntilTheMenuCloses) {
+  const MenuWaitCase &c = GetParam();
+  ServeNews(kThreeTitles);
+  Options({1, 0, 1, 4, c.doupdate, 0, 1, 9});  // Passive, interval 1 minute
+  Start();
+  rx::Key(RKEY_Exit);
+  const uint32_t due = updatetick;
+  ASSERT_NE(due, 0u);
+  ASSERT_EQ(rx::Launcher(2), 1u);  // the host menu opens the settings menu
+  ServeNews({"Alpha rises", "Beta falls", "Gamma waits", "Delta news"});
+  const int requests = NewsRequests();
+
+  IdleThrough(due + 100);
+  EXPECT_EQ(NewsRequests(), requests) << "no search under the menu";
+  EXPECT_EQ(titleinfo, 0);
+  EXPECT_EQ(updateinfo, 0);
+  EXPECT_EQ(updatetick, due);  // still armed
+  EXPECT_TRUE(HasText("NOVTI Settings"));
+
+  rx::Key(RKEY_Exit);
+  ASSERT_EQ(menuisActive, 0);
+  IdleThrough(rx::Now());
+  EXPECT_EQ(NewsRequests(), requests + 1);
+  EXPECT_EQ(updateinfo, c.badge ? 1 : 0);
+  EXPECT_EQ(titleinfo, c.badge ? 0 : 1);
+  EXPECT_TRUE(HasText(c.badge ? "1" : "1/1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DoUpdate, MenuWaitTest,
+                         ::testing::Values(MenuWaitCase{"NoticeBadge", 1, true},
+                                           MenuWaitCase{"DisplayAtOnce", 2, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EventTest, NoticeClosingUnderTheMenuLeavesItsFirmwareElementOff) {
+  Options(kAutostartOff);
+  Start();
+  ASSERT_EQ(rx::Launcher(2), 1u);
+  ShowLog("Under the menu");
+  const size_t mark = rx::Journal().size();
+  rx::Wait(3.1);
+  ASSERT_FALSE(HasText("Under the menu"));
+  EXPECT_EQ(Find(rx::Journal(), mark, "firmware element 1 on"), std::string::npos);
+  rx::Key(RKEY_Exit);
+  EXPECT_NE(Find(rx::Journal(), mark, "firmware element 1 on"), std::string::npos);
+}
+
+struct NoticeActionCase {
+  const char *name;
+  int activemode;
+};
+
+class NoticeActionTest : public EventTest,
+                         public ::testing::WithParamInterface<NoticeActionCase> {};
+
+TEST_P(NoticeActionTest, NoNewsNoticeLeavesActionModeOff) {
+  Options({1, GetParam().activemode, 1, 4, 1, 7, 1, 9});
+  Start();  // the only feed is switched off: the no-news notice
+  ASSERT_TRUE(HasText("No News found!"));
+  IdleThrough(rx::Now() + 50);
+  EXPECT_EQ(actionmode, 0);
+  rx::TakeLog();
+  rx::Key(RKEY_VolUp);
+  EXPECT_TRUE(Logged("key to firmware 0x10015"));
+  char info[32];
+  std::snprintf(info, sizeof info, "key to firmware 0x%X", RKEY_Info);
+  rx::Key(RKEY_Info);
+  EXPECT_TRUE(Logged(info));
+  EXPECT_EQ(fullinfo, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OperationMode, NoticeActionTest,
+                         ::testing::Values(NoticeActionCase{"Passive", 0},
+                                           NoticeActionCase{"Active", 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EventTest, NewsFoundAfterANoNewsNoticeStayOnTheBar) {
+  ServeNews({"Alpha rises", "Beta falls"});
+  Options({1, 1, 1, 0, 1, 7, 1, 9});  // Endless, one second an item
+  Start();
+  ASSERT_TRUE(HasText("1/2"));
+  ServeNews({});  // the pass's next search finds nothing
+  for (int i = 0; i < 300 && hidetick == 0; ++i) rx::AdvanceTicks(1);
+  ASSERT_TRUE(HasText("No News found!"));
+  ServeNews({"Gamma waits", "Delta news", "Epsilon"});  // the search after it finds news
+  for (int i = 0; i < 300 && !HasText("1/3"); ++i) rx::AdvanceTicks(1);
+  ASSERT_TRUE(HasText("1/3"));
+  EXPECT_EQ(hidetick, 0u);
+  rx::Wait(4);  // past the notice's three seconds
+  EXPECT_EQ(titleinfo, 1);
+  EXPECT_FALSE(HasText("No News found!"));
+}
+
+// [SECTION] The tick's wrap: a timer is never armed with 0
+
+class ZeroDeadlineTest;
+
+struct ZeroCase {
+  const char *name;
+  std::function<void(ZeroDeadlineTest &)> setup;    // before the TAP loads
+  std::function<uint32_t(ZeroDeadlineTest &)> arm;  // returns the armed timer
+  std::function<bool(ZeroDeadlineTest &)> fired;
+};
+
+class ZeroDeadlineTest : public EventTest, public ::testing::WithParamInterface<ZeroCase> {
+ public:
+  using EventTest::Options;
+  using novti_test::ReceiverTest::config;
+  bool Shows(const std::string &part) { return HasText(part); }
+  // Sets the clock so that `delay` from now is exactly the wrap, and checks
+  // that nothing else moved it before the timer is armed.
+  static void ClockBeforeWrap(uint32_t delay) { rx::SetTick(0u - delay); }
+};
+
+TEST_P(ZeroDeadlineTest, DeadlineOnTheWrapStillFires) {
+  const ZeroCase &c = GetParam();
+  c.setup(*this);
+  Start();
+  const uint32_t timer = c.arm(*this);
+  EXPECT_EQ(timer, 1u) << "a deadline of 0 is armed as 1";
+  EXPECT_FALSE(c.fired(*this));
+  IdleThrough(1);
+  EXPECT_TRUE(c.fired(*this));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timers, ZeroDeadlineTest,
+    ::testing::Values(ZeroCase{"NoticeLine", [](ZeroDeadlineTest &t) { t.Options(kAutostartOff); },
+                               [](ZeroDeadlineTest &) {
+                                 ZeroDeadlineTest::ClockBeforeWrap(300);
+                                 ShowLog("Wrap notice");
+                                 return debugtick;
+                               },
+                               [](ZeroDeadlineTest &t) { return !t.Shows("Wrap notice"); }},
+                      ZeroCase{"StartErrorEndsTheTap",
+                               [](ZeroDeadlineTest &t) {
+                                 t.config.installWget = false;
+                                 t.config.startTick = 0u - 300;
+                               },
+                               [](ZeroDeadlineTest &) { return debugtick; },
+                               [](ZeroDeadlineTest &) { return rx::TapEnded(); }},
+                      ZeroCase{"Badge", [](ZeroDeadlineTest &t) { t.Options(kAutostartOff); },
+                               [](ZeroDeadlineTest &) {
+                                 ZeroDeadlineTest::ClockBeforeWrap(1000);
+                                 ShowUpdate(3);
+                                 return showupdatetick;
+                               },
+                               [](ZeroDeadlineTest &) { return updateinfo == 0; }},
+                      ZeroCase{"NoNewsNotice",
+                               [](ZeroDeadlineTest &t) { t.Options(kAutostartOff); },
+                               [](ZeroDeadlineTest &) {
+                                 ZeroDeadlineTest::ClockBeforeWrap(300);
+                                 ShowTicker(-2);
+                                 return hidetick;
+                               },
+                               [](ZeroDeadlineTest &) { return titleinfo == 0; }},
+                      ZeroCase{"ActionMode", [](ZeroDeadlineTest &t) { t.Options(kAutostartOff); },
+                               [](ZeroDeadlineTest &) {
+                                 ZeroDeadlineTest::ClockBeforeWrap(1000);
+                                 StartAction();
+                                 return actiontick;
+                               },
+                               [](ZeroDeadlineTest &) { return actionmode == 0; }},
+                      ZeroCase{"ActionModeEndsWhenTheTickerCloses", [](ZeroDeadlineTest &) {},
+                               [](ZeroDeadlineTest &) {
+                                 StartAction();
+                                 ZeroDeadlineTest::ClockBeforeWrap(0);
+                                 HideTicker();
+                                 return actiontick;
+                               },
+                               [](ZeroDeadlineTest &) { return actionmode == 0; }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -70,10 +70,22 @@ INSTANTIATE_TEST_SUITE_P(
                  Record({0, 1, 1, 4, 1, 7, 1, 0xFF}),
                  {0, 1, 1, 4, 1, 7, 1, 9},
                  60},
-        LoadCase{"BytesAreSigned",
+        // Read as signed bytes, then brought into range: 0xFF is -1 and
+        // goes to the low end, 0x7F is 127 and goes to the high end.
+        LoadCase{"BytesAreSignedAndKeptInRange",
                  Record({0, 0xFF, 0x80, 0xFF, 0x7F, 0, 0xFE, 5}),
-                 {0, -1, -128, -1, 127, 0, -2, 5},
+                 {0, 0, 0, 0, 2, 0, 0, 5},
                  1},
+        LoadCase{"AboveRangeLoadsTheHighEnd",
+                 Record({5, 2, 3, 10, 3, 6, 9, 10}),
+                 {1, 1, 1, 9, 2, 6, 1, 9},
+                 60},
+        LoadCase{"BelowRangeLoadsTheLowEnd",
+                 Record({0x80, 0xFE, 0xFF, 0x80, 0xFD, 0, 0x80, 2}),
+                 {0, 0, 0, 0, 0, 0, 0, 2},
+                 1},
+        LoadCase{
+            "LargestTimeoutStays", Record({1, 0, 0, 9, 2, 6, 0, 9}), {1, 0, 0, 9, 2, 6, 0, 9}, 60},
         LoadCase{"IntervalThreeIsTenMinutes",
                  Record({0, 1, 1, 4, 1, 3, 1, 9}),
                  {0, 1, 1, 4, 1, 3, 1, 9},
@@ -114,7 +126,8 @@ TEST_F(OptionsTest, SaveWritesTheLowBytesAndLoadsBack) {
   updateduration = searchsymbol = timeout = 7;
   updatedurationtime = 0;
   LoadOptions();
-  EXPECT_EQ(Options(), (std::array<int32_t, 8>{0, 0, 0, -1, 2, 3, 0, 5}));
+  // The stored -1 comes back at the low end of the scroll speed's range.
+  EXPECT_EQ(Options(), (std::array<int32_t, 8>{0, 0, 0, 0, 2, 3, 0, 5}));
   EXPECT_EQ(updatedurationtime, 10);
 }
 

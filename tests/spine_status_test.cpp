@@ -180,7 +180,7 @@ void CheckTable(const char (*table)[3][256], int rows, const char *name) {
 }
 
 TEST(TextTablesTest, CellsAreZeroPaddedAndColumnOneIsEmpty) {
-  CheckTable(translations, 15, "translations");
+  CheckTable(translations, 16, "translations");
   CheckTable(menuoptions, 10, "menuoptions");
 }
 

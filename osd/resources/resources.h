@@ -9,7 +9,7 @@
 
 /* [SECTION] Text tables: cells of 256 bytes, column 0 English, 1 empty,
  * 2 German; a text is table[row][lang]. */
-extern const char translations[15][3][256];
+extern const char translations[16][3][256];
 extern const char menuoptions[10][3][256];
 
 /* [SECTION] Images */

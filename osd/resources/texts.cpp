@@ -9,7 +9,7 @@
 #include "osd/resources/resources.h"
 
 /* translations - value texts of the menu and the ticker's notices. */
-const char translations[15][3][256] = {
+const char translations[16][3][256] = {
     {"NOVTI Settings", "", "NOVTI Einstellungen"},
     {"Enabled", "", "Eingeschaltet"},
     {"Disabled", "", "Ausgeschaltet"},
@@ -25,6 +25,7 @@ const char translations[15][3][256] = {
     {"Error", "", "Fehler"},
     {"No News found!", "", "Keine News gefunden!"},
     {"Automatic", "", "Optimal"},
+    {"Second", "", "Sekunde"}, /* row 7's singular, for an item that stays 1 s */
 };
 
 /* menuoptions - the labels of the options page, one row per menu row. */
