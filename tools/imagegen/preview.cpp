@@ -95,14 +95,21 @@ Canvas Composite(const Canvas &tv, const std::vector<Region> &regions) {
   return out;
 }
 
-Canvas TickerScreen(const std::vector<EncodedImage> &im, const Font &f13, const Font &f14) {
+// The ticker bar with its icon and a heading centred in its top line, over
+// a dark shadow one pixel down and right.
+Region TickerBar(const std::vector<EncodedImage> &im, const Font &f13, const std::string &icon,
+                 const std::string &heading, uint32_t colour) {
   Region bar{0, 500, Canvas(720, 50)};
   PutGd(bar, 0, 0, Find(im, "_ticker_bg_Gd"), 0);
-  PutGd(bar, 22, 7, Find(im, "_feedGd"), 0);
-  std::string name = "Evening News - World and Weather";
-  int x = (720 - f13.Width(name)) / 2;
-  Text(bar, f13, x + 1, 3, 620, name, 0xFF0A0A0A, 0);
-  Text(bar, f13, x, 2, 620, name, 0xFFE89211, 0);
+  PutGd(bar, 22, 7, Find(im, icon), 0);
+  int x = (720 - f13.Width(heading)) / 2;
+  Text(bar, f13, x + 1, 3, 620, heading, 0xFF0A0A0A, 0);
+  Text(bar, f13, x, 2, 620, heading, colour, 0);
+  return bar;
+}
+
+Canvas TickerScreen(const std::vector<EncodedImage> &im, const Font &f13, const Font &f14) {
+  Region bar = TickerBar(im, f13, "_feedGd", "Evening News - World and Weather", 0xFFE89211);
   Text(bar, f13, 100, 26, 620, "Storm warning for the north coast: ferries stay in port",
        0xFFFFFFE0, 1, 0xFF101010);
   Text(bar, f13, 620, 26, 695, "3/45", 0xFFFFFFE0, 2, 0xFF101010);
@@ -127,13 +134,7 @@ Canvas TickerScreen(const std::vector<EncodedImage> &im, const Font &f13, const 
 }
 
 Canvas WaitScreen(const std::vector<EncodedImage> &im, const Font &f13, const Font &f14) {
-  Region bar{0, 500, Canvas(720, 50)};
-  PutGd(bar, 0, 0, Find(im, "_ticker_bg_Gd"), 0);
-  PutGd(bar, 22, 7, Find(im, "_feed_bwGd"), 0);
-  std::string wait = "Read RSS-Feeds - please wait!";
-  int x = (720 - f13.Width(wait)) / 2;
-  Text(bar, f13, x + 1, 3, 620, wait, 0xFF0A0A0A, 0);
-  Text(bar, f13, x, 2, 620, wait, 0xFFFFFFE0, 0);
+  Region bar = TickerBar(im, f13, "_feed_bwGd", "Read RSS-Feeds - please wait!", 0xFFFFFFE0);
   // TAP_Osd_Draw3dBoxFill(258, 30, 204, 14, grey frame, dark fill), then segments.
   FillBox(bar, 258, 30, 204, 14, 0xFF7F7F7F);
   FillBox(bar, 259, 31, 202, 12, 0xFF181818);
