@@ -9,13 +9,11 @@
  * whose name the application chooses: a feed address is outside input and
  * must neither run a command nor name a file on the disk.
  */
-#include <stdio.h>
 #include <string.h>
 
 #include "app/state.h"
 #include "feeds/feeds.h"
 #include "osd/osd.h"
-#include "osd/resources/resources.h"
 #include "platform/tap.h"
 
 /* [SECTION] Defines */
@@ -41,37 +39,18 @@ static int32_t laststatus;
 
 /* [SECTION] Static functions */
 
-/* DrawProgress - the progress bar in the ticker, n pixels long. */
-static void DrawProgress(int32_t n) {
-  TAP_Osd_Draw3dBoxFill(tickerregion, 258, 30, 204, 14, 0xFF7F7F7Fu, 0xFF7F7F7Fu, 0xFF181818u);
-  for (int32_t k = 0; k < n; k += 2) TAP_Osd_PutGd(tickerregion, 260 + k, 32, &_progressGd, 0);
-  TAP_Osd_Sync();
-}
-
 /* LoadFailed - the notice for a failed download, only after a success. */
 static int LoadFailed(int feedIndex, int32_t status) {
   lastoutcome = DOWNLOAD_FAILED;
   laststatus = status;
-  if (feedlist[feedIndex].failures == 0) {
-    if (lang == 2) {
-      TAP_SPrint(LogBuffer, "Feed %d konnte nicht geladen werden (%d)", feedIndex + 1, (int)status);
-    } else {
-      TAP_SPrint(LogBuffer, "Could not load Feed %d (%d)", feedIndex + 1, (int)status);
-    }
-    ShowLog(LogBuffer);
-  }
+  if (feedlist[feedIndex].failures == 0) ShowLoadFailed(feedIndex + 1, status);
   return 0;
 }
 
 /* ReadFailed - the notice for a download that cannot be read; always shown. */
 static int ReadFailed(const char *file) {
   lastoutcome = DOWNLOAD_UNREADABLE;
-  if (lang == 2) {
-    TAP_SPrint(LogBuffer, "Datei %s konnte nicht gelesen werden", file);
-  } else {
-    TAP_SPrint(LogBuffer, "Could not read File %s", file);
-  }
-  ShowLog(LogBuffer);
+  ShowReadFailed(file);
   return 0;
 }
 
@@ -98,15 +77,30 @@ static int SplitAddress(char *url, char *folder, char *file, char *query) {
   return (size_t)(slash - url) < FOLDERSIZE && namelength < FILESIZE && querylength < QUERYSIZE;
 }
 
+/* RunWget - one wget run into the download file, which no earlier run may
+ * have left; wget's exit status. */
+static int32_t RunWget(const char *const *args) {
+  /* wget's time limit holds for each of resolving, connecting and every
+   * read, so a server that sends a byte now and then keeps it running; the
+   * wall limit covers all three with room to spare, and then ends it. */
+  uint32_t maxseconds = 3u * (uint32_t)(timeout + 1) + 5u;
+  /* wget -O appends nothing and keeps no old name, but a file left by an
+   * earlier run that ended early must not be read as this feed. */
+  if (TAP_Hdd_Exist(DOWNLOADFILE)) TAP_Hdd_Delete(DOWNLOADFILE);
+  return TAP_Proc_Run(PROGRAMFILES, args, MAXDOWNLOAD + 1u, maxseconds);
+}
+
 /* [SECTION] Global functions */
 
 /* stripfilename - splits url at its last "/" into folder and file, and the
- * file at its first "?" into file and query; "feed://" becomes "http://". */
+ * file at its first "?" into file and query; a leading "feed://" becomes
+ * "http://". */
 void stripfilename(char *url, char *folder, char *file, char *query) {
-  char *scheme = strstr(url, "feed://");
-  if (scheme != 0) {
-    memcpy(scheme, "http://", 7);
-    puts(url);
+  /* Only the scheme is rewritten, never the words inside a query; the
+   * changed address stays in the feed list entry. */
+  if (strncmp(url, "feed://", 7) == 0) {
+    memcpy(url, "http://", 7);
+    TAP_Print("feed address rewritten: %s", url);
   }
   folder[0] = file[0] = query[0] = 0;
   const char *slash = strrchr(url, '/');
@@ -150,16 +144,13 @@ int RSStoArray(char *url, int feedIndex, int storeIndex, int mode) {
   const char *postargs[] = {
       "wget", "-t", "1", timeoutword, "--post-data", query, "-O", DOWNLOADFILE, "--", address, 0};
 
-  /* wget's time limit holds for each of resolving, connecting and every
-   * read, so a server that sends a byte now and then keeps it running; the
-   * wall limit covers all three with room to spare, and then ends it. */
-  uint32_t maxseconds = 3u * (uint32_t)(timeout + 1) + 5u;
+  const char *retryargs[] = {"wget", "-t", "1", timeoutword, "-O", DOWNLOADFILE, "--", url, 0};
 
-  /* wget -O appends nothing and keeps no old name, but a file left by an
-   * earlier run that ended early must not be read as this feed. */
-  if (TAP_Hdd_Exist(DOWNLOADFILE)) TAP_Hdd_Delete(DOWNLOADFILE);
-  int32_t status =
-      TAP_Proc_Run(PROGRAMFILES, query[0] == 0 ? getargs : postargs, MAXDOWNLOAD + 1u, maxseconds);
+  int32_t status = RunWget(query[0] == 0 ? getargs : postargs);
+  /* A server that serves the feed to GET only refuses the POST with an
+   * error answer (wget's 8): the whole address is fetched once more as a
+   * GET, and the two runs count as one download. */
+  if (status == 8 && query[0] != 0) status = RunWget(retryargs);
   laststatus = status;
 
   TYPE_File *handle = TAP_Hdd_Exist(DOWNLOADFILE) ? TAP_Hdd_Fopen(DOWNLOADFILE) : 0;
@@ -201,7 +192,7 @@ void ReceiveRSS(int mode) {
   for (int32_t i = 0; i < availablelists && i < MAXLISTS; i++) {
     FeedListEntry *entry = &feedlist[i];
     if (titleinfo == 1) {
-      DrawProgress(2000 / (10 * availablelists / (i + 1)));
+      ShowProgress(2000 / (10 * availablelists / (i + 1)));
     } else if (mode == 1) {
       if (searchsymbol == 1) ShowSearch(frame);
       frame = (frame + 1) % 3;

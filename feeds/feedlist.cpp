@@ -80,6 +80,9 @@ int LoadList(void) {
     }
     TAP_MemFree(text);
   }
+  /* Entries of an earlier, longer list would be written back by the next
+   * save: every entry past those read is emptied. */
+  for (int32_t i = availablelists; i < MAXLISTS; i++) memset(&feedlist[i], 0, sizeof feedlist[i]);
 
   if (availablelists > 0) return 1;
   feedlist[0].url[0] = 0;

@@ -31,7 +31,8 @@ void stripfilename(char *url, char *folder, char *file, char *query);
 #define DOWNLOAD_UNUSABLE 5   /* the text is not a usable feed */
 int LastDownload(int32_t *status);
 
-/* [SECTION] Parser (parser.cpp): the parse half of RSStoArray. `text` is
+/* [SECTION] Parser (parser.cpp, atom.cpp): the parse half of RSStoArray,
+ * for RSS 2.0, RSS 1.0 / RDF and Atom 1.0. `text` is
  * zero-terminated in a buffer from TAP_MemAlloc of at least 2 * length + 2
  * bytes; the function frees it. 1 when parsed, 0 when not usable. */
 int ParseFeed(char *text, const char *url, int mode);
@@ -40,6 +41,24 @@ int ParseFeed(char *text, const char *url, int mode);
  * (2 * length + 2). The `length` bytes at `bytes` are copied in (none when
  * `bytes` is 0) and a zero follows them; 0 when there is no memory. */
 char *FeedBuffer(const char *bytes, uint32_t length);
+/* How the last ParseFeed ended (for the feed check tool), and in which
+ * encoding it read the text. */
+#define PARSE_NONE 0
+#define PARSE_RSS 1      /* parsed: RSS 2.0 or an older RSS */
+#define PARSE_RDF 2      /* parsed: RSS 1.0 / RDF */
+#define PARSE_ATOM 3     /* parsed: Atom 1.0 */
+#define PARSE_NOTAFEED 4 /* not RSS, RDF or Atom */
+#define PARSE_BADXML 5   /* not well-formed XML */
+#define PARSE_NOMEMORY 6 /* no memory, or no room for the end bytes */
+#define TEXT_UTF8 0
+#define TEXT_ISO8859 1 /* converted from ISO 8859-1, as declared */
+#define TEXT_CP1252 2  /* not UTF-8: read as Windows-1252 */
+int LastParse(int32_t *encoding);
+
+/* [SECTION] Encodings (encoding.cpp) */
+int DeclaresISO8859(const char *text);
+int IsUTF8(const char *text);
+uint32_t Win1252ToUTF8(const char *src, char *dst);
 
 /* [SECTION] Text cleaning (clean.cpp) */
 void cleanXML(char *dst, const char *src);

@@ -50,6 +50,9 @@ static int32_t ByteSum(const char *text, int32_t limit) {
 int isNew(const char *title, const char *text) {
   int32_t titleSum = ByteSum(title, 0x7FFFFFFF);
   int32_t textSum = ByteSum(text, 10239);
+  /* A titleSum of 0 ends the list of known items, so a title that sums to
+   * 0 is kept as 1. */
+  if (titleSum == 0) titleSum = 1;
 
   /* The known items end at the first record with titleSum 0. */
   for (int32_t i = 0; i < MAXSIGNATURES && cmpnews[i].titleSum != 0; i++) {

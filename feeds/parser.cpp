@@ -1,13 +1,16 @@
 /*
  * parser.cpp - the parse half of RSStoArray: one downloaded feed text
  * becomes news items in Feed. The text is prepared (indentation after tags,
- * ISO 8859-1 to UTF-8), checked for the marks of a feed, parsed with
- * Mini-XML, and walked for the channel's name, its time-to-live and the
+ * ISO 8859-1 to UTF-8 when its declaration says so), checked for the marks
+ * of a feed, parsed with Mini-XML (once more as Windows-1252 when it is not
+ * UTF-8), and walked for the channel's name, its time-to-live and the
  * items; each item is tested with isNew, cleaned and stored.
  *
  * RSS 2.0 (items inside the channel) and RSS 1.0 / RDF (items beside it)
  * read alike, since every search for an element runs on over the whole
- * rest of the document, continuing from the element found last.
+ * rest of the document, continuing from the element found last. A text
+ * without the RSS marks that holds "<feed" and "<entry" is read as Atom
+ * (atom.cpp) with the same tree and the same store step.
  */
 #include <mxml.h>
 #include <stdlib.h>
@@ -15,37 +18,31 @@
 
 #include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/parse.h"
 #include "platform/tap.h"
 
 /* [SECTION] Defines and types */
 
 #define CDATAMARK "![CDATA["
 
-/* The working texts of one feed, taken from the heap once per feed. */
-typedef struct {
-  char source[256];
-  char title[256];
-  char text[10240];
-  char ttl[10];
-} ParseTexts;
+/* [SECTION] Static variables */
 
-/* [SECTION] Static functions */
+static int32_t lastparse = PARSE_NONE;
+static int32_t lastencoding = TEXT_UTF8;
+static int holdcomplaint;
+static char heldcomplaint[256];
 
-/* ParserError - Mini-XML's messages about a bad feed go to the journal,
- * never to the user's screen or console. */
-static void ParserError(const char *message) {
-  TAP_Print("feed parser: %s", message);
-}
+/* [SECTION] Shared with the Atom reader (parse.h) */
 
 /* FindElement - the first element called name after node, in document order. */
-static mxml_node_t *FindElement(mxml_node_t *node, mxml_node_t *tree, const char *name) {
+mxml_node_t *FindElement(mxml_node_t *node, mxml_node_t *tree, const char *name) {
   return mxmlFindElement(node, tree, name, NULL, NULL, MXML_DESCEND);
 }
 
 /* ElementText - the value of the element's first child: a text node's
  * characters, or the name of a child element; 0 when there is none.
  * *cdata tells whether the child is a CDATA section. */
-static const char *ElementText(mxml_node_t *element, int *cdata) {
+const char *ElementText(mxml_node_t *element, int *cdata) {
   mxml_node_t *child = mxmlGetFirstChild(element);
   const char *value = 0;
   *cdata = 0;
@@ -60,12 +57,45 @@ static const char *ElementText(mxml_node_t *element, int *cdata) {
 /* ToISO - the element text in ISO 8859-1, cut to size - 1 characters. A
  * CDATA section gets back the closing "]]" that this Mini-XML leaves out
  * of its name, so that cleanXML removes exactly the wrapper. */
-static void ToISO(const char *value, int cdata, char *dst, uint32_t size) {
+void ToISO(const char *value, int cdata, char *dst, uint32_t size) {
   StrToISO(value, dst, size);
   if (cdata) {
     size_t n = strlen(dst);
     for (int i = 0; i < 2 && n + 1 < size; i++) dst[n++] = ']';
     dst[n] = 0;
+  }
+}
+
+/* SourceName - the feed's name, cleaned like an item title, or the address
+ * when nothing is left of it. */
+void SourceName(ParseTexts *texts, const char *name, const char *url) {
+  cleanXML(texts->source, name);
+  if (texts->source[0] == 0) TAP_SPrint(texts->source, "%s", url);
+}
+
+/* StoreItem - isNew for every complete item; stored in mode 0, and in
+ * mode 1 when new. */
+void StoreItem(ParseTexts *texts, int mode) {
+  if (isNew(texts->title, texts->text) || mode == 0) {
+    NewsItem *item = &Feed[availablefeeds];
+    cleanXML(item->title, texts->title);
+    cleanXML(item->text, texts->text);
+    strcpy(item->source, texts->source);
+    availablefeeds++;
+  }
+}
+
+/* [SECTION] Static functions */
+
+/* ParserError - Mini-XML's messages about a bad feed go to the journal,
+ * never to the user's screen or console. While a first reading may still
+ * be followed by a second one, its message is held back: only the reading
+ * that decides is journaled. */
+static void ParserError(const char *message) {
+  if (holdcomplaint) {
+    TAP_SPrint(heldcomplaint, "%s", message);
+  } else {
+    TAP_Print("feed parser: %s", message);
   }
 }
 
@@ -105,7 +135,9 @@ static void ReadTtl(mxml_node_t *start, mxml_node_t *tree, ParseTexts *texts) {
   /* Base 0, as strtol reads it: "0x" hexadecimal, a leading 0 octal, no
    * digits 0. Nine characters cannot leave the range of int32_t. */
   int32_t minutes = (int32_t)strtol(texts->ttl, NULL, 0);
-  if (minutes < defaultttl) {
+  /* Below 1 minute would make the update searches follow each other
+   * without a pause: such a time-to-live is not used. */
+  if (minutes >= 1 && minutes < defaultttl) {
     defaultttl = minutes;
     if (updateduration == 7) updatedurationtime = minutes;
   }
@@ -130,13 +162,7 @@ static void StoreItems(mxml_node_t *tree, int contentencoded, int mode, ParseTex
       value = ElementText(text, &cdata);
       if (value != 0) {
         ToISO(value, cdata, texts->text, sizeof texts->text);
-        if (isNew(texts->title, texts->text) || mode == 0) {
-          NewsItem *item = &Feed[availablefeeds];
-          cleanXML(item->title, texts->title);
-          cleanXML(item->text, texts->text);
-          strcpy(item->source, texts->source);
-          availablefeeds++;
-        }
+        StoreItem(texts, mode);
         looked++;
       }
     }
@@ -145,52 +171,45 @@ static void StoreItems(mxml_node_t *tree, int contentencoded, int mode, ParseTex
   }
 }
 
-/* [SECTION] Global functions */
-
-/* FeedBuffer - the buffer of a download's text, as ParseFeed takes it. */
-char *FeedBuffer(const char *bytes, uint32_t length) {
-  char *text = (char *)TAP_MemAlloc(2u * length + 2u);
-  if (text == 0) return 0;
-  if (bytes != 0 && length > 0) memcpy(text, bytes, length);
-  text[bytes != 0 ? length : 0] = 0;
-  return text;
+/* LoadFeedTree - the text as a tree; a text that Mini-XML rejects and that
+ * is neither converted from ISO 8859-1 nor valid UTF-8 is read once more
+ * from Windows-1252. NULL when neither reading gives a tree. */
+static mxml_node_t *LoadFeedTree(const char *text, size_t length) {
+  heldcomplaint[0] = 0;
+  holdcomplaint = 1;
+  mxml_node_t *tree = LoadTree(text);
+  holdcomplaint = 0;
+  if (tree != NULL) return tree;
+  if (lastencoding == TEXT_ISO8859 || IsUTF8(text)) {
+    if (heldcomplaint[0] != 0) TAP_Print("feed parser: %s", heldcomplaint);
+    return NULL;
+  }
+  /* Three bytes at most for each character, and the three end bytes. */
+  char *wide = (char *)TAP_MemAlloc((uint32_t)(3 * length + 3));
+  if (wide == 0) return NULL;
+  uint32_t n = Win1252ToUTF8(text, wide);
+  wide[n + 1] = 0;
+  wide[n + 2] = 0;
+  lastencoding = TEXT_CP1252;
+  tree = LoadTree(wide);
+  TAP_MemFree(wide);
+  return tree;
 }
 
-/* ParseFeed - parses one downloaded feed text into Feed and frees the text;
- * 1 when parsed (even without items), 0 when it is not a usable feed. */
-int ParseFeed(char *text, const char *url, int mode) {
-  /* The buffer holds at least 2 * length + 2 bytes of the text as given. */
-  size_t capacity = 2 * strlen(text) + 2;
-
-  strReplace(text, ">\r\n    ", ">");
-  if (strstr(text, "-8859-") != 0) StrMkUTF8(text);
-
-  int contentencoded = strstr(text, "content:encoded") != 0;
-  int descriptions = CountsTwice(text, "<description>");
-  int hasttl = strstr(text, "<ttl>") != 0;
-  size_t length = strlen(text);
-  /* Mini-XML can read up to two bytes past the end of its text (bytes FE
-   * FF or FF FE switch it to reading byte pairs), so the text ends in three
-   * zero bytes. A text that passed the marks test holds ASCII, so it did
-   * not double in the conversion and these bytes fit. */
-  if ((!contentencoded && !descriptions) || length + 3 > capacity) {
-    TAP_MemFree(text);
-    return 0;
+/* RootName - the name of the document's root element, "" when none. */
+static const char *RootName(mxml_node_t *tree) {
+  for (mxml_node_t *node = mxmlGetFirstChild(tree); node != NULL; node = mxmlGetNextSibling(node)) {
+    const char *name = mxmlGetType(node) == MXML_ELEMENT ? mxmlGetElement(node) : 0;
+    /* The declaration, comments and the doctype are elements to Mini-XML. */
+    if (name != 0 && name[0] != '?' && name[0] != '!') return name;
   }
-  text[length + 1] = 0;
-  text[length + 2] = 0;
+  return "";
+}
 
-  mxmlSetErrorCallback(ParserError);
-  mxml_node_t *tree = LoadTree(text);
-  TAP_MemFree(text);
-  if (tree == NULL) return 0;
-
-  ParseTexts *texts = (ParseTexts *)TAP_MemAlloc(sizeof(ParseTexts));
-  if (texts == 0) {
-    mxmlDelete(tree);
-    return 0;
-  }
-
+/* ReadRss - the channel's name, its time-to-live and the items of an RSS
+ * or RDF feed. */
+static void ReadRss(mxml_node_t *tree, const char *url, int mode, int contentencoded, int hasttl,
+                    ParseTexts *texts) {
   /* Without a channel title, the address names the feed; a document
    * without a channel element is read the same way. */
   mxml_node_t *channel = FindElement(tree, tree, "channel");
@@ -210,8 +229,82 @@ int ParseFeed(char *text, const char *url, int mode) {
   if (availablefeeds >= 0 && availablefeeds < MAXFEEDS) {
     StoreItems(tree, contentencoded, mode, texts);
   }
+}
+
+/* [SECTION] Global functions */
+
+/* FeedBuffer - the buffer of a download's text, as ParseFeed takes it. */
+char *FeedBuffer(const char *bytes, uint32_t length) {
+  char *text = (char *)TAP_MemAlloc(2u * length + 2u);
+  if (text == 0) return 0;
+  if (bytes != 0 && length > 0) memcpy(text, bytes, length);
+  text[bytes != 0 ? length : 0] = 0;
+  return text;
+}
+
+/* ParseFeed - parses one downloaded feed text into Feed and frees the text;
+ * 1 when parsed (even without items), 0 when it is not a usable feed. */
+int ParseFeed(char *text, const char *url, int mode) {
+  /* The buffer holds at least 2 * length + 2 bytes of the text as given. */
+  size_t capacity = 2 * strlen(text) + 2;
+  lastparse = PARSE_NOTAFEED;
+  lastencoding = TEXT_UTF8;
+
+  strReplace(text, ">\r\n    ", ">");
+  /* Only the declaration says the text is ISO 8859: a UTF-8 text that
+   * merely mentions such an encoding is not converted. */
+  if (DeclaresISO8859(text)) {
+    StrMkUTF8(text);
+    lastencoding = TEXT_ISO8859;
+  }
+
+  int contentencoded = strstr(text, "content:encoded") != 0;
+  int descriptions = CountsTwice(text, "<description>");
+  int hasttl = strstr(text, "<ttl>") != 0;
+  int atom =
+      !contentencoded && !descriptions && strstr(text, "<feed") != 0 && strstr(text, "<entry") != 0;
+  size_t length = strlen(text);
+  /* Mini-XML can read up to two bytes past the end of its text (bytes FE
+   * FF or FF FE switch it to reading byte pairs), so the text ends in three
+   * zero bytes. A text that passed the marks test holds ASCII, so it did
+   * not double in the conversion and these bytes fit. */
+  if ((!contentencoded && !descriptions && !atom) || length + 3 > capacity) {
+    if (contentencoded || descriptions || atom) lastparse = PARSE_NOMEMORY;
+    TAP_MemFree(text);
+    return 0;
+  }
+  text[length + 1] = 0;
+  text[length + 2] = 0;
+
+  mxmlSetErrorCallback(ParserError);
+  mxml_node_t *tree = LoadFeedTree(text, length);
+  TAP_MemFree(text);
+  lastparse = PARSE_BADXML;
+  if (tree == NULL) return 0;
+
+  ParseTexts *texts = (ParseTexts *)TAP_MemAlloc(sizeof(ParseTexts));
+  if (texts == 0) {
+    mxmlDelete(tree);
+    lastparse = PARSE_NOMEMORY;
+    return 0;
+  }
+
+  int result = 1;
+  if (atom) {
+    result = ReadAtom(tree, url, mode, texts);
+    lastparse = result ? PARSE_ATOM : PARSE_NOTAFEED;
+  } else {
+    ReadRss(tree, url, mode, contentencoded, hasttl, texts);
+    lastparse = strcmp(RootName(tree), "rdf:RDF") == 0 ? PARSE_RDF : PARSE_RSS;
+  }
 
   mxmlDelete(tree);
   TAP_MemFree(texts);
-  return 1;
+  return result;
+}
+
+/* LastParse - how the last ParseFeed ended, and the encoding it read. */
+int LastParse(int32_t *encoding) {
+  if (encoding != 0) *encoding = lastencoding;
+  return lastparse;
 }

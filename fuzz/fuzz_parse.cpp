@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (mode == 1 && signatures != stored) Fail("an update search stored an item that is not new");
   if (mode == 0 && signatures > stored) Fail("a full search counted an item it did not store");
   if (defaultttl > 60) Fail("defaultttl was raised");
+  if (defaultttl < 1) Fail("a time-to-live below 1 minute was used");
   if (updatedurationtime != defaultttl) Fail("updatedurationtime does not follow defaultttl");
   for (int32_t i = start; i < availablefeeds; i++) {
     const NewsItem &item = Feed[i];

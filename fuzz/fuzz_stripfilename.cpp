@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   memcpy(url, data, n);
   url[n] = 0;
   std::string address(url);
-  size_t scheme = address.find("feed://");
-  if (scheme != std::string::npos) address.replace(scheme, 7, "http://");
+  // Only a leading "feed://" is rewritten.
+  if (address.rfind("feed://", 0) == 0) address.replace(0, 7, "http://");
 
   char *folder = (char *)malloc(kFolderSize);
   char *file = (char *)malloc(kFileSize);

@@ -47,7 +47,8 @@ class ParserFaults : public ::testing::Test {
 TEST_F(ParserFaults, BadFeedsGiveBackTheLibrarysMemory) {
   // Bad feeds of the kinds that the library fails on in different places:
   // the root's start tag broken (a quote never closed), a tag cut off, a
-  // mismatched close tag deep inside, bytes that are not UTF-8.
+  // mismatched close tag deep inside, bytes that are not UTF-8 (read a
+  // second time as Windows-1252, which fails on a mismatched tag).
   const std::string good =
       "<rss><channel><title>T</title><description>d</description>"
       "<item><title>I</title><description>x</description></item>";
@@ -55,7 +56,7 @@ TEST_F(ParserFaults, BadFeedsGiveBackTheLibrarysMemory) {
       Fixture("feed_broken_root_tag.xml"),
       good.substr(0, good.size() - 20),
       good + "<a><b></a></channel></rss>",
-      good + "<title>\xFF\xFE</title></channel></rss>",
+      good + "<title>\xFF\xFE</title><a></channel></rss>",
   };
   for (const std::string &feed : feeds) ASSERT_GT(feed.size(), 40u);
   uint64_t heap = rx::HeapInUse();

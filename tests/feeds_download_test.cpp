@@ -92,6 +92,7 @@ TEST_F(Download, QueryGoesAsThePostBody) {
   EXPECT_EQ(requests[0].path, "/cgi/search");
   EXPECT_EQ(requests[0].query, "");
   EXPECT_EQ(requests[0].body, "topic=news&n=5");
+  EXPECT_EQ(JournalWith("process wget").size(), 1u) << "a server that takes the POST gets no GET";
 
   // A "/" in the query makes its last part the file name: a plain GET of
   // the whole address.
@@ -104,6 +105,95 @@ TEST_F(Download, QueryGoesAsThePostBody) {
   EXPECT_EQ(requests[1].method, "GET");
   EXPECT_EQ(requests[1].query, "path=a/b");
   EXPECT_EQ(availablefeeds, 1);
+}
+
+TEST_F(Download, RefusedPostIsFetchedOnceMoreWithGet) {
+  // A server that serves its feed to GET only answers the POST with an
+  // error (wget's exit 8); the whole address then goes once more as a GET.
+  server.Route("/get-only", Rss("Get only", 2));
+  server.RefusePost("/get-only");
+  server.Route("/gone", "no", "text/plain", 404);
+  server.Route("/cgi", Rss("Cgi", 1));
+  server.RefusePost("/cgi", 501);
+  struct {
+    const char *name;
+    std::string url;
+    int items;
+    int failures;
+    const char *notice;
+    Strings methods;  // of the requests, in order
+    Strings exits;    // of the wget runs, in order
+  } cases[] = {
+      {"405 to the POST, the GET loads the items",
+       server.Url("/get-only?format=rss"),
+       2,
+       0,
+       "",
+       {"POST", "GET"},
+       {"exit 8", "exit 0"}},
+      {"501 to the POST likewise",
+       server.Url("/cgi?a=1&b=2"),
+       1,
+       0,
+       "",
+       {"POST", "GET"},
+       {"exit 8", "exit 0"}},
+      {"both fail: one failure, one notice",
+       server.Url("/gone?x=1"),
+       0,
+       1,
+       "Could not load Feed 1 (8)",
+       {"POST", "GET"},
+       {"exit 8", "exit 8"}},
+      {"a POST that fails otherwise is not repeated",
+       RefusedUrl("/feed?x=1"),
+       0,
+       1,
+       "Could not load Feed 1 (4)",
+       {},
+       {"exit 4"}},
+  };
+  size_t seen = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetState();
+    timeout = 2;
+    rx::TakeLog();
+    SetFeeds({c.url});
+    ReceiveRSS(0);
+    EXPECT_EQ(availablefeeds, c.items);
+    EXPECT_EQ(feedlist[0].failures, c.failures);
+    EXPECT_STREQ(LogBuffer, c.notice);
+    EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kDownload));
+
+    auto requests = server.Requests();
+    Strings methods;
+    for (size_t i = seen; i < requests.size(); i++) methods.push_back(requests[i].method);
+    EXPECT_EQ(methods, c.methods);
+    if (c.methods.size() == 2) {
+      const std::string query = c.url.substr(c.url.find('?') + 1);
+      EXPECT_EQ(requests[seen].body, query);
+      EXPECT_EQ(requests[seen + 1].query, query) << "the GET asks for the whole address";
+      EXPECT_EQ(requests[seen + 1].body, "");
+    }
+    seen = requests.size();
+
+    // Both runs are in the journal, the second with the same limits and
+    // file as a plain download of the whole address.
+    Strings exits;
+    std::vector<std::string> runs;
+    for (const auto &line : rx::TakeLog()) {
+      if (line.find("process wget") == std::string::npos) continue;
+      runs.push_back(line);
+      exits.push_back(line.substr(line.rfind("exit ")));
+    }
+    EXPECT_EQ(exits, c.exits);
+    if (runs.size() == 2) {
+      EXPECT_NE(runs[1].find("wget -t 1 --timeout=3 -O novti.dl -- " + c.url + " -> exit"),
+                std::string::npos)
+          << runs[1];
+    }
+  }
 }
 
 TEST_F(Download, FailuresAndTheirNotices) {
@@ -274,17 +364,44 @@ TEST_F(Download, FailureCounterTable) {
   EXPECT_STREQ(LogBuffer, "Could not load Feed 10 (8)");
 }
 
-TEST_F(Download, FeedSchemeBecomesHttp) {
+TEST_F(Download, OnlyALeadingFeedSchemeBecomesHttp) {
   server.Route("/feed.xml", Rss("Scheme", 2));
-  std::string http = server.Url("/feed.xml");
-  SetFeeds({"feed://" + http.substr(7)});
-  testing::internal::CaptureStdout();
-  ReceiveRSS(0);
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, http + "\n");
-  EXPECT_STREQ(feedlist[0].url, http.c_str());
-  EXPECT_EQ(availablefeeds, 2);
-  EXPECT_STREQ(Feed[0].source, "Scheme");
+  server.Route("/go", Rss("Go", 1));
+  const std::string http = server.Url("/feed.xml");
+  const std::string host = http.substr(7, http.find("/feed.xml") - 7);
+  struct {
+    const char *name;
+    std::string url;
+    std::string stored;   // the address in the feed list afterwards
+    std::string printed;  // the journal line, empty when none
+    int items;
+  } cases[] = {
+      {"a leading feed:// is rewritten", "feed://" + host + "/feed.xml", http,
+       "print: feed address rewritten: " + http, 2},
+      {"feed:// inside the address stays", "http://" + host + "/go?u=feed://x/y",
+       "http://" + host + "/go?u=feed://x/y", "", 1},
+      {"an address that is http:// already", http, http, "", 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetState();
+    rx::TakeLog();
+    SetFeeds({c.url});
+    testing::internal::CaptureStdout();
+    ReceiveRSS(0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing goes to standard output";
+    EXPECT_EQ(feedlist[0].url, c.stored);
+    EXPECT_EQ(availablefeeds, c.items);
+    Strings printed;
+    for (const auto &line : rx::TakeLog())
+      if (line.rfind("print: feed address", 0) == 0) printed.push_back(line);
+    EXPECT_EQ(printed, c.printed.empty() ? Strings{} : Strings{c.printed});
+  }
+  // The query that held "feed://" reached the server unchanged (its "/"
+  // makes the download a GET of the whole address).
+  bool asked = false;
+  for (const auto &r : server.Requests()) asked |= r.path == "/go" && r.query == "u=feed://x/y";
+  EXPECT_TRUE(asked);
 }
 
 TEST_F(Download, AddressNamingTheDisksWgetLeavesItAlone) {

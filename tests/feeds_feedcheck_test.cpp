@@ -6,52 +6,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/feeds_support.h"
 #include "tests/http_server.h"
+#include "tests/tool_support.h"
 
 namespace {
 
-struct Result {
-  std::string out;
-  int status = -1;
-};
+using Result = novti_test::ToolResult;
 
-// Runs the tool with the arguments (no shell) and collects its standard
-// output; standard error goes to the test log.
 Result RunFeedcheck(const std::vector<std::string> &args) {
-  Result result;
-  std::string tool = std::string(NOVTI_BINARY_DIR) + "/novti-feedcheck";
-  if (access(tool.c_str(), X_OK) != 0) {
-    ADD_FAILURE() << tool << " is not built";
-    return result;
-  }
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return result;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipefd[1], 1);
-    close(pipefd[0]);
-    close(pipefd[1]);
-    std::vector<char *> argv;
-    argv.push_back(tool.data());
-    std::vector<std::string> copy = args;
-    for (auto &a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(tool.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipefd[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) result.out.append(buf, n);
-  close(pipefd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return novti_test::RunTool("novti-feedcheck", args);
 }
 
 TEST(Feedcheck, FixtureFiles) {
@@ -63,7 +32,7 @@ TEST(Feedcheck, FixtureFiles) {
   EXPECT_EQ(
       r.out,
       "feed " + rss2 +
-          ": 1 (parsed, 3 items)\n"
+          ": 1 (parsed as RSS, UTF-8, 3 items)\n"
           "{\"index\":0,\"source\":\"Example News\",\"title\":\"First headline\","
           "\"text\":\"The first text.\"}\n"
           "{\"index\":1,\"source\":\"Example News\",\"title\":\"Second bold & more\","
@@ -72,17 +41,52 @@ TEST(Feedcheck, FixtureFiles) {
           "\"text\":\"shown \\\"quoted\\\" \\\"low\\\"\"}\n"
           "feed " +
           html +
-          ": 0 (not a usable feed: Mismatched close tag </head> under "
+          ": 0 (not well-formed XML: Mismatched close tag </head> under "
           "parent <meta> on line 2.)\n"
           "feed " +
           latin1 +
-          ": 1 (parsed, 2 items)\n"
+          ": 1 (parsed as RSS, ISO 8859-1 as declared, 2 items)\n"
           "{\"index\":3,\"source\":\"Nachrichten f\xC3\xBCr alle\",\"title\":\"Gr\xC3\xBC\xC3\x9F"
           "e aus K\xC3\xB6ln\",\"text\":\"\xC3\x84rger \xC3\xBC"
           "ber \xC3\x96l\"}\n"
           "{\"index\":4,\"source\":\"Nachrichten f\xC3\xBCr alle\",\"title\":\"Zweite\","
           "\"text\":\"Stra\xC3\x9F"
           "e\"}\n");
+}
+
+TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
+  // The other formats and encodings, and the texts that give 0.
+  novti_test::TempDir dir;
+  const std::string notFeed = dir.path() + "/page.xml", broken = dir.path() + "/broken.xml";
+  {
+    std::ofstream(notFeed) << "<html><body><p>Not news</p></body></html>";
+    std::ofstream(broken) << "<feed><entry><title>Gr\xFCn</title></entry>";
+  }
+  const std::string atom = feeds_test::FixturePath("feed_atom.xml");
+  const std::string cp1252 = feeds_test::FixturePath("feed_cp1252.xml");
+  Result r = RunFeedcheck({atom, cp1252, notFeed, broken});
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("feed ", 0) == 0) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "feed " + atom + ": 1 (parsed as Atom, UTF-8, 7 items)",
+                       "feed " + cp1252 + ": 1 (parsed as RSS, Windows-1252 (not UTF-8), 2 items)",
+                       "feed " + notFeed + ": 0 (not RSS, RDF or Atom)",
+                       "feed " + broken +
+                           ": 0 (not well-formed XML (not UTF-8, read as Windows-1252): Missing "
+                           "close tag </feed> under parent <novti> on line 1.)",
+                   }));
+  EXPECT_NE(r.out.find("{\"index\":3,\"source\":\"Code & Clips\",\"title\":\"XHTML entry\","
+                       "\"text\":\"Markup kept & cleaned\\n second line\"}\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"source\":\"Stra\xC3\x9F"
+                       "e\",\"title\":\"Gr\xC3\xBC\xC3\x9F"
+                       "e\""),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(Feedcheck, UpdatePassListsOnlyNewItems) {
@@ -92,13 +96,13 @@ TEST(Feedcheck, UpdatePassListsOnlyNewItems) {
   EXPECT_EQ(
       r.out,
       "feed " + rdf +
-          ": 1 (parsed, 2 items)\n"
+          ": 1 (parsed as RDF, UTF-8, 2 items)\n"
           "{\"index\":0,\"source\":\"RDF News\",\"title\":\"RDF one\",\"text\":\"Text one\"}\n"
           "{\"index\":1,\"source\":\"RDF News\",\"title\":\"RDF two\",\"text\":\"Text two\"}\n"
           "feed /no/such/feed.xml: 0 (cannot read the file)\n"
           "update feed " +
           rdf +
-          ": 1 (parsed, 0 new items)\n"
+          ": 1 (parsed as RDF, UTF-8, 0 new items)\n"
           "update feed /no/such/feed.xml: 0 (cannot read the file)\n");
 }
 
@@ -113,9 +117,10 @@ TEST(Feedcheck, AddressesAreDownloaded) {
   EXPECT_EQ(r.status, 1);
   const std::string item =
       "\"source\":\"Served\",\"title\":\"Item 1\",\"text\":\"Text of Item 1\"}\n";
-  EXPECT_EQ(r.out, "feed " + server.Url("/ok.xml") + ": 1 (parsed, 1 item)\n{\"index\":0," + item +
-                       "feed " + server.Url("/missing.xml") + ": 0 (download failed: exit 8)\n" +
-                       "feed " + feedScheme + ": 1 (parsed, 1 item)\n{\"index\":1," + item);
+  EXPECT_EQ(r.out, "feed " + server.Url("/ok.xml") + ": 1 (parsed as RSS, UTF-8, 1 item)\n" +
+                       "{\"index\":0," + item + "feed " + server.Url("/missing.xml") +
+                       ": 0 (download failed: exit 8)\n" + "feed " + feedScheme +
+                       ": 1 (parsed as RSS, UTF-8, 1 item)\n{\"index\":1," + item);
   ASSERT_EQ(server.Requests().size(), 3u);
   EXPECT_EQ(server.Requests()[0].path, "/ok.xml");
   EXPECT_EQ(server.Requests()[2].path, "/ok.xml");

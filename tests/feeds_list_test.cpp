@@ -111,21 +111,32 @@ TEST_F(FeedList, MissingFileLoadsNothingAndSaveWritesTheDefault) {
   EXPECT_EQ(Loaded(), (Entries{{DEFAULTFEED, "1"}}));
 }
 
-TEST_F(FeedList, LoadKeepsCountersAndLaterEntries) {
+TEST_F(FeedList, ReloadKeepsCountersAndEmptiesTheEntriesPastTheNewEnd) {
   WriteList("http://a.test/1.xml;1\nhttp://a.test/2.xml;1\nhttp://a.test/3.xml;0");
   ASSERT_EQ(LoadList(), 1);
   feedlist[0].failures = 2;
   feedlist[0].firstItem = 7;
-  // A reload with fewer lines leaves the third entry in feedlist, and the
-  // next save writes it too, since only an empty address ends the list.
+  feedlist[2].failures = 3;
+  // A reload with fewer lines keeps the counters of the entries it reads
+  // and leaves nothing of the third entry, so the next save writes only
+  // the two lines of the file.
   WriteList("http://a.test/9.xml;0\nhttp://a.test/8.xml;1");
   ASSERT_EQ(LoadList(), 1);
   EXPECT_EQ(availablelists, 2);
   EXPECT_EQ(feedlist[0].failures, 2);
   EXPECT_EQ(feedlist[0].firstItem, 7);
-  EXPECT_STREQ(feedlist[2].url, "http://a.test/3.xml");
+  EXPECT_STREQ(feedlist[2].url, "");
+  EXPECT_STREQ(feedlist[2].enabled, "");
+  EXPECT_EQ(feedlist[2].failures, 0);
   SaveList();
-  EXPECT_EQ(ReadList(), "http://a.test/9.xml;0\nhttp://a.test/8.xml;1\nhttp://a.test/3.xml;0");
+  EXPECT_EQ(ReadList(), "http://a.test/9.xml;0\nhttp://a.test/8.xml;1");
+
+  // An empty file empties them all; the default then stands alone.
+  WriteList("");
+  ASSERT_EQ(LoadList(), 0);
+  for (int i = 0; i < MAXLISTS; i++) EXPECT_STREQ(feedlist[i].url, "") << i;
+  SaveList();
+  EXPECT_EQ(ReadList(), DEFAULTFEED);
 }
 
 TEST_F(FeedList, SaveWritesExactlyTheEntries) {

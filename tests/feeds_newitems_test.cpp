@@ -38,7 +38,7 @@ TEST_F(NewItems, SignatureSumsSignedBytes) {
   EXPECT_EQ(newslist[0].titleSum, -28 + 97);
   EXPECT_EQ(newslist[0].textSum, 97 + 98);
   EXPECT_EQ(isNew("", ""), 1);
-  EXPECT_EQ(newslist[1].titleSum, 0);
+  EXPECT_EQ(newslist[1].titleSum, 1) << "a title sum of 0 is kept as 1";
   EXPECT_EQ(newslist[1].textSum, 0);
 }
 
@@ -67,7 +67,7 @@ TEST_F(NewItems, SignaturesOfLongTextsAreTheirSignedByteSums) {
       ASSERT_EQ(isNew(text.c_str(), "x"), 1);
       int32_t whole = 0;
       for (char c : text) whole += (int8_t)c;
-      EXPECT_EQ(newslist[1].titleSum, whole) << "a title counts whole";
+      EXPECT_EQ(newslist[1].titleSum, whole == 0 ? 1 : whole) << "a title counts whole";
     }
   }
 }
@@ -86,13 +86,27 @@ TEST_F(NewItems, TextCountsUpTo10239Bytes) {
   EXPECT_EQ(isNew("T", (base.substr(1) + "c").c_str()), 1);
 }
 
-TEST_F(NewItems, TitleSummingToZeroEndsTheKnownList) {
-  EXPECT_EQ(isNew("A", "x"), 1);
-  EXPECT_EQ(isNew("\x01\xFF", "y"), 1);  // 1 + (-1)
-  EXPECT_EQ(isNew("B", "z"), 1);
-  CopyNewsSignatures();
-  EXPECT_EQ(isNew("A", "x"), 0);
-  EXPECT_EQ(isNew("B", "z"), 1) << "records behind the zero record are not looked at";
+TEST_F(NewItems, TitleSummingToZeroCountsAsOne) {
+  // 0 ends the list of known items: a title whose bytes sum to 0 is kept
+  // and compared as 1, so the items behind it stay known.
+  struct {
+    const char *title;
+  } zeroSums[] = {{"A\xBF"}, {"\x01\xFF"}, {""}};
+  for (const auto &c : zeroSums) {
+    SCOPED_TRACE(c.title);
+    ResetState();
+    EXPECT_EQ(isNew("A", "x"), 1);
+    EXPECT_EQ(isNew(c.title, "y"), 1);
+    EXPECT_EQ(isNew("B", "z"), 1);
+    EXPECT_EQ(newslist[1].titleSum, 1);
+    CopyNewsSignatures();
+    EXPECT_EQ(isNew("A", "x"), 0);
+    EXPECT_EQ(isNew(c.title, "y"), 0);
+    EXPECT_EQ(isNew("B", "z"), 0) << "the records behind it are looked at";
+    EXPECT_EQ(count, 3);
+  }
+  // A title that sums to 1 is the same title to the signature.
+  EXPECT_EQ(isNew("\x01", "y"), 0);
 }
 
 TEST_F(NewItems, CountWrapsOnlyAtTheEndOfASearch) {

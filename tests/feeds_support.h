@@ -47,6 +47,20 @@ inline std::string Rss(const std::string &channel, int items, const std::string 
   return xml + "</channel></rss>\n";
 }
 
+// An Atom 1.0 feed with `entries` entries "<prefix> i" / "Text of <prefix> i"
+// (text content), counted from `first`.
+inline std::string Atom(const std::string &name, int entries, const std::string &prefix = "Entry",
+                        int first = 1) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  xml += "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>" + name + "</title>\n";
+  for (int i = first; i < first + entries; i++) {
+    std::string n = std::to_string(i);
+    xml += "<entry><title>" + prefix + " " + n + "</title><id>urn:e:" + n +
+           "</id><content>Text of " + prefix + " " + n + "</content></entry>\n";
+  }
+  return xml + "</feed>\n";
+}
+
 // The texts of the stored items, for comparisons.
 inline std::vector<std::string> Titles() {
   std::vector<std::string> out;

@@ -31,6 +31,11 @@ HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
     }
     switch (answer.kind) {
       case Kind::Body:
+        if (req.method == "POST" && answer.postStatus != 0) {
+          res.status = answer.postStatus;
+          res.set_content("method not allowed", "text/plain");
+          break;
+        }
         res.status = answer.status;
         res.set_content(answer.body, answer.contentType);
         break;
@@ -102,6 +107,11 @@ void HttpServer::Route(const std::string &path, const std::string &body,
   answer.contentType = contentType;
   answer.status = status;
   SetAnswer(path, answer);
+}
+
+void HttpServer::RefusePost(const std::string &path, int status) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answers_[path].postStatus = status;
 }
 
 void HttpServer::Stall(const std::string &path) {

@@ -7,7 +7,8 @@
 //   ... download ...
 //   server.Requests();                             // what wget asked for
 //
-// A route answers GET and POST alike. A path without a route answers 404.
+// A route answers GET and POST alike, unless RefusePost says otherwise. A
+// path without a route answers 404.
 // Stall and CloseMidBody routes act out broken servers; Drip sends a body
 // so slowly that a read time-out never fires. The server runs on its own
 // thread and stops when the object is destroyed.
@@ -48,6 +49,9 @@ class HttpServer {
   // Answers `path` with the body, the content type and the status.
   void Route(const std::string &path, const std::string &body,
              const std::string &contentType = "application/rss+xml", int status = 200);
+  // Answers a POST to the routed `path` with `status` and no feed, as
+  // servers that serve their feeds to GET only do.
+  void RefusePost(const std::string &path, int status = 405);
   // Accepts the request and answers nothing until the client gives up or
   // the server stops.
   void Stall(const std::string &path);
@@ -69,6 +73,7 @@ class HttpServer {
     int status = 200;
     size_t length = 0;   // CloseMidBody: announced length; Drip: bytes
     int intervalMs = 0;  // Drip
+    int postStatus = 0;  // Body: the answer to a POST, 0 when as to a GET
   };
   void SetAnswer(const std::string &path, Answer answer);
   bool WaitStopping(int ms);  // true when the server is stopping

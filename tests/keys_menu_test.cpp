@@ -362,6 +362,29 @@ TEST_F(MenuKeysTest, ReloadFeedlistClosesTheMenuAndSearches) {
   EXPECT_EQ(ReadFile(kOptions), OptionsRecord(screens::kQuietOptions));
 }
 
+TEST_F(MenuKeysTest, AFeedRemovedFromTheFileStaysRemovedAfterReloadAndSwitch) {
+  WriteFile(kFeedList,
+            "http://127.0.0.1:9/one.xml;1\nhttp://127.0.0.1:9/two.xml;1\n"
+            "http://127.0.0.1:9/three.xml;1");
+  Boot();
+  ASSERT_EQ(availablelists, 3);
+  // The user deletes the second line in an editor, then reloads the list.
+  WriteFile(kFeedList, "http://127.0.0.1:9/one.xml;1\nhttp://127.0.0.1:9/three.xml;1");
+  ShowMenu(0);
+  selecteditem = 8;  // Reload Feedlist
+  Press(RKEY_Ok);
+  ASSERT_EQ(menuisActive, 0);
+  EXPECT_EQ(availablelists, 2);
+  // Then switches the first feed off on the feed-list page.
+  ShowMenu(0);
+  selecteditem = 9;  // Show Feedlist
+  Press(RKEY_Ok);
+  ASSERT_EQ(activeoptions, 2);
+  selecteditem = 0;
+  Press(RKEY_Ok);
+  EXPECT_EQ(ReadFile(kFeedList), "http://127.0.0.1:9/one.xml;0\nhttp://127.0.0.1:9/three.xml;1");
+}
+
 TEST_F(MenuKeysTest, ReloadFromAHostMenuEndsTheHostMenusWayOfClosing) {
   Boot();
   activemode = 0;  // Passive, so that action mode could end under the ticker

@@ -13,6 +13,7 @@
 #include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "tests/feeds_support.h"
 #include "tests/harness.h"
 #include "tests/http_server.h"
 #include "tests/spine_support.h"
@@ -764,5 +765,80 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                [](ZeroDeadlineTest &) { return actionmode == 0; }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// [SECTION] Feeds through the whole receiver
+
+TEST_F(EventTest, AtomFeedsReachTheTickerAndTheInfoWindowAndUpdate) {
+  server.Route("/atom.xml", feeds_test::Fixture("feed_atom.xml"));
+  server.Route("/forty.xml", feeds_test::Atom("Forty", 40));
+  WriteFile(spine::kFeedList, server.Url("/atom.xml") + ";1\n" + server.Url("/forty.xml") + ";1\n");
+  Options({1, 0, 1, 4, 1, 0, 1, 9});  // Passive, badge, interval 1 minute
+  Start();
+  // Seven usable entries of the first feed and thirty of the forty.
+  ASSERT_EQ(availablefeeds, 37);
+  EXPECT_TRUE(HasText("Plain text entry"));
+  EXPECT_TRUE(HasText("1/37"));
+  EXPECT_TRUE(HasText("Code & Clips"));
+
+  // The xhtml entry is the fourth: its markup is text in the info window,
+  // the line break of its <br/> a line of its own.
+  for (int i = 0; i < 3; i++) rx::Key(RKEY_VolUp);
+  EXPECT_TRUE(HasText("XHTML entry"));
+  rx::Key(RKEY_Info);
+  ASSERT_EQ(fullinfo, 1);
+  EXPECT_TRUE(HasText("Markup kept & cleaned"));
+  EXPECT_TRUE(HasText("second line"));
+  EXPECT_FALSE(HasText("<b>"));
+  rx::Key(RKEY_Exit);
+  rx::Key(RKEY_Exit);
+  ASSERT_EQ(titleinfo, 0);
+
+  // Two new entries at the head of the forty: the update search stores
+  // only them.
+  const std::string fresh = feeds_test::Atom("x", 2, "New");
+  const size_t from = fresh.find("<entry>"), to = fresh.find("</feed>");
+  std::string later = feeds_test::Atom("Forty", 38);
+  later.insert(later.find("<entry>"), fresh.substr(from, to - from));
+  server.Route("/forty.xml", later);
+  IdleThrough(updatetick);
+  EXPECT_EQ(availablefeeds, 2);
+  EXPECT_STREQ(Feed[0].title, "New 1");
+  EXPECT_STREQ(Feed[1].title, "New 2");
+  EXPECT_STREQ(Feed[1].source, "Forty");
+  EXPECT_EQ(updateinfo, 1);
+  EXPECT_TRUE(HasText("2"));
+}
+
+TEST_F(EventTest, TimeToLiveBelowOneLeavesTheAutomaticInterval) {
+  // With the interval Automatic and the ticker closed: a time-to-live of 0
+  // or below leaves the hour of the default, one of 2 minutes is used.
+  struct {
+    const char *ttl;
+    int maxSearches;  // over ten minutes
+    int minSearches;
+  } cases[] = {{"0", 10, 0}, {"-3", 10, 0}, {"none", 10, 0}, {"2", 5, 4}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("ttl ") + c.ttl);
+    rx::Shutdown();
+    ResetState();
+    std::string feed = spine::Rss("Spine News", kThreeTitles);
+    feed.insert(feed.find("<item>"), std::string("<ttl>") + c.ttl + "</ttl>");
+    server.Route("/news.xml", feed);
+    WriteFile(spine::kFeedList, server.Url("/news.xml") + ";1\n");
+    Options({1, 0, 1, 4, 1, 7, 0, 9});  // Passive, badge, Automatic, no symbol
+    Start();
+    rx::Key(RKEY_Exit);
+    ASSERT_EQ(titleinfo, 0);
+    // A second at a time, so that a run of searches is caught early.
+    const int before = NewsRequests();
+    int searches = 0;
+    for (int second = 0; second < 600 && searches <= c.maxSearches; second++) {
+      rx::Wait(1);
+      searches = NewsRequests() - before;
+    }
+    EXPECT_LE(searches, c.maxSearches);
+    EXPECT_GE(searches, c.minSearches);
+  }
+}
 
 }  // namespace

@@ -6,8 +6,9 @@
 // It runs the application's own feed code in an emulated receiver on a
 // temporary disk: an address (anything with "://") is downloaded with the
 // real wget exactly as a search does, a file is handed to the parser as a
-// download would be. Per feed it prints one line with the result (1 or 0
-// and why), then one JSON object per stored item in UTF-8. With --update a
+// download would be. Per feed it prints one line with the result and why
+// (1: what was read, RSS, RDF or Atom, and in which encoding; 0: what
+// failed), then one JSON object per stored item in UTF-8. With --update a
 // second pass runs as an update search after the ticker has shown the
 // first one, and lists only what would count as new.
 //
@@ -74,6 +75,37 @@ std::string LastParserMessage() {
   return last;
 }
 
+// ParseReason - why the last parse gave 0: the kind of text, and Mini-XML's
+// complaint for a text that is not well-formed.
+std::string ParseReason(const std::string &complaint) {
+  int32_t encoding = TEXT_UTF8;
+  switch (LastParse(&encoding)) {
+    case PARSE_NOTAFEED:
+      return "not RSS, RDF or Atom";
+    case PARSE_BADXML: {
+      std::string why = "not well-formed XML";
+      if (encoding == TEXT_CP1252) why += " (not UTF-8, read as Windows-1252)";
+      if (encoding == TEXT_ISO8859) why += " (read as ISO 8859-1, as declared)";
+      return complaint.empty() ? why : why + ": " + complaint;
+    }
+    case PARSE_NOMEMORY:
+      return "no memory for the parse";
+    default:
+      return "not a usable feed";
+  }
+}
+
+// ParsedAs - what the last parse read: "RSS, UTF-8" and the like.
+std::string ParsedAs() {
+  int32_t encoding = TEXT_UTF8;
+  int kind = LastParse(&encoding);
+  std::string out = kind == PARSE_ATOM ? "Atom" : kind == PARSE_RDF ? "RDF" : "RSS";
+  out += encoding == TEXT_ISO8859  ? ", ISO 8859-1 as declared"
+         : encoding == TEXT_CP1252 ? ", Windows-1252 (not UTF-8)"
+                                   : ", UTF-8";
+  return out;
+}
+
 // ParseFile - the parse half on a local file; why says what went wrong.
 int ParseFile(const std::string &path, int mode, std::string *why) {
   std::ifstream in(path, std::ios::binary);
@@ -94,9 +126,7 @@ int ParseFile(const std::string &path, int mode, std::string *why) {
     *why = "no memory";
     return 0;
   }
-  int result = ParseFeed(buf, path.c_str(), mode);
-  if (!result) *why = "not a usable feed";
-  return result;
+  return ParseFeed(buf, path.c_str(), mode);
 }
 
 // DownloadFailure - why RSStoArray gave 0.
@@ -113,7 +143,7 @@ std::string DownloadFailure() {
     case DOWNLOAD_TOOLARGE:
       return "download larger than 4 MiB";
     default:
-      return "not a usable feed";
+      return "";  // downloaded: the parse says why
   }
 }
 
@@ -140,12 +170,12 @@ bool RunPass(const std::vector<std::string> &sources, int mode) {
     } else {
       result = ParseFile(name, mode, &why);
     }
-    std::string detail = result ? "" : LastParserMessage();
-    if (!detail.empty() && why == "not a usable feed") why += ": " + detail;
+    std::string complaint = result ? "" : LastParserMessage();
+    if (!result && why.empty()) why = ParseReason(complaint);
     int stored = availablefeeds - first;
     out << prefix << name << ": " << result << " (";
     if (result) {
-      out << "parsed, " << stored << (mode == 1 ? " new" : "")
+      out << "parsed as " << ParsedAs() << ", " << stored << (mode == 1 ? " new" : "")
           << (stored == 1 ? " item" : " items");
     } else {
       out << why;
