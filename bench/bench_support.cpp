@@ -401,19 +401,9 @@ char *DownloadCopy(const std::string &text) {
 // [SECTION] Receiver
 
 Receiver::Receiver() {
-  char pattern[] = "/tmp/novti-bench-XXXXXX";
-  const char *made = mkdtemp(pattern);
-  Require(made != nullptr, "a temporary disk folder");
-  disk_ = made;
+  Require(rx::MakeTempFolder("novti-bench", &disk_), "a temporary disk folder");
   ResetState();
-  rx::Config config;
-  config.disk = disk_;
-  config.installTap = false;
-  rx::Boot(config);
-  // TAP_Main makes wget executable; without TAP_Main the disk's copy is
-  // made so here, or the receiver will not run it.
-  std::string wget = rx::HostPath("/ProgramFiles/wget");
-  Require(chmod(wget.c_str(), 0755) == 0, "chmod of the disk's wget (" + wget + ")");
+  Require(rx::BootWithWget(disk_), "the disk's wget made executable");
 }
 
 Receiver::~Receiver() {

@@ -187,6 +187,27 @@ void Boot(const Config &config) {
          std::to_string(config.uptime) + (config.manualClock ? ", manual clock" : ", live clock"));
 }
 
+bool BootWithWget(const std::string &disk) {
+  Config config;
+  config.disk = disk;
+  config.installTap = false;
+  config.installWget = true;
+  config.manualClock = true;
+  Boot(config);
+  const char *chmod[] = {"chmod", "555", "wget", nullptr};
+  return TAP_Proc_Run("/ProgramFiles", chmod, 0, 10) == 0;
+}
+
+bool MakeTempFolder(const std::string &name, std::string *path) {
+  const char *base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + name + "-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back(0);
+  const char *made = mkdtemp(buf.data());
+  *path = made ? made : pattern;
+  return made != nullptr;
+}
+
 void Shutdown() {
   if (loaded || handle) Unload();
 }

@@ -72,6 +72,14 @@ bool LoadTapFromDisk();
 bool LoadTapLinked(const TapSymbols &symbols);
 bool TapLoaded();
 bool TapEnded();  // TAP_Exit was called (or the TAP was refused)
+// A receiver for tools and tests that run the feed code without the TAP:
+// booted on `disk` on the manual clock, nothing loaded, wget installed and
+// made executable as the TAP's start-up does (chmod 555 by the process
+// call). False when wget could not be made executable.
+bool BootWithWget(const std::string &disk);
+// A new folder "<name>-XXXXXX" under $TMPDIR (/tmp when unset) in *path;
+// false, and the pattern tried in *path, when it cannot be made.
+bool MakeTempFolder(const std::string &name, std::string *path);
 
 // [SECTION] Driving it (manual clock: scripts and tests)
 void Key(uint32_t code);                 // one key event, dispatched at once

@@ -75,13 +75,7 @@ class FeedsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetState();
-    rx::Config config;
-    config.disk = disk.path();
-    config.installTap = false;
-    rx::Boot(config);
-    // The start-up makes the receiver's wget executable; so does this.
-    const char *chmod[] = {"chmod", "555", "wget", nullptr};
-    EXPECT_EQ(TAP_Proc_Run("/ProgramFiles", chmod, 0, 10), 0);
+    EXPECT_TRUE(rx::BootWithWget(disk.path()));
     heapBefore = rx::HeapInUse();
   }
   void TearDown() override {

@@ -232,27 +232,13 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  const char *base = getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/novti-feedcheck-XXXXXX";
-  std::vector<char> dir(templ.begin(), templ.end());
-  dir.push_back(0);
-  if (!mkdtemp(dir.data())) {
-    std::cerr << "novti-feedcheck: cannot make a temporary folder from " << templ << "\n";
+  std::string disk;
+  if (!rx::MakeTempFolder("novti-feedcheck", &disk)) {
+    std::cerr << "novti-feedcheck: cannot make a temporary folder from " << disk << "\n";
     return 1;
   }
-  const std::string disk = dir.data();
-
-  rx::Config config;
-  config.disk = disk;
-  config.installTap = false;
-  config.installWget = true;
-  config.manualClock = true;
-  rx::Boot(config);
-  // What the application's start-up does before its first search.
-  const char *chmod[] = {"chmod", "555", "wget", nullptr};
-  if (TAP_Proc_Run("/ProgramFiles", chmod, 0, 10) != 0) {
+  if (!rx::BootWithWget(disk))
     std::cerr << "novti-feedcheck: the receiver's wget cannot be made executable\n";
-  }
   ResetState();
   searchsymbol = 0;
 
