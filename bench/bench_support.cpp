@@ -360,6 +360,22 @@ std::string DenseText(size_t length) {
       "</a>",
       "\r\n\r\n",
       "&amp;#252;",
+      "\n",
+      "<BR/>",
+      "</li>",
+      "</DIV>",
+      "&rsquo;",
+      "&#x2014;",
+      "&hellip;",
+      "&#8212;",
+      "&eacute;",
+      "\xE2\x80\x98",
+      "\xE2\x80\xA6",
+      "\xF0\x9F\x98\x8B",
+      "\xE4\xB8\xAD",
+      "   ",
+      "&#x26;#39;",
+      "AT&T",
   };
   constexpr int kUnits = sizeof units / sizeof units[0];
   Random r(11);

@@ -21,9 +21,15 @@
 static char cleanwork[CLEANBUFSIZE];
 static char cleancopy[CLEANBUFSIZE];
 
-/* The replacements before the tags are removed, in this order. */
-static const char *const beforetags[][2] = {
-    {"\r\n", "\n "},        {"<br>", "\n "},        {"<br />", "\n "},
+/* The line-break rows: the first replacements of all. */
+static const char *const breakrows[][2] = {
+    {"\r\n", "\n "},
+    {"<br>", "\n "},
+    {"<br />", "\n "},
+};
+
+/* The reference and quotation rows, after the line-break tags. */
+static const char *const referencerows[][2] = {
     {"&quot;", "\""},       {"&#34;", "\""},        {"&#8220;", "\""},
     {"&#8221;", "\""},      {"\xE2\x80\x9E", "\""}, /* low double quotation mark */
     {"\xE2\x80\x9C", "\""},                         /* left double quotation mark */
@@ -40,6 +46,84 @@ static const char *const aftertags[][2] = {
     {"\t", ""},
     {"\n \n ", "\n "},
 };
+
+/* The tags that end a line or a block of text, compared in any case. Only
+ * these exact forms: a tag with attributes stays an ordinary tag. */
+static const char *const breaktags[] = {
+    "<br>",          "<br/>",      "<br />",     "</p>",      "</div>",        "</li>",
+    "</ul>",         "</ol>",      "</h1>",      "</h2>",     "</h3>",         "</h4>",
+    "</h5>",         "</h6>",      "</tr>",      "</table>",  "</blockquote>", "</figure>",
+    "</figcaption>", "</section>", "</article>", "</header>", "</footer>",     "</pre>",
+};
+
+/* Typographic characters outside ISO 8859-1 and what the fonts draw for
+ * them, by code point and as UTF-8. The low and left double quotation
+ * marks and the en dash have rows of their own (utf8 0 here); their
+ * references map through this table all the same. */
+typedef struct {
+  uint32_t code;
+  const char *utf8;
+  const char *text;
+} TypoChar;
+
+static const TypoChar typochars[] = {
+    {0x2018, "\xE2\x80\x98", "'"},
+    {0x2019, "\xE2\x80\x99", "'"},
+    {0x201A, "\xE2\x80\x9A", ","},
+    {0x201D, "\xE2\x80\x9D", "\""},
+    {0x2010, "\xE2\x80\x90", "-"},
+    {0x2011, "\xE2\x80\x91", "-"},
+    {0x2014, "\xE2\x80\x94", "-"},
+    {0x2212, "\xE2\x88\x92", "-"},
+    {0x2026, "\xE2\x80\xA6", "..."},
+    {0x20AC, "\xE2\x82\xAC", "EUR"},
+    {0x2022, "\xE2\x80\xA2", "\xB7"}, /* bullet: middle dot */
+    {0x2002, "\xE2\x80\x82", " "},
+    {0x2003, "\xE2\x80\x83", " "},
+    {0x2009, "\xE2\x80\x89", " "},
+    {0x202F, "\xE2\x80\xAF", " "},
+    {0x201C, 0, "\""},
+    {0x201E, 0, "\""},
+    {0x2013, 0, "-"},
+};
+
+/* The names of the references that are decoded: the HTML names of ISO
+ * 8859-1 (160 to 255), the five of XML and the typographic ones above,
+ * sorted by name (in byte order) for a binary search. */
+static const struct {
+  const char *name;
+  uint32_t code;
+} refnames[] = {
+    {"AElig", 198},     {"Aacute", 193},   {"Acirc", 194},     {"Agrave", 192},   {"Aring", 197},
+    {"Atilde", 195},    {"Auml", 196},     {"Ccedil", 199},    {"ETH", 208},      {"Eacute", 201},
+    {"Ecirc", 202},     {"Egrave", 200},   {"Euml", 203},      {"Iacute", 205},   {"Icirc", 206},
+    {"Igrave", 204},    {"Iuml", 207},     {"Ntilde", 209},    {"Oacute", 211},   {"Ocirc", 212},
+    {"Ograve", 210},    {"Oslash", 216},   {"Otilde", 213},    {"Ouml", 214},     {"THORN", 222},
+    {"Uacute", 218},    {"Ucirc", 219},    {"Ugrave", 217},    {"Uuml", 220},     {"Yacute", 221},
+    {"aacute", 225},    {"acirc", 226},    {"acute", 180},     {"aelig", 230},    {"agrave", 224},
+    {"amp", '&'},       {"apos", '\''},    {"aring", 229},     {"atilde", 227},   {"auml", 228},
+    {"bdquo", 0x201E},  {"brvbar", 166},   {"bull", 0x2022},   {"ccedil", 231},   {"cedil", 184},
+    {"cent", 162},      {"copy", 169},     {"curren", 164},    {"deg", 176},      {"divide", 247},
+    {"eacute", 233},    {"ecirc", 234},    {"egrave", 232},    {"emsp", 0x2003},  {"ensp", 0x2002},
+    {"eth", 240},       {"euml", 235},     {"euro", 0x20AC},   {"frac12", 189},   {"frac14", 188},
+    {"frac34", 190},    {"gt", '>'},       {"hellip", 0x2026}, {"iacute", 237},   {"icirc", 238},
+    {"iexcl", 161},     {"igrave", 236},   {"iquest", 191},    {"iuml", 239},     {"laquo", 171},
+    {"ldquo", 0x201C},  {"lsquo", 0x2018}, {"lt", '<'},        {"macr", 175},     {"mdash", 0x2014},
+    {"micro", 181},     {"middot", 183},   {"minus", 0x2212},  {"nbsp", 160},     {"ndash", 0x2013},
+    {"not", 172},       {"ntilde", 241},   {"oacute", 243},    {"ocirc", 244},    {"ograve", 242},
+    {"ordf", 170},      {"ordm", 186},     {"oslash", 248},    {"otilde", 245},   {"ouml", 246},
+    {"para", 182},      {"plusmn", 177},   {"pound", 163},     {"quot", '"'},     {"raquo", 187},
+    {"rdquo", 0x201D},  {"reg", 174},      {"rsquo", 0x2019},  {"sbquo", 0x201A}, {"sect", 167},
+    {"shy", 173},       {"sup1", 185},     {"sup2", 178},      {"sup3", 179},     {"szlig", 223},
+    {"thinsp", 0x2009}, {"thorn", 254},    {"times", 215},     {"uacute", 250},   {"ucirc", 251},
+    {"ugrave", 249},    {"uml", 168},      {"uuml", 252},      {"yacute", 253},   {"yen", 165},
+    {"yuml", 255},
+};
+
+/* A code point above every one that exists: what too many digits read as. */
+#define NOCODE 0x110000u
+/* The longest name of a reference, "thinsp" and its kin. */
+#define MAXREFNAME 6
 
 /* [SECTION] Static functions */
 
@@ -69,6 +153,339 @@ static size_t CopyUpTo(size_t j, size_t len, char mark, size_t *wr) {
   memcpy(cleanwork + *wr, cleancopy + j, run);
   *wr += run;
   return j + run;
+}
+
+/* ApplyRows - one strReplace call for each row, in order, over cleanwork. */
+static void ApplyRows(const char *const rows[][2], size_t n) {
+  for (size_t i = 0; i < n; i++) strReplace(cleanwork, rows[i][0], rows[i][1]);
+}
+
+/* IsBreakTag - the length of the line-break tag at p, any case; 0 if none. */
+static size_t IsBreakTag(const char *p) {
+  /* Every tag starts "<b" or "</" and is told apart by its next letter. */
+  char second = p[1] >= 'A' && p[1] <= 'Z' ? (char)(p[1] + 32) : p[1];
+  if (second != 'b' && second != '/') return 0;
+  char third = p[2] >= 'A' && p[2] <= 'Z' ? (char)(p[2] + 32) : p[2];
+  for (size_t t = 0; t < sizeof breaktags / sizeof breaktags[0]; t++) {
+    const char *tag = breaktags[t];
+    if (tag[1] != second || tag[2] != third) continue;
+    size_t k = 0;
+    /* The text's zero byte matches no tag byte, so this stops at the end. */
+    while (tag[k] != 0 && (p[k] == tag[k] || (p[k] >= 'A' && p[k] <= 'Z' && p[k] + 32 == tag[k])))
+      k++;
+    if (tag[k] == 0) return k;
+  }
+  return 0;
+}
+
+/* BareLineFeeds - a line feed that does not follow a carriage return is a
+ * blank: only CR LF and the break tags make the text's line breaks. */
+static void BareLineFeeds(void) {
+  for (char *p = strchr(cleanwork, '\n'); p != 0; p = strchr(p + 1, '\n')) {
+    if (p == cleanwork || p[-1] != '\r') *p = ' ';
+  }
+}
+
+/* BreakTags - every line-break tag becomes the line-break marker. */
+static void BreakTags(void) {
+  char *rd = strchr(cleanwork, '<');
+  if (rd == 0) return;
+  char *wr = rd;
+  while (*rd != 0) {
+    size_t n = *rd == '<' ? IsBreakTag(rd) : 0;
+    if (n > 0) {
+      *wr++ = '\n';
+      *wr++ = ' ';
+      rd += n;
+      continue;
+    }
+    /* Up to the next "<" the text stays as it is. */
+    const char *next = strchr(rd + 1, '<');
+    size_t keep = next != 0 ? (size_t)(next - rd) : strlen(rd);
+    memmove(wr, rd, keep);
+    wr += keep;
+    rd += keep;
+  }
+  *wr = 0;
+}
+
+/* TypoText - what the fonts draw for a typographic character; 0 if none. */
+static const char *TypoText(uint32_t code) {
+  for (size_t i = 0; i < sizeof typochars / sizeof typochars[0]; i++) {
+    if (typochars[i].code == code) return typochars[i].text;
+  }
+  return 0;
+}
+
+/* TypographicChars - the UTF-8 typographic characters of typochars become
+ * their ASCII (or ISO 8859-1) stand-ins; none is longer than its bytes. */
+static void TypographicChars(void) {
+  char *rd = strchr(cleanwork, '\xE2');
+  if (rd == 0) return;
+  char *wr = rd;
+  while (*rd != 0) {
+    const char *text = 0;
+    if (*rd == '\xE2') {
+      /* A match needs both following bytes, so the zero byte stops it. */
+      for (size_t i = 0; i < sizeof typochars / sizeof typochars[0] && text == 0; i++) {
+        const char *u = typochars[i].utf8;
+        if (u != 0 && rd[1] == u[1] && rd[2] == u[2]) text = typochars[i].text;
+      }
+    }
+    if (text != 0) {
+      size_t n = strlen(text);
+      memmove(wr, text, n);
+      wr += n;
+      rd += 3;
+      continue;
+    }
+    const char *next = strchr(rd + 1, '\xE2');
+    size_t keep = next != 0 ? (size_t)(next - rd) : strlen(rd);
+    memmove(wr, rd, keep);
+    wr += keep;
+    rd += keep;
+  }
+  *wr = 0;
+}
+
+/* Utf8Leftover - the length of the three- or four-byte UTF-8 sequence at
+ * p (its continuation bytes all 0x80 to 0xBF); 0 when there is none. */
+static size_t Utf8Leftover(const unsigned char *p) {
+  size_t n = *p >= 0xE0 && *p <= 0xEF ? 3 : *p >= 0xF0 && *p <= 0xF4 ? 4 : 0;
+  /* The zero byte fails the range test, so this stops at the end. */
+  for (size_t k = 1; k < n; k++) {
+    if (p[k] < 0x80 || p[k] > 0xBF) return 0;
+  }
+  return n;
+}
+
+/* ContinuationPlain - the position of the first continuation byte (0x80
+ * to 0xBF) of text at or after from, or len; byte by byte. */
+size_t ContinuationPlain(const char *text, size_t from, size_t len) {
+  while (from < len && ((unsigned char)text[from] & 0xC0) != 0x80) from++;
+  return from;
+}
+
+/* ContinuationWords - the same as ContinuationPlain, eight bytes at a
+ * time: a continuation byte has its top bit set and the next one clear.
+ * Measured by bench/run's "cleanXML, 10 KB plain text" and "parse half"
+ * figures (see ContinuationPlain for the reference). */
+size_t ContinuationWords(const char *text, size_t from, size_t len) {
+  while (from + 8 <= len) {
+    uint64_t word;
+    memcpy(&word, text + from, 8);
+    /* Bit 7 of each byte after the shift is bit 6 of the same byte. */
+    if ((word & ~(word << 1) & 0x8080808080808080ull) != 0) break;
+    from += 8;
+  }
+  return ContinuationPlain(text, from, len);
+}
+
+/* RemoveUtf8Leftovers - the UTF-8 sequences that are still in the text
+ * (emoji, other scripts, the byte-order mark) cannot be drawn and go. A
+ * sequence's second byte is a continuation byte (0x80 to 0xBF), rare in
+ * ISO 8859-1 text where the letters are 0xC0 and above: the pass looks
+ * only at those, tests the byte before, and moves the text only from the
+ * first sequence on, in runs. */
+static void RemoveUtf8Leftovers(void) {
+  size_t len = strlen(cleanwork);
+  unsigned char *text = (unsigned char *)cleanwork;
+  size_t rd = 0, wr = 0;
+  for (size_t c = ContinuationWords(cleanwork, 1, len); c < len;
+       c = ContinuationWords(cleanwork, c + 1, len)) {
+    size_t n = Utf8Leftover(text + c - 1);
+    if (n == 0) continue;
+    size_t run = c - 1 - rd;
+    if (wr != rd) memmove(text + wr, text + rd, run);
+    wr += run;
+    rd = c - 1 + n;
+    c = rd; /* the next lead is at rd or later, its second byte after it */
+  }
+  if (wr != rd) memmove(text + wr, text + rd, len - rd);
+  text[wr + len - rd] = 0;
+}
+
+/* CodeText - what a reference to code stands for: its byte (into one),
+ * a blank for tab and line ends, a typographic stand-in, or "" when the
+ * character cannot be drawn and goes with its reference. */
+static const char *CodeText(uint32_t code, char one[2]) {
+  if ((code >= 32 && code <= 126) || (code >= 160 && code <= 255)) {
+    one[0] = (char)code;
+    one[1] = 0;
+    return one;
+  }
+  if (code == 9 || code == 10 || code == 13) return " ";
+  const char *text = TypoText(code);
+  return text != 0 ? text : "";
+}
+
+/* HexValue - the value of a hexadecimal digit, or -1. */
+static int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+/* NameCode - the code point of the reference name of n characters at s,
+ * or NOCODE when refnames does not hold it. */
+static uint32_t NameCode(const char *s, size_t n) {
+  size_t lo = 0, hi = sizeof refnames / sizeof refnames[0];
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    const char *name = refnames[mid].name;
+    int cmp = strncmp(name, s, n);
+    if (cmp == 0 && name[n] != 0) cmp = 1; /* a longer name sorts after */
+    if (cmp == 0) return refnames[mid].code;
+    if (cmp < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return NOCODE;
+}
+
+/* ReferenceAt - when the "&" at s starts a reference, its length, and in
+ * *text what it stands for; 0 when it starts none and stays as text.
+ * Digits: decimal after "&#", hexadecimal after "&#x" or "&#X", as many as
+ * there are (leading zeros change nothing; a value past every code point
+ * reads as NOCODE). The zero byte ends every test, so s is never read
+ * past its end. */
+static size_t ReferenceAt(const char *s, const char **text, char one[2]) {
+  size_t k;
+  uint32_t code = 0;
+  if (s[1] == '#') {
+    int hex = s[2] == 'x' || s[2] == 'X';
+    int base = hex ? 16 : 10;
+    k = hex ? 3 : 2;
+    size_t first = k;
+    for (int d; (d = hex ? HexValue(s[k]) : (s[k] >= '0' && s[k] <= '9' ? s[k] - '0' : -1)) >= 0;
+         k++) {
+      code = code >= NOCODE ? NOCODE : code * (uint32_t)base + (uint32_t)d;
+    }
+    if (k == first || s[k] != ';') return 0;
+    if (code > NOCODE) code = NOCODE;
+  } else {
+    for (k = 1;
+         k <= MAXREFNAME + 1 && ((s[k] >= 'a' && s[k] <= 'z') || (s[k] >= 'A' && s[k] <= 'Z') ||
+                                 (s[k] >= '0' && s[k] <= '9'));
+         k++) {
+    }
+    if (k == 1 || k > MAXREFNAME + 1 || s[k] != ';') return 0;
+    code = NameCode(s + 1, k - 1);
+    if (code == NOCODE) return 0; /* an unknown name stays as text */
+  }
+  *text = CodeText(code, one);
+  return k + 1;
+}
+
+/* RefChar - a character that can stand between "&" and ";" of a reference. */
+static int RefChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '#' ||
+         c == ';';
+}
+
+/* MayJoin - whether the text written up to wr, which ends in what a
+ * reference stood for (from `from` on), can be part of a reference now:
+ * it holds an "&", or an "&" stands before it with only characters of a
+ * reference between. A long run of such characters counts as a may. */
+static int MayJoin(size_t from, size_t wr) {
+  if (memchr(cleanwork + from, '&', wr - from) != 0) return 1;
+  for (size_t p = wr, seen = 0; p > 0; p--, seen++) {
+    char c = cleanwork[p - 1];
+    if (c == '&') return 1;
+    if (!RefChar(c)) return 0;
+    if (seen > 16) return 1;
+  }
+  return 0;
+}
+
+/* DecodePass - one pass from left to right that decodes every reference
+ * it meets; 1 when what it wrote may hold a reference that it made. */
+static int DecodePass(size_t len, size_t *newlen) {
+  memcpy(cleancopy, cleanwork, len + 1);
+  size_t wr = 0;
+  int again = 0;
+  char one[2];
+  for (size_t j = 0; j < len;) {
+    j = CopyUpTo(j, len, '&', &wr);
+    if (j >= len) break;
+    const char *text = 0;
+    size_t n = ReferenceAt(cleancopy + j, &text, one);
+    if (n == 0) {
+      cleanwork[wr++] = cleancopy[j++];
+      continue;
+    }
+    size_t from = wr;
+    for (; *text != 0; text++) cleanwork[wr++] = *text;
+    j += n;
+    if (!again) again = MayJoin(from, wr);
+  }
+  cleanwork[wr] = 0;
+  *newlen = wr;
+  return again;
+}
+
+/* DecodeReferences - decodes every reference. What a reference stands for
+ * can complete another with the text around it (a decoded "&" before
+ * "#39;", "&#3" before a decoded "9"): then the pass runs again, until
+ * none could have made one. Each decoding makes the text at least three
+ * characters shorter, so the passes end, and no output is longer than
+ * its reference. */
+static void DecodeReferences(void) {
+  size_t len = strlen(cleanwork);
+  while (memchr(cleanwork, '&', len) != 0 && DecodePass(len, &len)) {
+  }
+}
+
+/* NormaliseBlanks - line by line: no blank at the end of a line, exactly
+ * the marker's blank at the start of a line after a line feed, one blank
+ * for a run of them inside a line, and at most one empty line between two
+ * lines. Nothing is added, so the text never grows. The line feeds and
+ * the pairs of blanks are found with the C library's scans, and the text
+ * between them moves as a whole run (or stays where it is). */
+static void NormaliseBlanks(void) {
+  char *rd = cleanwork;
+  char *wr = cleanwork;
+  char *linestart = cleanwork; /* where the current line's text begins */
+  int emptylines = 0;          /* empty lines written just before it */
+  char *pair = strstr(rd, "  ");
+  for (;;) {
+    char *lf = strchr(rd, '\n');
+    char *end = lf != 0 ? lf : rd + strlen(rd);
+    /* The line's text: a blank at its start goes (the marker's is
+     * written), a run of blanks inside it is one. */
+    while (*rd == ' ' && wr == linestart) rd++;
+    while (rd < end) {
+      if (pair != 0 && pair < rd) pair = strstr(rd, "  ");
+      char *stop = pair != 0 && pair < end ? pair : end;
+      size_t n = (size_t)(stop - rd);
+      if (wr != rd) memmove(wr, rd, n);
+      wr += n;
+      rd = stop;
+      if (rd < end) {
+        *wr++ = ' ';
+        while (*rd == ' ') rd++;
+      }
+    }
+    /* No blank at the end of a line or of the text. */
+    while (wr > linestart && wr[-1] == ' ') wr--;
+    if (lf == 0) break;
+    int blank = lf[1] == ' ';
+    rd = lf + 1;
+    while (*rd == ' ') rd++;
+    if (wr == linestart && wr != cleanwork) {
+      /* The line that ends here is empty: keep only the first of a row. */
+      if (++emptylines > 1) continue;
+    } else {
+      emptylines = 0;
+    }
+    *wr++ = '\n';
+    if (blank) *wr++ = ' ';
+    linestart = wr;
+  }
+  *wr = 0;
 }
 
 /* [SECTION] Global functions */
@@ -158,51 +575,28 @@ void cleanXML(char *dst, const char *src) {
   if (len >= CLEANBUFSIZE) len = CLEANBUFSIZE - 1;
 
   /* The parser hands a CDATA section on as "![CDATA[" + content + "]]":
-   * drop those first 8 and last 2 characters. A shorter text holds no
-   * content inside a whole wrapper and becomes empty. */
-  if (strstr(src, "[CDATA[") != 0) {
-    len = len < 10 ? 0 : len - 10;
-    memcpy(cleanwork, src + (len > 0 ? 8 : 0), len);
-  } else {
-    memcpy(cleanwork, src, len);
+   * a text that begins so loses those 8 characters, and its last 2 when
+   * they are "]]". "[CDATA[" anywhere else is text. */
+  size_t from = 0;
+  if (strncmp(src, "![CDATA[", 8) == 0) {
+    from = 8;
+    if (len >= 10 && src[len - 2] == ']' && src[len - 1] == ']') len -= 2;
   }
-  cleanwork[len] = 0;
+  memcpy(cleanwork, src + from, len - from);
+  cleanwork[len - from] = 0;
 
-  for (size_t i = 0; i < sizeof beforetags / sizeof beforetags[0]; i++) {
-    strReplace(cleanwork, beforetags[i][0], beforetags[i][1]);
-  }
+  BareLineFeeds();
+  ApplyRows(breakrows, sizeof breakrows / sizeof breakrows[0]);
+  BreakTags();
+  ApplyRows(referencerows, sizeof referencerows / sizeof referencerows[0]);
+  TypographicChars();
   stripTags(cleanwork);
-  for (size_t i = 0; i < sizeof aftertags / sizeof aftertags[0]; i++) {
-    strReplace(cleanwork, aftertags[i][0], aftertags[i][1]);
-  }
+  ApplyRows(aftertags, sizeof aftertags / sizeof aftertags[0]);
 
-  /* Numeric references of exactly three characters between "&#" and ";",
-   * read as decimal. One that gives no character of ISO 8859-1 (no digit,
-   * 0, above 255) is dropped rather than written as a byte that would end
-   * the text or stand for another character. */
+  /* The dagger followed by a no-break space becomes "+". */
   len = strlen(cleanwork);
   memcpy(cleancopy, cleanwork, len + 1);
   size_t wr = 0;
-  for (size_t j = 0; j < len;) {
-    j = CopyUpTo(j, len, '&', &wr);
-    if (j >= len) break;
-    if (j + 5 < len && cleancopy[j + 1] == '#' && cleancopy[j + 5] == ';') {
-      int value = 0;
-      for (size_t k = j + 2; k <= j + 4 && cleancopy[k] >= '0' && cleancopy[k] <= '9'; k++) {
-        value = value * 10 + (cleancopy[k] - '0');
-      }
-      if (value >= 1 && value <= 255) cleanwork[wr++] = (char)value;
-      j += 6;
-    } else {
-      cleanwork[wr++] = cleancopy[j++];
-    }
-  }
-  cleanwork[wr] = 0;
-
-  /* The dagger followed by a no-break space becomes "+". */
-  len = wr;
-  memcpy(cleancopy, cleanwork, len + 1);
-  wr = 0;
   for (size_t j = 0; j < len;) {
     j = CopyUpTo(j, len, '\xE2', &wr);
     if (j >= len) break;
@@ -232,7 +626,12 @@ void cleanXML(char *dst, const char *src) {
     }
   }
   cleanwork[wr] = 0;
+  RemoveUtf8Leftovers();
 
+  /* References are decoded once no byte is removed any more, so that a
+   * removed character can never join the pieces of one around it. */
+  DecodeReferences();
+  NormaliseBlanks();
   trim(cleanwork);
   strcpy(dst, cleanwork);
 }

@@ -6,6 +6,7 @@
 #ifndef NOVTI_FEEDS_FEEDS_H
 #define NOVTI_FEEDS_FEEDS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #define FEEDLISTFILE "feed.lst"
@@ -44,12 +45,13 @@ char *FeedBuffer(const char *bytes, uint32_t length);
 /* How the last ParseFeed ended (for the feed check tool), and in which
  * encoding it read the text. */
 #define PARSE_NONE 0
-#define PARSE_RSS 1      /* parsed: RSS 2.0 or an older RSS */
-#define PARSE_RDF 2      /* parsed: RSS 1.0 / RDF */
-#define PARSE_ATOM 3     /* parsed: Atom 1.0 */
-#define PARSE_NOTAFEED 4 /* not RSS, RDF or Atom */
-#define PARSE_BADXML 5   /* not well-formed XML */
-#define PARSE_NOMEMORY 6 /* no memory, or no room for the end bytes */
+#define PARSE_RSS 1       /* parsed: RSS 2.0 or an older RSS */
+#define PARSE_RDF 2       /* parsed: RSS 1.0 / RDF */
+#define PARSE_ATOM 3      /* parsed: Atom 1.0 */
+#define PARSE_NOTAFEED 4  /* not RSS, RDF or Atom */
+#define PARSE_BADXML 5    /* not well-formed XML */
+#define PARSE_NOMEMORY 6  /* no memory, or no room for the end bytes */
+#define PARSE_TOOCOSTLY 7 /* refused by the cost check before Mini-XML */
 #define TEXT_UTF8 0
 #define TEXT_ISO8859 1 /* converted from ISO 8859-1, as declared */
 #define TEXT_CP1252 2  /* not UTF-8: read as Windows-1252 */
@@ -60,11 +62,25 @@ int DeclaresISO8859(const char *text);
 int IsUTF8(const char *text);
 uint32_t Win1252ToUTF8(const char *src, char *dst);
 
+/* [SECTION] Cost check (precheck.cpp): one linear pass before Mini-XML.
+ * A text is refused when one tag has more than FEEDMAXATTRS attributes or
+ * the text would make more than FeedNodeLimit(length) nodes. */
+#define FEEDMAXATTRS 64
+#define FEEDMAXNODES 1024
+#define FEEDBYTESPERNODE 8
+uint32_t FeedNodeLimit(uint32_t length);
+int CheckFeedCost(const char *text, uint32_t length, char *why, uint32_t whySize);
+
 /* [SECTION] Text cleaning (clean.cpp) */
 void cleanXML(char *dst, const char *src);
 int strReplace(char *str, const char *pattern, const char *replacement);
 void stripTags(char *str);
 void trim(char *str);
+/* The scan for continuation bytes of UTF-8 (0x80 to 0xBF) that cleanXML
+ * uses, eight bytes at a time, and its byte-wise twin that the tests take
+ * as the reference: the first such byte of text[from, len), or len. */
+size_t ContinuationWords(const char *text, size_t from, size_t len);
+size_t ContinuationPlain(const char *text, size_t from, size_t len);
 
 /* [SECTION] New-item detection (newitems.cpp) */
 int isNew(const char *title, const char *text);

@@ -39,17 +39,41 @@ mxml_node_t *FindElement(mxml_node_t *node, mxml_node_t *tree, const char *name)
   return mxmlFindElement(node, tree, name, NULL, NULL, MXML_DESCEND);
 }
 
-/* ElementText - the value of the element's first child: a text node's
+/* WhiteSpaceOnly - the text holds nothing but blanks, tabs, CR and LF. */
+static int WhiteSpaceOnly(const char *text) {
+  return text[strspn(text, " \t\r\n")] == 0;
+}
+
+/* IsCdata - the node is a CDATA section (an element named "![CDATA[..."). */
+static int IsCdata(mxml_node_t *node) {
+  const char *name = node != NULL && mxmlGetType(node) == MXML_ELEMENT ? mxmlGetElement(node) : 0;
+  return name != 0 && strncmp(name, CDATAMARK, strlen(CDATAMARK)) == 0;
+}
+
+/* TextChild - the child whose value is the element's text: the first one,
+ * or the CDATA section after a first child of white space only, as a CDATA
+ * section indented on a line of its own arrives. */
+static mxml_node_t *TextChild(mxml_node_t *element) {
+  mxml_node_t *child = mxmlGetFirstChild(element);
+  if (child != NULL && mxmlGetType(child) == MXML_OPAQUE) {
+    const char *value = mxmlGetOpaque(child);
+    mxml_node_t *next = mxmlGetNextSibling(child);
+    if ((value == 0 || WhiteSpaceOnly(value)) && IsCdata(next)) return next;
+  }
+  return child;
+}
+
+/* ElementText - the value of the element's text child: a text node's
  * characters, or the name of a child element; 0 when there is none.
  * *cdata tells whether the child is a CDATA section. */
 const char *ElementText(mxml_node_t *element, int *cdata) {
-  mxml_node_t *child = mxmlGetFirstChild(element);
+  mxml_node_t *child = TextChild(element);
   const char *value = 0;
   *cdata = 0;
   if (child != NULL && mxmlGetType(child) == MXML_OPAQUE) value = mxmlGetOpaque(child);
   if (child != NULL && mxmlGetType(child) == MXML_ELEMENT) {
     value = mxmlGetElement(child);
-    *cdata = value != 0 && strncmp(value, CDATAMARK, strlen(CDATAMARK)) == 0;
+    *cdata = IsCdata(child);
   }
   return value != 0 && value[0] != 0 ? value : 0;
 }
@@ -216,11 +240,9 @@ static void ReadRss(mxml_node_t *tree, const char *url, int mode, int contentenc
   mxml_node_t *channeltitle = channel != NULL ? FindElement(channel, tree, "title") : NULL;
   int cdata = 0;
   const char *name = channeltitle != NULL ? ElementText(channeltitle, &cdata) : 0;
-  texts->source[0] = 0;
-  /* The name is shown as it is, uncleaned: a CDATA wrapper is left out. */
-  if (name != 0)
-    StrToISO(cdata ? name + strlen(CDATAMARK) : name, texts->source, sizeof texts->source);
-  if (texts->source[0] == 0) TAP_SPrint(texts->source, "%s", url);
+  texts->title[0] = 0;
+  if (name != 0) ToISO(name, cdata, texts->title, sizeof texts->title);
+  SourceName(texts, texts->title, url);
 
   if (hasttl) {
     mxml_node_t *start = channeltitle != NULL ? channeltitle : channel != NULL ? channel : tree;
@@ -275,6 +297,16 @@ int ParseFeed(char *text, const char *url, int mode) {
   }
   text[length + 1] = 0;
   text[length + 2] = 0;
+
+  /* A text whose tree would cost more than a feed needs never reaches
+   * Mini-XML: the journal says which bound it passed. */
+  char why[128];
+  if (!CheckFeedCost(text, (uint32_t)length, why, sizeof why)) {
+    ParserError(why);
+    TAP_MemFree(text);
+    lastparse = PARSE_TOOCOSTLY;
+    return 0;
+  }
 
   mxmlSetErrorCallback(ParserError);
   mxml_node_t *tree = LoadFeedTree(text, length);

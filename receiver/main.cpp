@@ -1,6 +1,6 @@
 // main.cpp - novti-receiver's command line: the headless script runner
 // (--script) on the manual clock, or the live receiver with its web page
-// (RunLiveMode, receiver/live.cpp).
+// (RunLiveMode, receiver/live_frontend.cpp).
 //
 //   novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS] [--tick N]
 //                  [--picture FILE.png] [--port N] [--bind ADDR] [--no-wget]
@@ -17,8 +17,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "receiver/live.h"
-#include "receiver/receiver.h"
+#include "receiver/frontend.h"
+#include "receiver/live_frontend.h"
 
 namespace {
 

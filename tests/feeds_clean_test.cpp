@@ -10,6 +10,7 @@
 #include "feeds/feeds.h"
 #include "receiver/receiver.h"
 #include "tests/feeds_support.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -55,33 +56,248 @@ TEST(CleanXML, ReplacementRows) {
 
 TEST(CleanXML, MarkupAndReferences) {
   const CleanCase cases[] = {
-      {"CDATA wrapper of the parser", "![CDATA[<b>Hello</b> world]]", "Hello world"},
-      {"[CDATA[ in the middle still cuts 8 and 2", "ab[CDATA[cdefgh", "[cdef"},
-      {"short text with [CDATA[ becomes empty", "x[CDATA[y", ""},
-      {"bare CDATA mark", "![CDATA[", ""},
-      {"other forms of the break tag leave no break", "a<br/>b<BR>c", "abc"},
-      {"a bare line feed stays without a blank", "a\nb", "a\nb"},
       {"tags go", "<p class=\"x\">Text</p>", "Text"},
       {"an escaped tag stays visible", "&lt;b&gt;bold&lt;/b&gt;", "<b>bold</b>"},
       {"a reference escaped twice ends up as its character", "it&amp;#039;s", "it's"},
       {"leading zero reads as decimal", "&#039;", "'"},
       {"three digits give the ISO 8859-1 byte", "M&#252;ller", "M\xFCller"},
-      {"two digits stay as text", "&#39;x", "&#39;x"},
-      {"two digits and a second ';' are decoded", "&#39;;x", "'x"},
-      {"longer references outside the table stay", "5&#8364;", "5&#8364;"},
       {"a reference at the very end needs its ';' inside", "x&#039", "x&#039"},
-      {"a value above 255 is dropped", "a&#999;b", "ab"},
-      {"no digits are dropped", "a&#abc;b", "ab"},
-      {"zero is dropped, not written", "a&#000;b", "ab"},
       {"dagger and no-break space", "\xE2\x80\xA0\xA0x", "+x"},
-      {"right quotation mark goes", "\xE2\x80\x9Cx\xE2\x80\x9D", "\"x"},
-      {"euro sign and em dash go", "5\xE2\x82\xAC \xE2\x80\x94 x", "5  x"},
       {"ISO 8859-1 \xE2 before two high bytes goes with them", "a\xE2\xA9\xB0z", "az"},
       {"\xE2 before ordinary letters stays", "\xE2te", "\xE2te"},
       {"\xE2 at the end stays", "x\xE2\x80", "x\xE2\x80"},
+      {"a character without a stand-in goes", "Brand\xE2\x84\xA2", "Brand"},
       {"blanks and breaks only", " \r\n \n ", ""},
       {"empty", "", ""},
       {"trimmed at both ends", "\n  Text <br>", "Text"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Clean(c.in), c.out);
+  }
+}
+
+TEST(CleanXML, CdataWrapperOnlyAtTheStart) {
+  const CleanCase cases[] = {
+      {"the parser's CDATA section", "![CDATA[<b>Hello</b> world]]", "Hello world"},
+      {"content ending in brackets keeps them", "![CDATA[x]]]]", "x]]"},
+      {"without the closing brackets only the start goes", "![CDATA[no end", "no end"},
+      {"a bare mark", "![CDATA[", ""},
+      {"an empty section", "![CDATA[]]", ""},
+      {"one bracket is content", "![CDATA[]", "]"},
+      {"[CDATA[ in the middle is text", "Hello [CDATA[ world", "Hello [CDATA[ world"},
+      {"short text with [CDATA[ stays", "x[CDATA[y", "x[CDATA[y"},
+      {"the mark after a blank is text", " ![CDATA[x]]", "![CDATA[x]]"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Clean(c.in), c.out);
+  }
+}
+
+TEST(CleanXML, BareLineFeedsAreBlanks) {
+  const CleanCase cases[] = {
+      {"a bare line feed", "does the rest.\nOut of the oven", "does the rest. Out of the oven"},
+      {"two in a row", "a\n\nb", "a b"},
+      {"CR LF is still the break", "a\r\nb", "a\n b"},
+      {"mixed", "one\r\ntwo\nsame line", "one\n two same line"},
+      {"a bare one after CR LF", "a\r\n\nb", "a\n b"},
+      {"a carriage return alone stays", "a\rb", "a\rb"},
+      {"at both ends", "\nText\n", "Text"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Clean(c.in), c.out);
+  }
+}
+
+TEST(CleanXML, LineBreakTags) {
+  const CleanCase cases[] = {
+      {"<br/>", "a<br/>b", "a\n b"},
+      {"capitals", "a<BR>b<Br />c<BR/>d", "a\n b\n c\n d"},
+      {"paragraphs", "<p>One</p><p>Two</p>", "One\n Two"},
+      {"a list after a paragraph",
+       "<p>You'll need:</p><ul><li>500 g rhubarb</li><li>2 eggs</li></ul>",
+       "You'll need:\n 500 g rhubarb\n 2 eggs"},
+      {"a paragraph and a line feed", "<p>does the rest.</p>\n<p>Out of the oven</p>",
+       "does the rest.\n Out of the oven"},
+      {"a tag with attributes stays a tag", "a<br class=\"x\">b", "ab"},
+      {"a blank before the '>' stays a tag", "a</p >b", "ab"},
+      {"opening tags make no break", "a<div>b<li>c", "abc"},
+      {"a longer name is another tag", "a</pa>b</h7>c", "abc"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Clean(c.in), c.out);
+  }
+  for (const char *name :
+       {"p",      "div",        "li",      "ul",      "ol",     "h1",     "h2",
+        "h3",     "h4",         "h5",      "h6",      "tr",     "table",  "blockquote",
+        "figure", "figcaption", "section", "article", "header", "footer", "pre"}) {
+    std::string upper(name);
+    for (char &ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Clean(std::string("a</") + name + ">b"), "a\n b");
+    EXPECT_EQ(Clean("a</" + upper + ">b"), "a\n b");
+  }
+}
+
+TEST(CleanXML, TypographicCharacters) {
+  const CleanCase cases[] = {
+      {"left and right single quotation marks", "\xE2\x80\x98Hi\xE2\x80\x99", "'Hi'"},
+      {"apostrophe", "We won\xE2\x80\x99t back down", "We won't back down"},
+      {"low single quotation mark", "\xE2\x80\x9AHi", ",Hi"},
+      {"both double quotation marks", "\xE2\x80\x9CLazy\xE2\x80\x9D Crumble", "\"Lazy\" Crumble"},
+      {"hyphen, non-breaking hyphen, em dash, minus",
+       "a\xE2\x80\x90"
+       "b\xE2\x80\x91"
+       "c\xE2\x80\x94"
+       "d\xE2\x88\x92"
+       "1",
+       "a-b-c-d-1"},
+      {"ellipsis", "wait\xE2\x80\xA6", "wait..."},
+      {"euro sign", "5 \xE2\x82\xAC", "5 EUR"},
+      {"bullet", "\xE2\x80\xA2 item", "\xB7 item"},
+      {"en, em, thin and narrow no-break spaces",
+       "a\xE2\x80\x82"
+       "b\xE2\x80\x83"
+       "c\xE2\x80\x89"
+       "d\xE2\x80\xAF"
+       "e",
+       "a b c d e"},
+      {"the older rows stay", "\xE2\x80\x9Ex\xE2\x80\x9C \xE2\x80\x93", "\"x\" -"},
+      {"a cut sequence stays", "x\xE2\x80", "x\xE2\x80"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Clean(c.in), c.out);
+  }
+}
+
+TEST(CleanXML, References) {
+  const CleanCase cases[] = {
+      // Numbers, decimal and hexadecimal.
+      {"two digits", "&#39;x", "'x"},
+      {"two digits and a second ';'", "&#39;;x", "';x"},
+      {"longer numbers", "a&#8212;b&#8364;", "a-bEUR"},
+      {"hexadecimal", "&#x41;&#X42;&#x2026;", "AB..."},
+      {"leading zeros, also past seven digits", "&#0000039;&#00000000039;&#x00000041;", "''A"},
+      {"ISO 8859-1 letters", "&#160;&#233;&#255;", "\xA0\xE9\xFF"},
+      {"tab and line ends are blanks", "a&#9;b&#10;c&#13;d", "a b c d"},
+      {"control characters go", "a&#1;b&#31;c&#127;d&#128;e&#159;f&#0;g", "abcdefg"},
+      {"code points without a stand-in go", "a&#256;b&#x1F60B;c&#1114111;d&#99999999;e", "abcde"},
+      // Names.
+      {"the names of ISO 8859-1", "&eacute;&Eacute;&szlig;&yuml;&nbsp;&copy;",
+       "\xE9\xC9\xDF\xFF \xA9"},
+      {"quotation and dashes", "It&rsquo;s &ldquo;x&rdquo; &mdash; &bdquo;y&ldquo; &ndash; z",
+       "It's \"x\" - \"y\" - z"},
+      {"the other names", "&lsquo;a&sbquo;&hellip;&euro;&bull;&minus;&apos;", "'a,...EUR\xB7-'"},
+      {"named spaces", "a&ensp;b&emsp;c&thinsp;d", "a b c d"},
+      {"named brackets after the tags are gone stay text", "&#60;b&#62; &amp;lt;i&amp;gt;",
+       "<b> <i>"},
+      // What stays text.
+      {"a bare ampersand", "AT&T", "AT&T"},
+      {"an unknown name", "&foo; &EACUTE;", "&foo; &EACUTE;"},
+      {"without ';'", "&rsquo &#39", "&rsquo &#39"},
+      {"without digits", "&#; &#x; &#abc;", "&#; &#x; &#abc;"},
+      {"a blank inside", "& amp;", "& amp;"},
+      // References that decoding completes.
+      {"escaped twice", "&amp;#8217;&amp;rsquo;&amp;amp;", "''&"},
+      {"an ampersand by number before a number", "&#x26;#39;&#38;#x41;", "'A"},
+      {"digits completed by a decoded one", "&#3&#57;;", "'"},
+      {"pieces joined twice", "&#0&#&#128;X0;;", ""},
+      {"a removed character between the pieces",
+       "&#3\xF0\x9F\x98\x8B"
+       "9;",
+       "'"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Clean(c.in), c.out);
+  }
+}
+
+TEST(CleanXML, EveryNameOfIsoLatin1) {
+  // The HTML names of 160 to 255 in code order; each gives its byte.
+  const char *const names[96] = {
+      "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
+      "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
+      "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",
+      "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
+      "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
+      "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
+      "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",
+      "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
+      "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
+      "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+      "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+  for (int i = 0; i < 96; i++) {
+    SCOPED_TRACE(names[i]);
+    // Escaped twice, so that the row for "&nbsp;" does not take it first.
+    EXPECT_EQ(Clean(std::string("x&amp;") + names[i] + ";"),
+              std::string("x") + static_cast<char>(160 + i));
+  }
+}
+
+TEST(CleanXML, LeftoverUtf8Goes) {
+  const CleanCase cases[] = {
+      {"emoji", "\xF0\x9F\x94\xB4 LIVE: Yum \xF0\x9F\x98\x8B", "LIVE: Yum"},
+      {"a character of another script",
+       "a\xE4\xB8\xAD"
+       "b",
+       "ab"},
+      {"the byte-order mark", "\xEF\xBB\xBFText", "Text"},
+      // ISO 8859-1 letters stay: no three high bytes after an a-grave or
+      // an a-umlaut, no eth before three.
+      {"accented letters", "caf\xE9 \xE0 la \xE4\xF6\xFC", "caf\xE9 \xE0 la \xE4\xF6\xFC"},
+      {"a cut sequence", "x\xF0\x9F\x98", "x\xF0\x9F\x98"},
+      {"no UTF-8 lead byte", "\xF5\x80\x80\x80", "\xF5\x80\x80\x80"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Clean(c.in), c.out);
+  }
+}
+
+TEST(CleanXML, ContinuationScanMatchesItsByteWiseTwin) {
+  // ISO 8859-1 letters (0xC0 and above), continuation bytes and ASCII in
+  // runs of every length around the eight-byte steps, from every start.
+  novti_test::SeededNumbers numbers(11);
+  for (int round = 0; round < 2000; round++) {
+    std::string text;
+    size_t length = numbers.Below(60);
+    while (text.size() < length) {
+      switch (numbers.Below(4)) {
+        case 0:
+          text += static_cast<char>(0x80 + numbers.Below(64));
+          break;
+        case 1:
+          text += static_cast<char>(0xC0 + numbers.Below(64));
+          break;
+        default:
+          text.append(numbers.Below(12), static_cast<char>('a' + numbers.Below(26)));
+      }
+    }
+    for (size_t from = 0; from <= text.size() + 1; from++) {
+      ASSERT_EQ(ContinuationWords(text.c_str(), from, text.size()),
+                ContinuationPlain(text.c_str(), from, text.size()))
+          << "round " << round << " from " << from;
+    }
+  }
+}
+
+TEST(CleanXML, Blanks) {
+  const CleanCase cases[] = {
+      {"a run inside a line", "a  b   c", "a b c"},
+      {"at the end of a line", "one  \r\ntwo", "one\n two"},
+      {"at the start of a line", "a<br>   b", "a\n b"},
+      {"empty paragraphs", "a<p>  </p><p> </p>b", "a\n \n b"},
+      {"at most one empty line", "a<br><br><br><br><br><br><br><br>b", "a\n \n b"},
+      {"lines of blanks are empty lines", "a \r\n \r\n \r\n b", "a\n \n b"},
+      {"one empty line stays", "a\r\n \r\n b", "a\n \n b"},
+      {"blanks and four breaks", "a  b \r\n\r\n\r\n\r\nc", "a b\n \n c"},
+      {"no-break spaces are not blanks", "a\xA0\xA0 b", "a\xA0\xA0 b"},
+      {"from references", "a&nbsp;&nbsp;&#32;b", "a b"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,10 @@
 // feeds_feedcheck_test.cpp - the built novti-feedcheck tool on fixture
 // files and on addresses served by the test's HTTP server.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/feeds_support.h"
@@ -54,6 +59,29 @@ TEST(Feedcheck, FixtureFiles) {
           "e\"}\n");
 }
 
+TEST(Feedcheck, ShowsTheCleanedNamesAndTexts) {
+  const std::string blog = feeds_test::FixturePath("feed_wordpress_content.xml");
+  const std::string podcast = feeds_test::FixturePath("feed_podcast_emoji.xml");
+  Result r = RunFeedcheck({blog, podcast});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "feed " + blog +
+                ": 1 (parsed as RSS, UTF-8, 2 items)\n"
+                "{\"index\":0,\"source\":\"Caf\xC3\xA9 & Co\",\"title\":\"It's Rhubarb Season "
+                "- Here's My \\\"Lazy\\\" Crumble\",\"text\":\"It's here at last.\\n You'll "
+                "need:\\n 500 g rhubarb\\n 100 g sugar\\n \\n The oven does the rest.\\n Out "
+                "of the oven it goes - enjoy!\"}\n"
+                "{\"index\":1,\"source\":\"Caf\xC3\xA9 & Co\",\"title\":\"Five tips for "
+                "'proper' custard\",\"text\":\"Tip one\\n Don't rush it ... really.\"}\n"
+                "feed " +
+                podcast +
+                ": 1 (parsed as RSS, UTF-8, 2 items)\n"
+                "{\"index\":2,\"source\":\"Kitchen Talk\",\"title\":\"LIVE: Ask us "
+                "anything\",\"text\":\"Questions from you and answers from us\"}\n"
+                "{\"index\":3,\"source\":\"Kitchen Talk\",\"title\":\"Episode 12 - "
+                "Bread\",\"text\":\"Flour, water, time.\\n That's all\"}\n");
+}
+
 TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
   // The other formats and encodings, and the texts that give 0.
   novti_test::TempDir dir;
@@ -87,6 +115,15 @@ TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
                        "e\""),
             std::string::npos)
       << r.out;
+}
+
+// A text that the cost check refuses says why on its line.
+TEST(Feedcheck, ATextRefusedBeforeParsingSaysWhy) {
+  const std::string many = feeds_test::FixturePath("feed_many_attributes.xml");
+  Result r = RunFeedcheck({many});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "feed " + many + ": 0 (refused before parsing: a tag with more than 64 attributes)\n");
 }
 
 TEST(Feedcheck, UpdatePassListsOnlyNewItems) {
@@ -124,6 +161,36 @@ TEST(Feedcheck, AddressesAreDownloaded) {
   ASSERT_EQ(server.Requests().size(), 3u);
   EXPECT_EQ(server.Requests()[0].path, "/ok.xml");
   EXPECT_EQ(server.Requests()[2].path, "/ok.xml");
+}
+
+// A file without an end (here a pipe that is fed as long as it is read) is
+// read up to one byte past the cap and then refused, never read whole.
+TEST(Feedcheck, EndlessFileIsReadOnlyUpToTheCap) {
+  novti_test::TempDir dir;
+  const std::string fifo = dir.path() + "/endless.xml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const size_t enough = 64u << 20;  // far more than the cap: the reader never stopped
+  size_t written = 0;
+  std::thread feeder([&] {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    std::string block(65536, '<');
+    while (written < enough) {
+      ssize_t n = write(fd, block.data(), block.size());
+      if (n <= 0) break;  // the reader closed it
+      written += static_cast<size_t>(n);
+    }
+    close(fd);
+  });
+  Result r = RunFeedcheck({fifo});
+  feeder.join();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "feed " + fifo + ": 0 (larger than 4 MiB, a download of it is not parsed)\n");
+  EXPECT_LT(written, 8u << 20) << "the tool read on past the cap";
 }
 
 TEST(Feedcheck, CommandLine) {

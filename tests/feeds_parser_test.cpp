@@ -134,6 +134,8 @@ TEST_F(Parser, Windows1252Feed) {
       "<item><title>Zitat</title><description>\xE2\x80\x9C"
       "oben\xE2\x80\x9D \xE2\x80\x98"
       "einfach\xE2\x80\x99 Ende</description></item></channel></rss>";
+  EXPECT_STREQ(Feed[0].text, "Preis: EUR 5 \"unten\" - Strich");
+  EXPECT_STREQ(Feed[1].text, "\"oben\" 'einfach' Ende");
   std::string fromCp1252[2] = {Feed[0].text, Feed[1].text};
   EXPECT_NE(fromCp1252[0].find("\"unten\" - Strich"), std::string::npos) << fromCp1252[0];
   availablefeeds = 0;
@@ -322,10 +324,18 @@ TEST_F(Parser, CdataSections) {
        "<title>T</title><description>"
        "<![CDATA[x]]]]></description>",
        "T", "x]]"},
-      {"white space before the CDATA is the text",
+      {"a CDATA section indented on a line of its own",
        "<title>T</title><description>\n  "
-       "<![CDATA[hidden]]></description>",
-       "T", ""},
+       "<![CDATA[shown]]></description>",
+       "T", "shown"},
+      {"after tabs, CR and LF",
+       "<title>\r\n\t<![CDATA[Title]]>\n</title><description>\t \r\n "
+       "<![CDATA[shown]]></description>",
+       "Title", "shown"},
+      {"text before the CDATA stays the text",
+       "<title>T</title><description>x <![CDATA[hidden]]></description>", "T", "x"},
+      {"white space before another element stays the text",
+       "<title>T</title><description>\n  <b>bold</b></description>", "T", ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,7 +418,13 @@ TEST_F(Parser, ChannelName) {
       {"empty channel title gives the address", "<title></title>", "http://feeds.test/f.xml"},
       {"CDATA channel title without its wrapper", "<title><![CDATA[Daily & Co]]></title>",
        "Daily & Co"},
-      {"the name is not cleaned", "<title>A &amp;amp; B</title>", "A &amp; B"},
+      {"the name is cleaned like a title", "<title>Caf\xC3\xA9 &amp;amp; Co</title>",
+       "Caf\xE9 & Co"},
+      {"a dash in raw UTF-8", "<title>World News \xE2\x80\x93 The Daily Globe</title>",
+       "World News - The Daily Globe"},
+      {"markup in CDATA, indented", "<title>\n  <![CDATA[<b>Daily</b>\n Co]]></title>", "Daily Co"},
+      {"nothing left gives the address", "<title> \xF0\x9F\x94\xB4 &amp;#1; </title>",
+       "http://feeds.test/f.xml"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -544,9 +560,9 @@ TEST_F(Parser, ParserComplaintsGoToTheJournal) {
 TEST_F(Parser, BadInput) {
   const std::string good = Rss("Good", 2);
   std::string deep = "<rss><channel><title>D</title><description>c</description>";
-  for (int i = 0; i < 100000; i++) deep += "<a>";
+  for (int i = 0; i < 100000; i++) deep += "<ab>";
   std::string deepClosed = deep;
-  for (int i = 0; i < 100000; i++) deepClosed += "</a>";
+  for (int i = 0; i < 100000; i++) deepClosed += "</ab>";
   deepClosed += "<item><title>T</title><description>d</description></item></channel></rss>";
   struct {
     const char *name;

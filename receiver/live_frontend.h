@@ -1,6 +1,7 @@
-// live.h - the receiver's command-line options, the set-up they ask for,
-// and the live receiver with its web page (receiver/live.cpp), which
-// novti-receiver starts when it runs without --script.
+// live_frontend.h - the receiver's command-line options, the set-up they
+// ask for, and the live receiver's front end with its web page
+// (receiver/live_frontend.cpp), which novti-receiver starts when it runs
+// without --script.
 #pragma once
 
 #include <cstdint>
@@ -26,4 +27,4 @@ struct LiveOptions {
 // disk before it boots).
 rx::Config ConfigFor(const LiveOptions &options, bool manualClock);
 
-int RunLiveMode(const LiveOptions &options);  // in receiver/live.cpp
+int RunLiveMode(const LiveOptions &options);  // in receiver/live_frontend.cpp

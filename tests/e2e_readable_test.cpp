@@ -1,0 +1,107 @@
+// e2e_readable_test.cpp - feeds shaped as news sites, blogs and podcasts
+// publish them today (CDATA with raw UTF-8, WordPress HTML with numeric
+// references, a podcast with emoji, a static-site feed escaped twice),
+// served over HTTP and read the way a viewer reads them: the ticker's feed
+// name and the info window of each item.
+#include <string>
+#include <vector>
+
+#include "tests/feeds_support.h"
+#include "tests/harness.h"
+#include "tests/http_server.h"
+#include "tests/screens_support.h"
+
+namespace {
+
+struct Shown {
+  std::string source, title;
+  std::vector<std::string> lines;  // the page's drawn lines, empty ones left out
+};
+
+class ReadableFeeds : public novti_test::ReceiverTest {
+ protected:
+  std::string TextAt(int x, int y, const std::string &font) {
+    for (const rx::TextItem &t : rx::Texts())
+      if (t.x == x && t.y == y && t.font == font) return t.text;
+    return "";
+  }
+
+  // The ticker's feed name, then the info window of the current item.
+  Shown Current() {
+    Shown shown;
+    for (const rx::TextItem &t : rx::Texts())
+      if (t.y == 2 && t.color == 0xFFE89211u) shown.source = t.text;
+    rx::Key(RKEY_Info);
+    shown.title = TextAt(25, 24, "14");
+    for (const rx::TextItem &t : rx::Texts())
+      if (t.region == inforegion && t.y >= 56 && t.y < 332 && t.font == "14" && !t.text.empty())
+        shown.lines.push_back(t.text);
+    rx::Key(RKEY_Info);
+    return shown;
+  }
+};
+
+// What a viewer would call junk: a reference left as text, a C1 control
+// character, or the first letter of UTF-8 read as ISO 8859-1.
+void ExpectReadable(const std::string &utf8) {
+  SCOPED_TRACE(utf8);
+  EXPECT_EQ(utf8.find("&#"), std::string::npos);
+  for (const char *name : {"&amp;", "&rsquo;", "&mdash;", "&hellip;", "&eacute;", "&nbsp;"})
+    EXPECT_EQ(utf8.find(name), std::string::npos) << name;
+  for (size_t i = 0; i + 1 < utf8.size(); i++) {
+    unsigned char a = utf8[i], b = utf8[i + 1];
+    EXPECT_FALSE(a == 0xC2 && b >= 0x80 && b <= 0x9F) << "C1 control at " << i;
+    EXPECT_FALSE(a == 0xC3 && (b == 0xA2 || b == 0xB0)) << "\xC3\xA2 or \xC3\xB0 at " << i;
+  }
+}
+
+TEST_F(ReadableFeeds, InfoWindowShowsCleanTextOfTodaysFeeds) {
+  novti_test::HttpServer server;
+  const char *const fixtures[] = {"feed_news_cdata_utf8.xml", "feed_wordpress_content.xml",
+                                  "feed_podcast_emoji.xml", "feed_static_double_escaped.xml"};
+  std::string list;
+  for (const char *name : fixtures) {
+    server.Route(std::string("/") + name, feeds_test::Fixture(name));
+    list += server.Url(std::string("/") + name) + ";1\n";
+  }
+  WriteFile(screens::kFeedList, list);
+  Start();
+  ASSERT_EQ(server.Requests().size(), 4u);
+  ASSERT_EQ(availablefeeds, 8);
+
+  const Shown want[] = {
+      {"World News - The Daily Globe",
+       "\"We won't back down,\" strikers say",
+       {"The union's leader spoke for an hour.", "Talks resume on Monday - or not at all..."}},
+      {"World News - The Daily Globe",
+       "Germany's DAX closes at a record",
+       {"Shares rose 1.2 % to 19,500 points. Analysts expect more."}},
+      {"Caf\xC3\xA9 & Co",
+       "It's Rhubarb Season - Here's My \"Lazy\" Crumble",
+       {"It's here at last.", "You'll need:", "500 g rhubarb", "100 g sugar",
+        "The oven does the rest.", "Out of the oven it goes - enjoy!"}},
+      {"Caf\xC3\xA9 & Co",
+       "Five tips for 'proper' custard",
+       {"Tip one", "Don't rush it ... really."}},
+      {"Kitchen Talk", "LIVE: Ask us anything", {"Questions from you and answers from us"}},
+      {"Kitchen Talk", "Episode 12 - Bread", {"Flour, water, time.", "That's all"}},
+      {"Notes & Numbers",
+       "Germany's DAX & the euro",
+       {"Markets - up again...", "\"A good week,\" said one trader."}},
+      {"Notes & Numbers", "Caf\xC3\xA9 prices rise by 5 EUR", {"Coffee & cake - dearer."}},
+  };
+  for (int i = 0; i < 8; i++) {
+    SCOPED_TRACE("item " + std::to_string(i));
+    ASSERT_EQ(TextAt(620, 26, "13"), std::to_string(i + 1) + "/8");
+    Shown got = Current();
+    EXPECT_EQ(got.source, want[i].source);
+    EXPECT_EQ(got.title, want[i].title);
+    EXPECT_EQ(got.lines, want[i].lines);
+    ExpectReadable(got.source);
+    ExpectReadable(got.title);
+    for (const std::string &line : got.lines) ExpectReadable(line);
+    rx::Key(RKEY_VolUp);
+  }
+}
+
+}  // namespace
