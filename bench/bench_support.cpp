@@ -409,29 +409,17 @@ std::string InfoText(size_t length) {
 }
 
 char *DownloadCopy(const std::string &text) {
-  char *buffer = static_cast<char *>(TAP_MemAlloc(static_cast<uint32_t>(2 * text.size() + 2)));
+  char *buffer = FeedBuffer(text.data(), static_cast<uint32_t>(text.size()));
   Require(buffer != nullptr, "TAP_MemAlloc of the download buffer");
-  memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = 0;
   return buffer;
 }
 
 // [SECTION] Receiver
 
 Receiver::Receiver() {
-  char pattern[] = "/tmp/novti-bench-XXXXXX";
-  const char *made = mkdtemp(pattern);
-  Require(made != nullptr, "a temporary disk folder");
-  disk_ = made;
+  Require(rx::MakeTempFolder("novti-bench", &disk_), "a temporary disk folder");
   ResetState();
-  rx::Config config;
-  config.disk = disk_;
-  config.installTap = false;
-  rx::Boot(config);
-  // TAP_Main makes wget executable; without TAP_Main the disk's copy is
-  // made so here, or the receiver will not run it.
-  std::string wget = rx::HostPath("/ProgramFiles/wget");
-  Require(chmod(wget.c_str(), 0755) == 0, "chmod of the disk's wget (" + wget + ")");
+  Require(rx::BootWithWget(disk_), "the disk's wget made executable");
 }
 
 Receiver::~Receiver() {

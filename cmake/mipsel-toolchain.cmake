@@ -2,9 +2,9 @@
 # Debian's cross compiler (g++-mipsel-linux-gnu) and its C library under
 # /usr/mipsel-linux-gnu.
 #
-# The target's libraries (Mini-XML, GoogleTest, libpng, cpp-httplib and what
-# they pull in) come from Debian's mipsel packages unpacked into a private
-# folder, the sysroot below, instead of being installed with dpkg: Debian only
+# The target's libraries (Mini-XML, GoogleTest, libpng, cpp-httplib, the
+# headers of nlohmann-json and what they pull in) come from Debian's mipsel
+# packages unpacked into a private folder, the sysroot below, instead of being installed with dpkg: Debian only
 # lets a mipsel library sit beside the host's copy when both have exactly the
 # same version, and the mipsel archive often lags behind the host's security
 # updates. tools/mips-test fills that folder.

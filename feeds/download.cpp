@@ -172,8 +172,7 @@ int RSStoArray(char *url, int feedIndex, int storeIndex, int mode) {
   }
   if (handle == 0) return ReadFailed(file);
 
-  /* Room for the conversion to UTF-8 and the parser's end bytes. */
-  char *text = (char *)TAP_MemAlloc(2u * length + 2u);
+  char *text = FeedBuffer(0, length);
   uint32_t got = 0;
   if (text != 0 && length > 0) got = TAP_Hdd_Fread(text, 1, length, handle);
   TAP_Hdd_Fclose(handle);

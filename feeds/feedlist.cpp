@@ -134,17 +134,7 @@ void SaveList(void) {
     }
   }
 
-  TYPE_File *file = 0;
-  if (inSettings) {
-    if (TAP_Hdd_Exist(FEEDLISTTEMP)) TAP_Hdd_Delete(FEEDLISTTEMP);
-    TAP_Hdd_Create(FEEDLISTTEMP, ATTR_NORMAL);
-    file = TAP_Hdd_Fopen(FEEDLISTTEMP);
-  }
-  if (file != 0) {
-    uint32_t written = TAP_Hdd_Fwrite(text, (uint32_t)length, 1, file);
-    TAP_Hdd_Fclose(file);
-    /* Only a complete new list replaces the old one. */
-    if (written != 1 || !TAP_Hdd_Rename(FEEDLISTTEMP, FEEDLISTFILE)) TAP_Hdd_Delete(FEEDLISTTEMP);
-  }
+  /* Only a complete new list replaces the old one. */
+  if (inSettings) HDD_SaveFile(FEEDLISTFILE, FEEDLISTTEMP, text, (uint32_t)length);
   TAP_MemFree(text);
 }

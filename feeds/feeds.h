@@ -37,6 +37,11 @@ int LastDownload(int32_t *status);
  * zero-terminated in a buffer from TAP_MemAlloc of at least 2 * length + 2
  * bytes; the function frees it. 1 when parsed, 0 when not usable. */
 int ParseFeed(char *text, const char *url, int mode);
+/* A buffer from TAP_MemAlloc as ParseFeed takes it: room for `length`
+ * bytes of a download, their conversion to UTF-8 and the parser's end bytes
+ * (2 * length + 2). The `length` bytes at `bytes` are copied in (none when
+ * `bytes` is 0) and a zero follows them; 0 when there is no memory. */
+char *FeedBuffer(const char *bytes, uint32_t length);
 /* How the last ParseFeed ended (for the feed check tool), and in which
  * encoding it read the text. */
 #define PARSE_NONE 0

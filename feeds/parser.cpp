@@ -255,6 +255,15 @@ static void ReadRss(mxml_node_t *tree, const char *url, int mode, int contentenc
 
 /* [SECTION] Global functions */
 
+/* FeedBuffer - the buffer of a download's text, as ParseFeed takes it. */
+char *FeedBuffer(const char *bytes, uint32_t length) {
+  char *text = (char *)TAP_MemAlloc(2u * length + 2u);
+  if (text == 0) return 0;
+  if (bytes != 0 && length > 0) memcpy(text, bytes, length);
+  text[bytes != 0 ? length : 0] = 0;
+  return text;
+}
+
 /* ParseFeed - parses one downloaded feed text into Feed and frees the text;
  * 1 when parsed (even without items), 0 when it is not a usable feed. */
 int ParseFeed(char *text, const char *url, int mode) {

@@ -46,10 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint64_t heap = rx::HeapInUse();
 
   // The download half's buffer: the bytes, a zero, room for UTF-8.
-  char *text = (char *)TAP_MemAlloc((uint32_t)(2 * size + 2));
+  char *text = FeedBuffer(reinterpret_cast<const char *>(data), (uint32_t)size);
   if (text == nullptr) Fail("TAP_MemAlloc failed for the download buffer");
-  memcpy(text, data, size);
-  text[size] = 0;
 
   int result = ParseFeed(text, url, mode);
   CheckHeap(heap, "ParseFeed left memory behind");

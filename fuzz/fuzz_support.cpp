@@ -25,12 +25,8 @@ void BootOnce() {
   static bool booted = false;
   if (booted) return;
   booted = true;
-  const char *base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/novti-fuzz-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back(0);
-  if (!mkdtemp(buf.data())) Fail("cannot make a temporary disk", pattern);
-  diskFolder = buf.data();
+  if (!rx::MakeTempFolder("novti-fuzz", &diskFolder))
+    Fail("cannot make a temporary disk", diskFolder);
   atexit(RemoveDisk);
   std::filesystem::create_directories(diskFolder + "/ProgramFiles/Settings/NOVTI");
 

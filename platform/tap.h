@@ -310,6 +310,12 @@ TAP_EXTERN_C void StrToISO(const char *src, char *dst, uint32_t dstSize);
  * disk folder current; 1 on success. On failure the current folder is
  * unchanged. */
 TAP_EXTERN_C int32_t HDD_ChangeDir(const char *path);
+/* Saves `length` bytes as the file `name` of the current folder: they are
+ * written to the file `temp` first, which is renamed over `name` once it is
+ * whole, so a failed save leaves `name` as it was and no `temp` behind. 1
+ * when `name` holds the bytes. */
+TAP_EXTERN_C int32_t HDD_SaveFile(const char *name, const char *temp, const void *data,
+                                  uint32_t length);
 
 /* ------------------------------------------------------------------------ */
 /* [SECTION] Plug-in identification and entry points                         */

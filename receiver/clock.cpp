@@ -77,9 +77,7 @@ void ResetClock(const Config &config) {
   liveBase = manualTick;
 
   if (tempFolder.empty()) {
-    char pattern[] = "/tmp/novti-receiver-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    tempFolder = made ? made : "/tmp";
+    if (!MakeTempFolder("novti-receiver", &tempFolder)) tempFolder = "/tmp";
     atexit(RemoveTempFolder);
   }
   std::string file = tempFolder + "/uptime";

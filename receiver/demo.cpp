@@ -23,6 +23,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "receiver/receiver.h"
+
 namespace rx::demo {
 namespace {
 
@@ -751,15 +753,12 @@ bool PrepareDisk(const std::string &disk, int port, std::string *error) {
 }
 
 std::string MakeTempDisk(std::string *error) {
-  const char *tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/novti-demo-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) {
-    if (error) *error = "cannot create a folder from " + pattern + ": " + std::strerror(errno);
+  std::string path;
+  if (!rx::MakeTempFolder("novti-demo", &path)) {
+    if (error) *error = "cannot create a folder from " + path + ": " + std::strerror(errno);
     return "";
   }
-  return buf.data();
+  return path;
 }
 
 }  // namespace rx::demo

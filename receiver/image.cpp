@@ -1,54 +1,19 @@
 // image.cpp - TAP_Osd_PutGd: decodes an image in compression method 2 (as
 // platform/tap.h defines it) and copies or blends it into a region.
+#include "receiver/imagecodec.h"
 #include "receiver/internal.h"
 
 namespace rx {
-
-// Pixel - one stored pixel of the image's format as ARGB8888.
-static uint32_t Pixel(const uint8_t *p, int format) {
-  if (format == GD_FORMAT_ARGB4444) {
-    unsigned word = p[0] | p[1] << 8;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 16; shift += 4)
-      out |= (uint32_t)((word >> shift) & 15) * 17 << (shift * 2);
-    return out;
-  }
-  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 // DecodeGd - the image's pixels; false when the header or the stream is
 // malformed (a packet that runs past the image's size).
 static bool DecodeGd(const ImageHeader *gd, std::vector<uint32_t> *out) {
   if (!gd || !gd->data || gd->version != 1 || gd->compressionMethod != GD_COMPRESSION_RLE)
     return false;
-  int bpp;
-  if (gd->dataFormat == GD_FORMAT_ARGB4444) {
-    bpp = 2;
-  } else if (gd->dataFormat == GD_FORMAT_ARGB8888) {
-    bpp = 4;
-  } else {
-    return false;
-  }
+  int bpp = Method2PixelBytes(gd->dataFormat);
   uint64_t count = (uint64_t)gd->width * gd->height;
-  if (count * bpp != gd->size) return false;
-  out->assign(count, 0);
-  const uint8_t *p = gd->data;
-  uint64_t done = 0;
-  while (done < count) {
-    unsigned c = *p++;
-    if (c < 0x80) {
-      uint64_t n = c + 1;
-      if (done + n > count) return false;
-      for (uint64_t i = 0; i < n; i++, p += bpp) (*out)[done++] = Pixel(p, gd->dataFormat);
-    } else {
-      uint64_t n = c - 0x7F;
-      if (done + n > count) return false;
-      uint32_t pixel = Pixel(p, gd->dataFormat);
-      p += bpp;
-      for (uint64_t i = 0; i < n; i++) (*out)[done++] = pixel;
-    }
-  }
-  return true;
+  if (bpp == 0 || count * bpp != gd->size) return false;
+  return DecodeMethod2(gd->data, SIZE_MAX, gd->dataFormat, count, out);
 }
 
 }  // namespace rx

@@ -25,9 +25,8 @@ constexpr int kMaxOpenFiles = 8;  // TAP_Hdd_Fopen fails beyond this
 void ResetJournal();
 void Record(const std::string &line);   // a journal record only (draw calls, regions, syncs)
 void LogLine(const std::string &line);  // a record that TakeLog and OnJournal also see
-std::string Latin1ToUtf8(const std::string &latin1);
-std::string Hex(uint32_t value);                  // "0x10021"
-std::string Hex8(uint32_t value);                 // "0xFFFFFFE0"
+std::string Hex(uint32_t value);        // "0x10021"
+std::string Hex8(uint32_t value);       // "0xFFFFFFE0"
 std::string JsonString(const std::string &utf8);  // quoted and escaped
 
 // [SECTION] Clock (clock.cpp)
@@ -50,7 +49,6 @@ bool RegionIsTop(uint16_t rgn);
 // Over-compositing of non-premultiplied ARGB: src with its alpha scaled by
 // coverage/255 over dst.
 uint32_t BlendOver(uint32_t dst, uint32_t src, unsigned coverage = 255);
-bool ReadPng(const std::string &path, std::vector<uint32_t> *pixels, int *w, int *h);  // png.cpp
 
 // [SECTION] Artwork (artwork.cpp): the firmware's own pictures, 720 x 576.
 std::vector<uint32_t> TestCard();  // the built-in TV picture

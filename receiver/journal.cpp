@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "receiver/internal.h"
 
@@ -93,37 +94,10 @@ std::string Hex8(uint32_t value) {
   return text;
 }
 
-// JsonString - a JSON string literal of UTF-8 text.
+// JsonString - a JSON string literal of UTF-8 text (a byte that is not
+// UTF-8 becomes U+FFFD).
 std::string JsonString(const std::string &utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char esc[8];
-          snprintf(esc, sizeof esc, "\\u%04x", c);
-          out += esc;
-        } else {
-          out += (char)c;
-        }
-    }
-  }
-  return out + "\"";
+  return nlohmann::json(utf8).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace rx

@@ -129,6 +129,20 @@ void RunTap(TapThread &tap) {
 
 }  // namespace
 
+// [SECTION] The set-up of the options
+
+rx::Config ConfigFor(const LiveOptions &options, bool manualClock) {
+  rx::Config config;
+  config.disk = options.disk.empty() ? "novti-disk" : options.disk;
+  config.lang = options.lang;
+  config.uptime = options.uptime;
+  config.startTick = options.startTick;
+  config.picture = options.picture;
+  config.manualClock = manualClock;
+  config.installWget = !options.noWget;
+  return config;
+}
+
 // [SECTION] RunLiveMode
 
 int RunLiveMode(const LiveOptions &options) {
@@ -148,19 +162,13 @@ int RunLiveMode(const LiveOptions &options) {
     quitSignals = 0;
   };
 
-  rx::Config config;
-  config.disk = options.disk;
-  config.lang = options.lang;
-  config.uptime = options.uptime;
-  config.picture = options.picture;
-  config.manualClock = false;
-  config.installWget = !options.noWget;
+  rx::Config config = ConfigFor(options, false);
 
   // The demo: sample feeds on loopback and a disk whose feed list names them.
   rx::demo::FeedServer feeds;
   if (options.demo) {
     std::string error;
-    if (config.disk.empty()) config.disk = rx::demo::MakeTempDisk(&error);
+    if (options.disk.empty()) config.disk = rx::demo::MakeTempDisk(&error);
     if (config.disk.empty() || !feeds.Start(&error) ||
         !rx::demo::PrepareDisk(config.disk, feeds.Port(), &error)) {
       std::cerr << "novti-receiver: " << error << "\n";
@@ -171,8 +179,6 @@ int RunLiveMode(const LiveOptions &options) {
               << ", sample feeds on http://127.0.0.1:" << feeds.Port()
               << "/ and a sample site for the Feeds panel at http://127.0.0.1:" << feeds.Port()
               << "/site/" << std::endl;
-  } else if (config.disk.empty()) {
-    config.disk = "novti-disk";
   }
 
   TapThread tap;

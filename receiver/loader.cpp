@@ -45,21 +45,6 @@ static std::string ExecutableFolder() {
   return exe.substr(0, exe.rfind('/'));
 }
 
-// FindOnPath - the host path of a program on PATH, or "".
-static std::string FindOnPath(const std::string &program) {
-  const char *path = getenv("PATH");
-  std::string list = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(':', start);
-    if (end == std::string::npos) end = list.size();
-    std::string candidate = list.substr(start, end - start) + "/" + program;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
 // InstallProgram - copies the host's program `host` (its file, links
 // followed) to `target` at mode 0644: the disk then holds the very GNU wget
 // the host runs, started by the process call without a launcher or a shell
@@ -201,6 +186,27 @@ void Boot(const Config &config) {
   Install(config);
   Record("boot: disk " + DiskRoot() + ", language " + std::to_string(config.lang) + ", uptime " +
          std::to_string(config.uptime) + (config.manualClock ? ", manual clock" : ", live clock"));
+}
+
+bool BootWithWget(const std::string &disk) {
+  Config config;
+  config.disk = disk;
+  config.installTap = false;
+  config.installWget = true;
+  config.manualClock = true;
+  Boot(config);
+  const char *chmod[] = {"chmod", "555", "wget", nullptr};
+  return TAP_Proc_Run("/ProgramFiles", chmod, 0, 10) == 0;
+}
+
+bool MakeTempFolder(const std::string &name, std::string *path) {
+  const char *base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + name + "-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back(0);
+  const char *made = mkdtemp(buf.data());
+  *path = made ? made : pattern;
+  return made != nullptr;
 }
 
 void Shutdown() {

@@ -2,20 +2,27 @@
 // (--script) on the manual clock, or the live receiver with its web page
 // (RunLiveMode, receiver/live_frontend.cpp).
 //
-//   novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS]
-//                  [--tick N] [--picture FILE.png] [--port N] [--no-wget]
+//   novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS] [--tick N]
+//                  [--picture FILE.png] [--port N] [--bind ADDR] [--no-wget]
 //                  [--script FILE|-] [--demo]
+//
+// An option is one row of kOptions, one line of kUsage and one case of
+// TakeOption.
+#include <getopt.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <optional>
 
 #include "receiver/frontend.h"
 #include "receiver/live_frontend.h"
 
-static const char kUsage[] =
+namespace {
+
+const char kUsage[] =
     "usage: novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS] [--tick N]\n"
     "                      [--picture FILE.png] [--port N] [--bind ADDR] [--no-wget]\n"
     "                      [--script FILE|-] [--demo]\n"
@@ -26,100 +33,113 @@ static const char kUsage[] =
     "  ./novti-disk. --tick starts the script runner's clock at tick N (0 to\n"
     "  4294967295) instead of at the uptime.\n";
 
+enum Option {
+  kDisk = 256,
+  kLang,
+  kUptime,
+  kTick,
+  kPicture,
+  kPort,
+  kBind,
+  kNoWget,
+  kScript,
+  kDemo,
+  kHelp
+};
+
+const option kOptions[] = {
+    {"disk", required_argument, nullptr, kDisk},
+    {"lang", required_argument, nullptr, kLang},
+    {"uptime", required_argument, nullptr, kUptime},
+    {"tick", required_argument, nullptr, kTick},
+    {"picture", required_argument, nullptr, kPicture},
+    {"port", required_argument, nullptr, kPort},
+    {"bind", required_argument, nullptr, kBind},
+    {"no-wget", no_argument, nullptr, kNoWget},
+    {"script", required_argument, nullptr, kScript},
+    {"demo", no_argument, nullptr, kDemo},
+    {"help", no_argument, nullptr, kHelp},
+    {nullptr, 0, nullptr, 0},
+};
+
 // Fail - a usage error.
-static int Fail(const std::string &message) {
+int Fail(const std::string &message) {
   std::cerr << "novti-receiver: " << message << "\n" << kUsage;
   return 2;
 }
 
-int main(int argc, char **argv) {
-  LiveOptions options;
-  options.lang = LAN_English;
-  options.uptime = 60.0;
-  std::string script;
-  bool diskGiven = false;
-  std::optional<uint32_t> startTick;
-  for (int i = 1; i < argc; i++) {
-    std::string arg = argv[i];
-    auto value = [&](std::string *out) {
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--disk") {
-      if (!value(&options.disk)) return Fail("--disk needs a folder");
-      diskGiven = true;
-    } else if (arg == "--lang") {
-      if (!value(&v)) return Fail("--lang needs en, de or a number");
-      char *end;
-      long n = strtol(v.c_str(), &end, 0);
-      if (v == "en")
-        options.lang = LAN_English;
-      else if (v == "de")
-        options.lang = LAN_German;
-      else if (!v.empty() && *end == 0)
-        options.lang = (int)n;
-      else
-        return Fail("--lang needs en, de or a number");
-    } else if (arg == "--uptime") {
-      char *end;
-      if (!value(&v)) return Fail("--uptime needs seconds");
-      options.uptime = strtod(v.c_str(), &end);
-      if (v.empty() || *end != 0 || options.uptime < 0) return Fail("--uptime needs seconds");
-    } else if (arg == "--tick") {
-      char *end;
-      if (!value(&v)) return Fail("--tick needs a number");
+// Number - the whole of `text` as a number in [min, max].
+bool Number(const char *text, long min, long max, int base, long *out) {
+  char *end;
+  *out = strtol(text, &end, base);
+  return *text != 0 && *end == 0 && *out >= min && *out <= max;
+}
+
+// TakeOption - one option of the command line into `options` (or
+// `script`); value is its argument (nullptr when it has none or is missing).
+// "" when it is right, else what is wrong.
+std::string TakeOption(int id, const char *value, LiveOptions *options, std::string *script) {
+  const std::string v = value ? value : "";
+  long n = 0;
+  char *end = nullptr;
+  switch (id) {
+    case kDisk:
+      options->disk = v;
+      return value ? "" : "--disk needs a folder";
+    case kLang:
+      if (v == "en" || v == "de") {
+        options->lang = v == "en" ? LAN_English : LAN_German;
+        return "";
+      }
+      if (!value || !Number(value, LONG_MIN, LONG_MAX, 0, &n))
+        return "--lang needs en, de or a number";
+      options->lang = (int)n;
+      return "";
+    case kUptime:
+      if (value) options->uptime = strtod(value, &end);
+      return v.empty() || *end != 0 || options->uptime < 0 ? "--uptime needs seconds" : "";
+    case kTick: {
+      if (!value) return "--tick needs a number";
       errno = 0;
-      unsigned long long tick = strtoull(v.c_str(), &end, 0);
+      unsigned long long tick = strtoull(value, &end, 0);
       if (v.empty() || v[0] == '-' || *end != 0 || errno != 0 || tick > 0xFFFFFFFFull)
-        return Fail("--tick needs a number from 0 to 4294967295");
-      startTick = (uint32_t)tick;
-    } else if (arg == "--picture") {
-      if (!value(&options.picture)) return Fail("--picture needs a PNG file");
-    } else if (arg == "--port") {
-      char *end;
-      if (!value(&v)) return Fail("--port needs a number");
-      long port = strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end != 0 || port < 1 || port > 65535) return Fail("--port needs a number");
-      options.port = (int)port;
-    } else if (arg == "--bind") {
-      if (!value(&options.bind) || options.bind.empty()) return Fail("--bind needs an address");
-    } else if (arg == "--no-wget") {
-      options.noWget = true;
-    } else if (arg == "--script") {
-      if (!value(&script)) return Fail("--script needs a file or -");
-    } else if (arg == "--demo") {
-      options.demo = true;
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else {
-      return Fail("unknown option " + arg);
+        return "--tick needs a number from 0 to 4294967295";
+      options->startTick = (uint32_t)tick;
+      return "";
     }
+    case kPicture:
+      options->picture = v;
+      return value ? "" : "--picture needs a PNG file";
+    case kPort:
+      if (!value || !Number(value, 1, 65535, 10, &n)) return "--port needs a number";
+      options->port = (int)n;
+      return "";
+    case kBind:
+      options->bind = v;
+      return v.empty() ? "--bind needs an address" : "";
+    case kNoWget:
+      options->noWget = true;
+      return "";
+    case kScript:
+      *script = v;
+      return value ? "" : "--script needs a file or -";
+    case kDemo:
+      options->demo = true;
+      return "";
+    default:
+      return "unknown option";
   }
-  if (!diskGiven && !options.demo) options.disk = "novti-disk";
+}
 
-  if (script.empty()) {
-    if (startTick) return Fail("--tick needs --script");
-    return RunLiveMode(options);
-  }
-
+// RunHeadless - the script runner on the manual clock.
+int RunHeadless(const LiveOptions &options, const std::string &script) {
   std::ifstream file;
   if (script != "-") {
     file.open(script);
     if (!file) return Fail("cannot read " + script);
   }
   std::istream &in = script == "-" ? std::cin : file;
-  rx::Config config;
-  config.disk = options.disk.empty() ? "novti-disk" : options.disk;
-  config.lang = options.lang;
-  config.uptime = options.uptime;
-  config.startTick = startTick;
-  config.picture = options.picture;
-  config.manualClock = true;
-  config.installWget = !options.noWget;
-  rx::Boot(config);
+  rx::Boot(ConfigFor(options, true));
   bool loaded = rx::LoadTapFromDisk();
   int status = loaded ? rx::RunScript(in, std::cout) : 1;
   if (!loaded) {
@@ -127,4 +147,29 @@ int main(int argc, char **argv) {
   }
   rx::Shutdown();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  LiveOptions options;
+  std::string script;
+  opterr = 0;  // the messages are ours
+  // ":" first: a missing argument is told apart (':') from an unknown option.
+  for (int id; (id = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1;) {
+    if (id == 'h' || id == kHelp) {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (id == '?') return Fail("unknown option " + std::string(argv[optind - 1]));
+    std::string wrong = id == ':' ? TakeOption(optopt, nullptr, &options, &script)
+                                  : TakeOption(id, optarg, &options, &script);
+    if (!wrong.empty()) return Fail(wrong);
+  }
+  if (optind < argc) return Fail("unknown option " + std::string(argv[optind]));
+  if (script.empty()) {
+    if (options.startTick) return Fail("--tick needs --script");
+    return RunLiveMode(options);
+  }
+  return RunHeadless(options, script);
 }

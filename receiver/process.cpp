@@ -45,6 +45,21 @@ static const char *const kFirmwarePrograms[] = {
     "chmod", "cp",   "mv",    "rm",   "mkdir", "rmdir",  "ls",  "cat",  "touch",
     "sleep", "true", "false", "echo", "gzip",  "gunzip", "tar", "sync", nullptr};
 
+// FindOnPath - the first executable `program` in the folders of PATH.
+std::string FindOnPath(const std::string &program) {
+  const char *path = getenv("PATH");
+  std::string list = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    std::string candidate = list.substr(start, end - start) + "/" + program;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
 // Quoted - an argument as the journal shows it.
 static std::string Quoted(const std::string &word) {
   if (!word.empty() && word.find_first_of(" \t\"'") == std::string::npos) return word;
@@ -60,18 +75,7 @@ static std::string Quoted(const std::string &word) {
 static std::string FirmwareProgram(const std::string &name) {
   bool known = false;
   for (const char *const *p = kFirmwarePrograms; *p; p++) known = known || name == *p;
-  if (!known) return "";
-  const char *path = getenv("PATH");
-  std::string list = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(':', start);
-    if (end == std::string::npos) end = list.size();
-    std::string candidate = list.substr(start, end - start) + "/" + name;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
+  return known ? FindOnPath(name) : "";
 }
 
 // ExitWatch - a descriptor that becomes readable when the child ends (a

@@ -73,6 +73,14 @@ bool LoadTapFromDisk();
 bool LoadTapLinked(const TapSymbols &symbols);
 bool TapLoaded();
 bool TapEnded();  // TAP_Exit was called (or the TAP was refused)
+// A receiver for tools and tests that run the feed code without the TAP:
+// booted on `disk` on the manual clock, nothing loaded, wget installed and
+// made executable as the TAP's start-up does (chmod 555 by the process
+// call). False when wget could not be made executable.
+bool BootWithWget(const std::string &disk);
+// A new folder "<name>-XXXXXX" under $TMPDIR (/tmp when unset) in *path;
+// false, and the pattern tried in *path, when it cannot be made.
+bool MakeTempFolder(const std::string &name, std::string *path);
 
 // [SECTION] Driving it (manual clock: scripts and tests)
 void Key(uint32_t code);                 // one key event, dispatched at once
@@ -95,5 +103,12 @@ uint64_t HeapInUse();                    // bytes of TAP_MemAlloc not yet freed
 uint64_t HeapPeak();
 // [SECTION] Faults for tests
 void FailAllocations(int64_t afterCount);  // the n-th TAP_MemAlloc from now on fails; -1: none
+
+// [SECTION] Helpers of the tools and tests
+// ISO 8859-1 text, the TAP's, as UTF-8 (for what a front end or tool shows).
+std::string Latin1ToUtf8(const std::string &latin1);
+// The host path of a program on PATH, or "" (the host's wget, the
+// firmware's programs).
+std::string FindOnPath(const std::string &program);
 
 }  // namespace rx

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 
+#include "receiver/imagecodec.h"
 #include "receiver/internal.h"
 
 namespace rx {
@@ -197,7 +198,7 @@ void PublishFrame() {
 static std::shared_ptr<Pixels> ScaledPicture(const std::string &path) {
   Pixels source;
   int w = 0, h = 0;
-  if (!ReadPng(path, &source, &w, &h) || w <= 0 || h <= 0) return nullptr;
+  if (!ReadPngFile(path, &source, &w, &h) || w <= 0 || h <= 0) return nullptr;
   auto px = std::make_shared<Pixels>(kScreenWidth * kScreenHeight);
   for (int y = 0; y < kScreenHeight; y++) {
     for (int x = 0; x < kScreenWidth; x++) {

@@ -6,6 +6,7 @@
 // paints over its whole box. The records at a sync belong to that frame
 // (rx::Texts()).
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "receiver/internal.h"
 
@@ -179,11 +180,12 @@ void TAP_Osd_NoteText(uint16_t rgn, int32_t x, int32_t y, int32_t maxX, int32_t 
 namespace rx {
 
 std::string TextItem::Json() const {
-  return "{\"region\":" + std::to_string(region) + ",\"x\":" + std::to_string(x) +
-         ",\"y\":" + std::to_string(y) + ",\"right\":" + std::to_string(right) +
-         ",\"left\":" + std::to_string(left) + ",\"width\":" + std::to_string(width) +
-         ",\"text\":" + JsonString(text) + ",\"color\":\"" + Hex8(color) + "\",\"bg\":\"" +
-         Hex8(bg) + "\",\"font\":" + JsonString(font) + "}";
+  // In the order the script command `texts` documents its fields.
+  nlohmann::ordered_json item = {
+      {"region", region}, {"x", x},         {"y", y},       {"right", right},
+      {"left", left},     {"width", width}, {"text", text}, {"color", Hex8(color)},
+      {"bg", Hex8(bg)},   {"font", font}};
+  return item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace rx

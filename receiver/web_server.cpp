@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
-#include <png.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -33,6 +32,7 @@
 #include <thread>
 
 #include "platform/tap.h"
+#include "receiver/imagecodec.h"
 #include "receiver/web_page.h"
 
 namespace rx::web {
@@ -47,13 +47,6 @@ constexpr const char kActionHeader[] = "X-NOVTI-Action";
 constexpr size_t kBodyLimit = 4096;          // every request but an OPML upload
 constexpr size_t kImportLimit = 256 * 1024;  // an OPML upload
 constexpr const char kImportPath[] = "/feeds/import";
-
-void PngWrite(png_structp png, png_bytep data, png_size_t length) {
-  auto *out = static_cast<std::string *>(png_get_io_ptr(png));
-  out->append(reinterpret_cast<const char *>(data), length);
-}
-
-void PngFlush(png_structp) {}
 
 // IsLoopback - a loopback address or name: 127.x.y.z as four decimal
 // numbers, localhost, ::1. A name that merely starts with "127." is not.
@@ -543,33 +536,9 @@ std::string Dump(const nlohmann::json &value) {
 // [SECTION] PNG and text
 
 std::string EncodePng(const uint32_t *argb, int width, int height) {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return out;
-  png_infop info = png_create_info_struct(png);
-  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return std::string();
-  }
-  png_set_write_fn(png, &out, PngWrite, PngFlush);
   // Speed over size: a frame goes out after every sync, on loopback.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, 0, PNG_FILTER_SUB);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    const uint32_t *src = argb + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      row[x * 3] = static_cast<png_byte>(src[x] >> 16);
-      row[x * 3 + 1] = static_cast<png_byte>(src[x] >> 8);
-      row[x * 3 + 2] = static_cast<png_byte>(src[x]);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  std::string out;
+  EncodePng(argb, width, height, PngSpeed::kFast, &out);
   return out;
 }
 

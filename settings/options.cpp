@@ -180,30 +180,15 @@ void LoadOptions(void) {
   DeriveUpdateDuration();
 }
 
-/* WriteOptionsFile - writes the record to the temporary file and renames it
- * over NOVTI.ini; on any failure the temporary goes and NOVTI.ini stays as
- * it was. 1 when NOVTI.ini holds the new record. */
+/* WriteOptionsFile - writes the record over NOVTI.ini through its
+ * temporary file; on any failure NOVTI.ini stays as it was. 1 when NOVTI.ini
+ * holds the new record. */
 static int WriteOptionsFile(void) {
-  if (TAP_Hdd_Exist(OPTIONSTEMPFILE) && !TAP_Hdd_Delete(OPTIONSTEMPFILE)) return 0;
-  TAP_Hdd_Create(OPTIONSTEMPFILE, ATTR_NORMAL);
-  TYPE_File *file = TAP_Hdd_Fopen(OPTIONSTEMPFILE);
-  if (!file) {
-    TAP_Hdd_Delete(OPTIONSTEMPFILE);
-    return 0;
-  }
-
   OptionsRecord record;
   TAP_MemSet(&record, 0, sizeof record);
   int8_t *bytes = (int8_t *)&record;
   for (int i = 0; i < OPTIONCOUNT; i++) bytes[optiontable[i].byte] = (int8_t)*optiontable[i].value;
-
-  uint32_t written = TAP_Hdd_Fwrite(&record, sizeof record, 1, file);
-  TAP_Hdd_Fclose(file);
-  if (written != 1 || !TAP_Hdd_Rename(OPTIONSTEMPFILE, OPTIONSFILE)) {
-    TAP_Hdd_Delete(OPTIONSTEMPFILE);
-    return 0;
-  }
-  return 1;
+  return HDD_SaveFile(OPTIONSFILE, OPTIONSTEMPFILE, &record, sizeof record);
 }
 
 /* SaveOptions - stores the options in NOVTI.ini (failures are silent: the

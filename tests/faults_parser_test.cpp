@@ -38,8 +38,7 @@ class ParserFaults : public ::testing::Test {
   }
   void TearDown() override { rx::Shutdown(); }
   int Parse(const std::string &text) {
-    char *buffer = static_cast<char *>(TAP_MemAlloc(static_cast<uint32_t>(2 * text.size() + 2)));
-    memcpy(buffer, text.data(), text.size() + 1);
+    char *buffer = FeedBuffer(text.data(), static_cast<uint32_t>(text.size()));
     return ParseFeed(buffer, "http://127.0.0.1:9/feed.xml", 0);
   }
   novti_test::TempDir disk;

@@ -77,8 +77,7 @@ std::string RoundFeed(int feed, int round) {
 
 // ParseFeed on a copy of `text` in a buffer as the download makes it.
 int ParseAsDownloaded(const std::string &text, int mode) {
-  char *buffer = static_cast<char *>(TAP_MemAlloc(static_cast<uint32_t>(2 * text.size() + 2)));
-  memcpy(buffer, text.data(), text.size() + 1);
+  char *buffer = FeedBuffer(text.data(), static_cast<uint32_t>(text.size()));
   return ParseFeed(buffer, "http://127.0.0.1:9/feed.xml", mode);
 }
 

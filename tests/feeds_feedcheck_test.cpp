@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -146,16 +147,20 @@ TEST(Feedcheck, AddressesAreDownloaded) {
   novti_test::HttpServer server;
   server.Route("/ok.xml", feeds_test::Rss("Served", 1));
   server.Route("/missing.xml", "gone", "text/plain", 404);
-  Result r = RunFeedcheck({server.Url("/ok.xml"), server.Url("/missing.xml")});
+  // A feed:// address is fetched over http://, and only the documented
+  // lines reach the standard output.
+  const std::string feedScheme = "feed://" + server.Url("/ok.xml").substr(strlen("http://"));
+  Result r = RunFeedcheck({server.Url("/ok.xml"), server.Url("/missing.xml"), feedScheme});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "feed " + server.Url("/ok.xml") +
-                       ": 1 (parsed as RSS, UTF-8, 1 item)\n"
-                       "{\"index\":0,\"source\":\"Served\",\"title\":\"Item 1\","
-                       "\"text\":\"Text of Item 1\"}\n"
-                       "feed " +
-                       server.Url("/missing.xml") + ": 0 (download failed: exit 8)\n");
-  ASSERT_EQ(server.Requests().size(), 2u);
+  const std::string item =
+      "\"source\":\"Served\",\"title\":\"Item 1\",\"text\":\"Text of Item 1\"}\n";
+  EXPECT_EQ(r.out, "feed " + server.Url("/ok.xml") + ": 1 (parsed as RSS, UTF-8, 1 item)\n" +
+                       "{\"index\":0," + item + "feed " + server.Url("/missing.xml") +
+                       ": 0 (download failed: exit 8)\n" + "feed " + feedScheme +
+                       ": 1 (parsed as RSS, UTF-8, 1 item)\n{\"index\":1," + item);
+  ASSERT_EQ(server.Requests().size(), 3u);
   EXPECT_EQ(server.Requests()[0].path, "/ok.xml");
+  EXPECT_EQ(server.Requests()[2].path, "/ok.xml");
 }
 
 // A file without an end (here a pipe that is fed as long as it is read) is

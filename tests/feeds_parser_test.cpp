@@ -614,8 +614,7 @@ TEST_F(Parser, NoMemoryForTheWorkingTexts) {
   // The text is freed on every path, also when the working texts cannot be
   // had (the fixture's tear-down checks the heap).
   std::string text = Rss("T", 2);
-  char *buf = static_cast<char *>(TAP_MemAlloc(static_cast<uint32_t>(2 * text.size() + 2)));
-  memcpy(buf, text.c_str(), text.size() + 1);
+  char *buf = FeedBuffer(text.data(), static_cast<uint32_t>(text.size()));
   rx::FailAllocations(1);
   EXPECT_EQ(ParseFeed(buf, "u", 0), 0);
   EXPECT_EQ(availablefeeds, 0);

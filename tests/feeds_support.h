@@ -75,13 +75,7 @@ class FeedsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetState();
-    rx::Config config;
-    config.disk = disk.path();
-    config.installTap = false;
-    rx::Boot(config);
-    // The start-up makes the receiver's wget executable; so does this.
-    const char *chmod[] = {"chmod", "555", "wget", nullptr};
-    EXPECT_EQ(TAP_Proc_Run("/ProgramFiles", chmod, 0, 10), 0);
+    EXPECT_TRUE(rx::BootWithWget(disk.path()));
     heapBefore = rx::HeapInUse();
   }
   void TearDown() override {
@@ -89,15 +83,14 @@ class FeedsTest : public ::testing::Test {
     rx::Shutdown();
   }
 
-  // ParseFeed on a copy of `text` in a buffer as the download makes it:
-  // twice the length plus two bytes. The spare bytes hold garbage, as
-  // fresh heap memory may, so that nothing relies on them being zero.
+  // ParseFeed on a copy of `text` in a buffer as the download makes it
+  // (twice the length plus two bytes). The spare bytes after the zero hold
+  // garbage, as fresh heap memory may, so that nothing relies on them
+  // being zero.
   int Parse(const std::string &text, int mode = 0, const char *url = "http://feeds.test/f.xml") {
-    size_t size = 2 * text.size() + 2;
-    char *buf = static_cast<char *>(TAP_MemAlloc(static_cast<uint32_t>(size)));
-    memset(buf, 'A', size);
-    memcpy(buf, text.data(), text.size());
-    buf[text.size()] = 0;
+    const uint32_t n = static_cast<uint32_t>(text.size());
+    char *buf = FeedBuffer(text.data(), n);
+    memset(buf + n + 1, 'A', n + 1);
     return ParseFeed(buf, url, mode);
   }
 

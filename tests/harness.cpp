@@ -16,17 +16,8 @@
 namespace novti_test {
 
 TempDir::TempDir() {
-  const char *base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/novti-test-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back(0);
-  const char *made = mkdtemp(buf.data());
-  if (!made) {
-    ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
-    path_ = pattern;
-    return;
-  }
-  path_ = made;
+  if (!rx::MakeTempFolder("novti-test", &path_))
+    ADD_FAILURE() << "cannot make a temporary folder from " << path_;
 }
 
 TempDir::~TempDir() {

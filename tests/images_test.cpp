@@ -3,7 +3,6 @@
 // sheet of every image drawn on the receiver (images-sheet.png in the build
 // folder) for a person to look at.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "harness.h"
 #include "osd/resources/resources.h"
 #include "platform/tap.h"
+#include "receiver/imagecodec.h"
 #include "receiver/receiver.h"
 
 namespace {
@@ -427,13 +427,8 @@ TEST_F(ImagesOnReceiver, SheetOfEveryImageOnTheScreens) {
   screen(2, DrawStatus);
   screen(3, [] { DrawMenu(true, true); });
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = W * cols;
-  image.height = H * rows;
-  image.format = PNG_FORMAT_BGRA;  // the words' bytes in memory on this host
   const std::string path = std::string(NOVTI_BINARY_DIR) + "/images-sheet.png";
-  EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, sheet.data(), 0, nullptr)) << path;
+  EXPECT_TRUE(rx::WritePngFile(path, sheet.data(), W * cols, H * rows)) << path;
 }
 
 }  // namespace

@@ -25,19 +25,6 @@ namespace {
 namespace demo = rx::demo;
 using Strings = std::vector<std::string>;
 
-std::string Latin1ToUtf8(const std::string &s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 bool ValidUtf8(const std::string &s) {
   for (size_t i = 0; i < s.size();) {
     unsigned char c = s[i];
@@ -80,7 +67,7 @@ struct Parsed {
 // is converted first.
 Parsed Parse(const std::string &document, bool latin1) {
   Parsed p;
-  std::string utf8 = latin1 ? Latin1ToUtf8(document) : document;
+  std::string utf8 = latin1 ? rx::Latin1ToUtf8(document) : document;
   mxml_node_t *tree = mxmlLoadString(nullptr, utf8.c_str(), MXML_OPAQUE_CALLBACK);
   if (!tree) return p;
   p.ok = true;

@@ -5,7 +5,6 @@
 // page as published.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <png.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +18,7 @@
 
 #include "platform/tap.h"
 #include "receiver/frontend.h"
+#include "receiver/imagecodec.h"
 #include "receiver/receiver.h"
 #include "receiver/web_page.h"
 #include "receiver/web_server.h"
@@ -50,18 +50,6 @@ std::vector<uint32_t> Pattern(uint32_t seed) {
     for (int x = 0; x < 720; ++x)
       px[y * 720 + x] = 0xFF000000u | ((x * 7 + y * 13 + seed) & 0xFFFFFF);
   return px;
-}
-
-// Decodes a PNG into ARGB pixels; false when it is not one.
-bool DecodePng(const std::string &bytes, int *w, int *h, std::vector<uint32_t> *px) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
-  image.format = PNG_FORMAT_BGRA;  // little-endian words read as ARGB
-  px->assign(image.width * image.height, 0);
-  *w = image.width;
-  *h = image.height;
-  return png_image_finish_read(&image, nullptr, px->data(), 0, nullptr) != 0;
 }
 
 class Web : public ::testing::Test {
@@ -340,7 +328,7 @@ TEST_F(Web, ScreenIsTheLastPublishedFrame) {
   ASSERT_TRUE(res);
   int w = 0, h = 0;
   std::vector<uint32_t> px;
-  ASSERT_TRUE(DecodePng(res->body, &w, &h, &px));
+  ASSERT_TRUE(rx::DecodePng(res->body, &px, &w, &h));
   EXPECT_EQ(w, 720);
   EXPECT_EQ(h, 576);
   EXPECT_EQ(px[0], 0xFF000000u);  // black until the first frame
@@ -351,7 +339,7 @@ TEST_F(Web, ScreenIsTheLastPublishedFrame) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->get_header_value("X-Frame-Number"), "9");
   EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
-  ASSERT_TRUE(DecodePng(res->body, &w, &h, &px));
+  ASSERT_TRUE(rx::DecodePng(res->body, &px, &w, &h));
   ASSERT_EQ(px.size(), frame.size());
   for (size_t i : {size_t(0), size_t(719), size_t(720 * 520 + 100), frame.size() - 1})
     EXPECT_EQ(px[i], frame[i]) << "pixel " << i;

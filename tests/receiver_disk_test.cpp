@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "tests/receiver_support.h"
 
@@ -98,7 +97,9 @@ TEST_F(RxDiskTest, DeletingALinkRemovesTheLinkNotItsTarget) {
     struct stat st;
     EXPECT_NE(0, lstat(Host(std::string("/") + c.name).c_str(), &st)) << "the link is still there";
     EXPECT_EQ(0, TAP_Hdd_Exist(c.name));
-    if (!c.keeps.empty()) EXPECT_EQ(0, access(c.keeps.c_str(), F_OK)) << "its target went too";
+    if (!c.keeps.empty()) {
+      EXPECT_EQ(0, access(c.keeps.c_str(), F_OK)) << "its target went too";
+    }
   }
 }
 
@@ -201,11 +202,7 @@ TEST_F(RxDiskTest, BootCreatesTheDiskAndInstallsWgetWhenMissing) {
   rx::Boot(c);
   std::string wget = novti_test::ReadDiskFile(c.disk, "/ProgramFiles/wget");
   // The host's GNU wget itself, byte for byte, found on PATH.
-  std::string hostWget;
-  std::stringstream path(getenv("PATH") ? getenv("PATH") : "");
-  for (std::string folder; hostWget.empty() && std::getline(path, folder, ':');)
-    if (!folder.empty() && access((folder + "/wget").c_str(), X_OK) == 0)
-      hostWget = folder + "/wget";
+  std::string hostWget = rx::FindOnPath("wget");
   ASSERT_FALSE(hostWget.empty());
   std::ifstream in(hostWget, std::ios::binary);
   std::string host((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -4,6 +4,7 @@
 // before a sync, and the text journal.
 #include <vector>
 
+#include "receiver/imagecodec.h"
 #include "tests/receiver_support.h"
 
 namespace {
@@ -95,6 +96,34 @@ TEST_F(RxScreenTest, AMalformedImageDrawsNothing) {
   }
   EXPECT_EQ(0, TAP_Osd_PutGd(rgn, 0, 0, nullptr, 0));
   EXPECT_TRUE(Journaled("malformed image, nothing drawn"));
+}
+
+// The image generator knows its stream's length: the decoder then stops at
+// it and says how much it read.
+TEST(ImageCodec, AStreamOfKnownLengthEndsThere) {
+  const std::vector<uint8_t> stream = {0x81, 0x0F, 0xF0, 0x00, 0x21, 0xF3};  // run 2, literal 1
+  struct Case {
+    const char *name;
+    size_t bytes;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"whole stream", 6, true},
+      {"literal cut short", 5, false},
+      {"no byte of the literal", 4, false},
+      {"run cut short", 2, false},
+      {"empty", 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> argb;
+    size_t used = 99;
+    EXPECT_EQ(c.ok, rx::DecodeMethod2(stream.data(), c.bytes, GD_FORMAT_ARGB4444, 3, &argb, &used));
+    if (c.ok) {
+      EXPECT_EQ(used, 6u);
+      EXPECT_EQ(argb, (std::vector<uint32_t>{0xFF0000FF, 0xFF0000FF, 0xFF332211}));
+    }
+  }
 }
 
 TEST_F(RxScreenTest, SpriteOneBlendsByAlpha) {

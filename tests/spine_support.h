@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/tap.h"
+#include "receiver/imagecodec.h"
 #include "receiver/receiver.h"
 #include "tests/http_server.h"
 
@@ -48,31 +49,12 @@ inline int Hits(const novti_test::HttpServer &server, const std::string &path) {
 }
 
 // The pixels of a built-in image as ARGB8888, decoded from its compressed
-// data (the run-length method 2 documented in tap.h); empty when malformed.
+// data (method 2 of tap.h); empty when malformed.
 inline std::vector<uint32_t> DecodeGd(const ImageHeader &gd) {
-  const int bpp = gd.dataFormat == GD_FORMAT_ARGB8888 ? 4 : 2;
-  const size_t pixels = static_cast<size_t>(gd.width) * gd.height;
   std::vector<uint32_t> out;
-  out.reserve(pixels);
-  const uint8_t *p = gd.data;
-  auto pixel = [&](const uint8_t *q) -> uint32_t {
-    if (bpp == 4) return q[0] | q[1] << 8 | q[2] << 16 | static_cast<uint32_t>(q[3]) << 24;
-    uint32_t w = q[0] | q[1] << 8;
-    uint32_t a = (w >> 12 & 15) * 17, r = (w >> 8 & 15) * 17, g = (w >> 4 & 15) * 17,
-             b = (w & 15) * 17;
-    return a << 24 | r << 16 | g << 8 | b;
-  };
-  while (out.size() < pixels) {
-    uint8_t c = *p++;
-    if (c < 0x80) {
-      for (int i = 0; i <= c; ++i, p += bpp) out.push_back(pixel(p));
-    } else {
-      uint32_t v = pixel(p);
-      p += bpp;
-      for (int i = 0; i < c - 0x7F; ++i) out.push_back(v);
-    }
-  }
-  if (out.size() != pixels) out.clear();
+  if (!rx::DecodeMethod2(gd.data, SIZE_MAX, gd.dataFormat,
+                         static_cast<size_t>(gd.width) * gd.height, &out))
+    out.clear();
   return out;
 }
 

@@ -14,6 +14,7 @@
 //
 // Exit status: 0 when every feed was parsed, 1 when one was not, 2 for a
 // wrong command line.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,30 +38,28 @@ namespace {
 // The cap of a download, for files as for addresses.
 constexpr size_t kMaxFeedBytes = 4u * 1024u * 1024u;
 
-// JsonString - an ISO 8859-1 text as a JSON string in UTF-8.
-std::string JsonString(const char *text) {
-  std::string out = "\"";
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
-    unsigned char c = *p;
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else if (c >= 0x80) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(c);
-    }
+// The report goes to the standard output the tool was started with; main
+// then points descriptor 1 at standard error, so that nothing else in the
+// process (the application's code, a library) mixes into its lines.
+int reportFd = 1;
+
+// Report - the lines of one feed, written whole.
+void Report(const std::string &lines) {
+  for (size_t done = 0; done < lines.size();) {
+    ssize_t n = write(reportFd, lines.data() + done, lines.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
   }
-  return out + "\"";
+}
+
+// ItemJson - one stored item as a JSON object in UTF-8, its fields in the
+// documented order.
+std::string ItemJson(int index) {
+  nlohmann::ordered_json item = {{"index", index},
+                                 {"source", rx::Latin1ToUtf8(Feed[index].source)},
+                                 {"title", rx::Latin1ToUtf8(Feed[index].title)},
+                                 {"text", rx::Latin1ToUtf8(Feed[index].text)}};
+  return item.dump();
 }
 
 bool IsAddress(const std::string &source) {
@@ -124,14 +124,12 @@ int ParseFile(const std::string &path, int mode, std::string *why) {
     *why = "larger than 4 MiB, a download of it is not parsed";
     return 0;
   }
-  // As RSStoArray hands it on: zero-terminated in twice its length + 2.
-  char *buf = static_cast<char *>(TAP_MemAlloc(static_cast<uint32_t>(2 * text.size() + 2)));
+  // As RSStoArray hands it on.
+  char *buf = FeedBuffer(text.data(), static_cast<uint32_t>(text.size()));
   if (!buf) {
     *why = "no memory";
     return 0;
   }
-  memcpy(buf, text.data(), text.size());
-  buf[text.size()] = 0;
   return ParseFeed(buf, path.c_str(), mode);
 }
 
@@ -160,8 +158,10 @@ bool RunPass(const std::vector<std::string> &sources, int mode) {
   for (size_t i = 0; i < sources.size(); i++) {
     const std::string &name = sources[i];
     const char *prefix = mode == 1 ? "update feed " : "feed ";
+    std::ostringstream out;
     if (availablefeeds >= MAXFEEDS) {
-      std::cout << prefix << name << ": not visited (the store holds " << MAXFEEDS << " items)\n";
+      out << prefix << name << ": not visited (the store holds " << MAXFEEDS << " items)\n";
+      Report(out.str());
       continue;
     }
     int first = availablefeeds;
@@ -177,21 +177,17 @@ bool RunPass(const std::vector<std::string> &sources, int mode) {
     std::string complaint = result ? "" : LastParserMessage();
     if (!result && why.empty()) why = ParseReason(complaint);
     int stored = availablefeeds - first;
-    std::cout << prefix << name << ": " << result << " (";
+    out << prefix << name << ": " << result << " (";
     if (result) {
-      std::cout << "parsed as " << ParsedAs() << ", " << stored << (mode == 1 ? " new" : "")
-                << (stored == 1 ? " item" : " items");
+      out << "parsed as " << ParsedAs() << ", " << stored << (mode == 1 ? " new" : "")
+          << (stored == 1 ? " item" : " items");
     } else {
-      std::cout << why;
+      out << why;
       allParsed = false;
     }
-    std::cout << ")\n";
-    for (int k = first; k < availablefeeds; k++) {
-      std::cout << "{\"index\":" << k << ",\"source\":" << JsonString(Feed[k].source)
-                << ",\"title\":" << JsonString(Feed[k].title)
-                << ",\"text\":" << JsonString(Feed[k].text) << "}\n";
-    }
-    std::cout.flush();
+    out << ")\n";
+    for (int k = first; k < availablefeeds; k++) out << ItemJson(k) << "\n";
+    Report(out.str());
   }
   if (count >= COUNTWRAP) count = 0;  // as at the end of every search
   return allParsed;
@@ -207,21 +203,24 @@ int Usage() {
 
 int main(int argc, char **argv) {
   bool update = false;
-  std::vector<std::string> sources;
-  for (int i = 1; i < argc; i++) {
-    std::string arg = argv[i];
-    if (arg == "--update") {
-      update = true;
-    } else if (arg == "-h" || arg == "--help") {
-      Usage();
-      return 0;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      std::cerr << "novti-feedcheck: unknown option " << arg << "\n";
-      return Usage();
-    } else if (arg != "--") {
-      sources.push_back(arg);
+  static const option kOptions[] = {
+      {"update", no_argument, nullptr, 'u'},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+    switch (c) {
+      case 'u':
+        update = true;
+        break;
+      case 'h':
+        Usage();
+        return 0;
+      default:  // getopt_long has named the option
+        return Usage();
     }
   }
+  std::vector<std::string> sources(argv + optind, argv + argc);
   if (sources.empty() || sources.size() > MAXLISTS) return Usage();
   for (const auto &source : sources) {
     if (source.size() >= sizeof feedlist[0].url) {
@@ -231,27 +230,19 @@ int main(int argc, char **argv) {
     }
   }
 
-  const char *base = getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/novti-feedcheck-XXXXXX";
-  std::vector<char> dir(templ.begin(), templ.end());
-  dir.push_back(0);
-  if (!mkdtemp(dir.data())) {
-    std::cerr << "novti-feedcheck: cannot make a temporary folder from " << templ << "\n";
+  reportFd = dup(1);
+  if (reportFd < 0 || dup2(2, 1) < 0) {
+    std::cerr << "novti-feedcheck: cannot set up the standard output\n";
     return 1;
   }
-  const std::string disk = dir.data();
 
-  rx::Config config;
-  config.disk = disk;
-  config.installTap = false;
-  config.installWget = true;
-  config.manualClock = true;
-  rx::Boot(config);
-  // What the application's start-up does before its first search.
-  const char *chmod[] = {"chmod", "555", "wget", nullptr};
-  if (TAP_Proc_Run("/ProgramFiles", chmod, 0, 10) != 0) {
-    std::cerr << "novti-feedcheck: the receiver's wget cannot be made executable\n";
+  std::string disk;
+  if (!rx::MakeTempFolder("novti-feedcheck", &disk)) {
+    std::cerr << "novti-feedcheck: cannot make a temporary folder from " << disk << "\n";
+    return 1;
   }
+  if (!rx::BootWithWget(disk))
+    std::cerr << "novti-feedcheck: the receiver's wget cannot be made executable\n";
   ResetState();
   searchsymbol = 0;
 

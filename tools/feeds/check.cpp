@@ -34,24 +34,13 @@ std::string checkDisk;  // the temporary disk; empty until the first check
 // Boots the checks' receiver on a new temporary disk with wget, once.
 bool StartChecks(std::string *why) {
   if (!checkDisk.empty()) return true;
-  const char *base = getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/novti-feeds-XXXXXX";
-  std::vector<char> dir(templ.begin(), templ.end());
-  dir.push_back(0);
-  if (!mkdtemp(dir.data())) {
-    *why = "cannot make a temporary folder from " + templ;
+  std::string disk;
+  if (!rx::MakeTempFolder("novti-feeds", &disk)) {
+    *why = "cannot make a temporary folder from " + disk;
     return false;
   }
-  checkDisk = dir.data();
-  rx::Config config;
-  config.disk = checkDisk;
-  config.installTap = false;
-  config.installWget = true;
-  config.manualClock = true;
-  rx::Boot(config);
-  // What the application's start-up does before its first search.
-  const char *chmod[] = {"chmod", "555", "wget", nullptr};
-  if (TAP_Proc_Run(kProgramFiles, chmod, 0, 10) != 0) {
+  checkDisk = disk;
+  if (!rx::BootWithWget(checkDisk)) {
     *why = "the receiver's wget cannot be made executable";
     return false;
   }

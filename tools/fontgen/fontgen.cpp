@@ -20,6 +20,7 @@
 // not fit the cell height is an error: the pixel size is then too large.
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <getopt.h>
 
 #include <algorithm>
 #include <cmath>
@@ -274,23 +275,26 @@ bool WritePreview(const std::string &path, const FontShape &shape,
 
 int main(int argc, char **argv) {
   std::string face, outdir, from, preview;
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    if (a == "--from" && i + 1 < argc)
-      from = argv[++i];
-    else if (a == "--preview" && i + 1 < argc)
-      preview = argv[++i];
-    else if (face.empty())
-      face = a;
-    else if (outdir.empty())
-      outdir = a;
+  static const option kOptions[] = {
+      {"from", required_argument, nullptr, 'f'},
+      {"preview", required_argument, nullptr, 'p'},
+      {nullptr, 0, nullptr, 0},
+  };
+  bool wrong = false;
+  for (int c; (c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+    if (c == 'f')
+      from = optarg;
+    else if (c == 'p')
+      preview = optarg;
     else
-      face.clear(), i = argc;
+      wrong = true;
   }
-  if (face.empty() || outdir.empty()) {
+  if (wrong || optind + 2 != argc) {
     fprintf(stderr, "usage: novti-fontgen FACE OUTDIR [--from TEXT] [--preview DIR]\n");
     return 2;
   }
+  face = argv[optind];
+  outdir = argv[optind + 1];
   FT_Library lib;
   FT_Face ft;
   if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, face.c_str(), 0, &ft) != 0) {

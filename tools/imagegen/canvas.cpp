@@ -309,11 +309,12 @@ Canvas FromArgb4444(const std::vector<uint8_t> &bytes, int width, int height) {
   return c;
 }
 
-Canvas FromArgb8888(const std::vector<uint8_t> &bytes, int width, int height) {
+Canvas FromArgb(const std::vector<uint32_t> &words, int width, int height) {
   Canvas c(width, height);
   for (int i = 0; i < width * height; ++i) {
-    const uint8_t *p = &bytes[4 * size_t(i)];
-    c.at(i % width, i / width) = {p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, p[3] / 255.0f};
+    const uint32_t w = words[size_t(i)];
+    c.at(i % width, i / width) = {(w >> 16 & 255) / 255.0f, (w >> 8 & 255) / 255.0f,
+                                  (w & 255) / 255.0f, (w >> 24) / 255.0f};
   }
   return c;
 }

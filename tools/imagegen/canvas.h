@@ -103,6 +103,6 @@ std::vector<uint8_t> ToArgb8888(const Canvas &c);
 std::vector<uint8_t> ToArgb4444(const Canvas &c, bool dither);
 // The pixels of a converted image as a canvas again (for drawing over them).
 Canvas FromArgb4444(const std::vector<uint8_t> &bytes, int width, int height);
-Canvas FromArgb8888(const std::vector<uint8_t> &bytes, int width, int height);
+Canvas FromArgb(const std::vector<uint32_t> &words, int width, int height);  // 0xAARRGGBB
 
 }  // namespace imagegen

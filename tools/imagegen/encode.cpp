@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "receiver/imagecodec.h"
+
 namespace imagegen {
 
 namespace {
@@ -43,27 +45,23 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t> &pixels, int bpp) {
   return out;
 }
 
-bool Decompress(const std::vector<uint8_t> &stream, int bpp, size_t size,
-                std::vector<uint8_t> *pixels) {
-  pixels->clear();
-  size_t at = 0;
-  while (pixels->size() < size) {
-    if (at >= stream.size()) return false;
-    uint8_t c = stream[at++];
-    size_t n = c < 0x80 ? size_t(c) + 1 : size_t(c) - 0x7F;
-    if (pixels->size() + n * bpp > size) return false;
-    if (c < 0x80) {
-      if (at + n * bpp > stream.size()) return false;
-      pixels->insert(pixels->end(), stream.begin() + at, stream.begin() + at + n * bpp);
-      at += n * bpp;
-    } else {
-      if (at + bpp > stream.size()) return false;
-      for (size_t k = 0; k < n; ++k)
-        pixels->insert(pixels->end(), stream.begin() + at, stream.begin() + at + bpp);
-      at += bpp;
-    }
-  }
-  return at == stream.size();
+std::vector<uint32_t> Unpack(const EncodedImage &im) {
+  std::vector<uint32_t> argb;
+  size_t used = 0;
+  if (!rx::DecodeMethod2(im.compressed.data(), im.compressed.size(), im.format,
+                         size_t(im.width) * im.height, &argb, &used) ||
+      used != im.compressed.size())
+    argb.clear();
+  return argb;
+}
+
+bool UnpacksToItsPixels(const EncodedImage &im) {
+  const size_t bpp = rx::Method2PixelBytes(im.format), count = size_t(im.width) * im.height;
+  std::vector<uint32_t> argb = Unpack(im);
+  if (argb.size() != count || im.pixels.size() != count * bpp) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (argb[i] != rx::Method2Pixel(&im.pixels[i * bpp], im.format)) return false;
+  return true;
 }
 
 std::string DataName(const std::string &header) {

@@ -1,5 +1,6 @@
-// encode.h - compression method 2 of the receiver's picture format and the
-// writer of the generated C++ source.
+// encode.h - the packer of compression method 2 (its decoder is the
+// receiver's, receiver/imagecodec.h) and the writer of the generated C++
+// source.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,6 @@ namespace imagegen {
 // pixels) for the rest. Runs go on across the ends of image rows.
 std::vector<uint8_t> Compress(const std::vector<uint8_t> &pixels, int bpp);
 
-// Unpacks a method-2 stream into exactly `size` bytes. Returns false when the
-// stream ends early, when a packet would run past `size`, or when bytes are
-// left over.
-bool Decompress(const std::vector<uint8_t> &stream, int bpp, size_t size,
-                std::vector<uint8_t> *pixels);
-
 // One finished image as it goes into the source file.
 struct EncodedImage {
   std::string header;  // "_feedGd"; the data array is named with Cpm for Gd
@@ -27,6 +22,12 @@ struct EncodedImage {
   std::vector<uint8_t> pixels;      // width * height * bpp bytes
   std::vector<uint8_t> compressed;  // method 2
 };
+
+// The image's ARGB8888 pixels, as the receiver decodes its packed data;
+// empty when the data is malformed or has bytes left over.
+std::vector<uint32_t> Unpack(const EncodedImage &im);
+// Whether the packed data unpacks to exactly its pixels.
+bool UnpacksToItsPixels(const EncodedImage &im);
 
 // "_feedGd" -> "_feedCpm".
 std::string DataName(const std::string &header);

@@ -6,6 +6,8 @@
 // --fonts names the folder of DejaVuSans.ttf and DejaVuSans-Bold.ttf
 // (Debian's fonts-dejavu-core by default); --preview also writes a PNG sheet
 // of mock screens for judging the artwork.
+#include <getopt.h>
+
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -31,26 +33,33 @@ int Usage() {
 
 int main(int argc, char **argv) {
   std::string fonts = kDefaultFonts, preview, output, command = kProgram;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if ((a == "--fonts" || a == "--preview") && i + 1 < argc) {
-      (a == "--fonts" ? fonts : preview) = argv[++i];
-      if (a == "--fonts") command += " --fonts " + fonts;
-    } else if (!a.empty() && a[0] != '-' && output.empty()) {
-      output = a;
-    } else {
-      return Usage();
+  static const option kOptions[] = {
+      {"fonts", required_argument, nullptr, 'f'},
+      {"preview", required_argument, nullptr, 'p'},
+      {nullptr, 0, nullptr, 0},
+  };
+  for (int c; (c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+    switch (c) {
+      case 'f':
+        fonts = optarg;
+        command += " --fonts " + fonts;
+        break;
+      case 'p':
+        preview = optarg;
+        break;
+      default:
+        return Usage();
     }
   }
+  if (optind + 1 != argc) return Usage();
+  output = argv[optind];
   if (output.empty()) return Usage();
   command += " " + output + " (run in the source root)";
   try {
     std::vector<imagegen::EncodedImage> images = imagegen::BuildImages(fonts);
     size_t packed = 0, raw = 0;
     for (const imagegen::EncodedImage &im : images) {
-      std::vector<uint8_t> back;
-      if (!imagegen::Decompress(im.compressed, im.format ? 4 : 2, im.pixels.size(), &back) ||
-          back != im.pixels) {
+      if (!imagegen::UnpacksToItsPixels(im)) {
         std::fprintf(stderr, "novti-imagegen: %s does not unpack to its pixels\n",
                      im.header.c_str());
         return 1;

@@ -1,13 +1,12 @@
 // preview.cpp - mock screens built from the packed images, written as PNG.
 #include "preview.h"
 
-#include <png.h>
-
 #include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "canvas.h"
+#include "receiver/imagecodec.h"
 
 namespace imagegen {
 
@@ -42,11 +41,9 @@ struct Region {
 
 // The receiver's TAP_Osd_PutGd: mode 0 copies, mode 1 blends.
 void PutGd(Region &r, int x, int y, const EncodedImage &im, int mode) {
-  std::vector<uint8_t> px;
-  int bpp = im.format ? 4 : 2;
-  if (!Decompress(im.compressed, bpp, im.pixels.size(), &px)) return;
-  Canvas c =
-      im.format ? FromArgb8888(px, im.width, im.height) : FromArgb4444(px, im.width, im.height);
+  std::vector<uint32_t> px = Unpack(im);
+  if (px.empty()) return;
+  Canvas c = FromArgb(px, im.width, im.height);
   for (int j = 0; j < im.height; ++j)
     for (int i = 0; i < im.width; ++i) {
       int tx = x + i, ty = y + j;
@@ -98,14 +95,21 @@ Canvas Composite(const Canvas &tv, const std::vector<Region> &regions) {
   return out;
 }
 
-Canvas TickerScreen(const std::vector<EncodedImage> &im, const Font &f13, const Font &f14) {
+// The ticker bar with its icon and a heading centred in its top line, over
+// a dark shadow one pixel down and right.
+Region TickerBar(const std::vector<EncodedImage> &im, const Font &f13, const std::string &icon,
+                 const std::string &heading, uint32_t colour) {
   Region bar{0, 500, Canvas(720, 50)};
   PutGd(bar, 0, 0, Find(im, "_ticker_bg_Gd"), 0);
-  PutGd(bar, 22, 7, Find(im, "_feedGd"), 0);
-  std::string name = "Evening News - World and Weather";
-  int x = (720 - f13.Width(name)) / 2;
-  Text(bar, f13, x + 1, 3, 620, name, 0xFF0A0A0A, 0);
-  Text(bar, f13, x, 2, 620, name, 0xFFE89211, 0);
+  PutGd(bar, 22, 7, Find(im, icon), 0);
+  int x = (720 - f13.Width(heading)) / 2;
+  Text(bar, f13, x + 1, 3, 620, heading, 0xFF0A0A0A, 0);
+  Text(bar, f13, x, 2, 620, heading, colour, 0);
+  return bar;
+}
+
+Canvas TickerScreen(const std::vector<EncodedImage> &im, const Font &f13, const Font &f14) {
+  Region bar = TickerBar(im, f13, "_feedGd", "Evening News - World and Weather", 0xFFE89211);
   Text(bar, f13, 100, 26, 620, "Storm warning for the north coast: ferries stay in port",
        0xFFFFFFE0, 1, 0xFF101010);
   Text(bar, f13, 620, 26, 695, "3/45", 0xFFFFFFE0, 2, 0xFF101010);
@@ -130,13 +134,7 @@ Canvas TickerScreen(const std::vector<EncodedImage> &im, const Font &f13, const 
 }
 
 Canvas WaitScreen(const std::vector<EncodedImage> &im, const Font &f13, const Font &f14) {
-  Region bar{0, 500, Canvas(720, 50)};
-  PutGd(bar, 0, 0, Find(im, "_ticker_bg_Gd"), 0);
-  PutGd(bar, 22, 7, Find(im, "_feed_bwGd"), 0);
-  std::string wait = "Read RSS-Feeds - please wait!";
-  int x = (720 - f13.Width(wait)) / 2;
-  Text(bar, f13, x + 1, 3, 620, wait, 0xFF0A0A0A, 0);
-  Text(bar, f13, x, 2, 620, wait, 0xFFFFFFE0, 0);
+  Region bar = TickerBar(im, f13, "_feed_bwGd", "Read RSS-Feeds - please wait!", 0xFFFFFFE0);
   // TAP_Osd_Draw3dBoxFill(258, 30, 204, 14, grey frame, dark fill), then segments.
   FillBox(bar, 258, 30, 204, 14, 0xFF7F7F7F);
   FillBox(bar, 259, 31, 202, 12, 0xFF181818);
@@ -222,32 +220,15 @@ Canvas Zoom(const std::vector<EncodedImage> &im) {
 }
 
 bool WritePng(const std::string &path, const Canvas &c) {
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, c.width(), c.height(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(size_t(c.width()) * 3);
-  for (int y = 0; y < c.height(); ++y) {
+  std::vector<uint32_t> argb(size_t(c.width()) * c.height());
+  for (int y = 0; y < c.height(); ++y)
     for (int x = 0; x < c.width(); ++x) {
       const Rgba &p = c.at(x, y);
-      row[3 * x] = uint8_t(std::lround(p.r * 255));
-      row[3 * x + 1] = uint8_t(std::lround(p.g * 255));
-      row[3 * x + 2] = uint8_t(std::lround(p.b * 255));
+      argb[size_t(y) * c.width() + x] = 0xFF000000u | uint32_t(std::lround(p.r * 255)) << 16 |
+                                        uint32_t(std::lround(p.g * 255)) << 8 |
+                                        uint32_t(std::lround(p.b * 255));
     }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return rx::WritePngFile(path, argb.data(), c.width(), c.height());
 }
 
 }  // namespace
