@@ -7,6 +7,23 @@
 
 #include <stdint.h>
 
+/* The host-menu event (EVT_HOSTMENU): the sub-commands the launcher sends
+ * in param1 and the answers it gets back. Only 1 and 2 act; the launcher's
+ * protocol fixes the answers of the others, including 0x1000003 for 3,
+ * whose meaning is the launcher's own. */
+enum HostMenuCommand {
+  HOSTMENU_NONE = 0,
+  HOSTMENU_EXIT = 1,     /* "End TAP" */
+  HOSTMENU_SETTINGS = 2, /* "Open settings" */
+  HOSTMENU_QUERY3 = 3,
+  HOSTMENU_QUERY4 = 4,
+  HOSTMENU_QUERY5 = 5,
+  HOSTMENU_QUERY6 = 6
+};
+#define HOSTMENU_ANSWER_NONE 0u
+#define HOSTMENU_ANSWER_DONE 1u
+#define HOSTMENU_ANSWER_QUERY3 0x1000003u
+
 /* Starts or extends action mode by ten seconds (1000 ticks). */
 void StartAction(void);
 

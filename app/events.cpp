@@ -11,16 +11,17 @@
 #include "app/state.h"
 #include "feeds/feeds.h"
 #include "osd/osd.h"
-#include "osd/resources/resources.h"
 #include "platform/tap.h"
 #include "settings/settings.h"
 
 /* [SECTION] Action mode */
 
+#define ACTION_TICKS (10 * TICKS_PER_SECOND) /* action mode lasts 10 s after its renewal */
+
 /* StartAction - starts or extends action mode by ten seconds. */
 void StartAction(void) {
   actionmode = 1;
-  actiontick = TickAfter(TAP_GetTick(), 1000);
+  actiontick = TickAfter(TAP_GetTick(), ACTION_TICKS);
 }
 
 /* ArmedAndReached - the timer is armed and the tick is at or past it. */
@@ -33,10 +34,11 @@ static int ArmedAndPassed(uint32_t timer) {
   return timer != 0 && TickPassed(TAP_GetTick(), timer);
 }
 
-/* ShowFirstItem - the first item in action mode, or the no-news notice. */
+/* ShowFirstItem - the first item in action mode, or the no-news notice.
+ * Side effects: StartAction when there is an item; ShowTicker's. */
 void ShowFirstItem(void) {
   if (availablefeeds <= 0) {
-    ShowTicker(-2);
+    ShowTicker(TICKER_NONEWS);
   } else {
     StartAction();
     ShowTicker(0);
@@ -44,9 +46,10 @@ void ShowFirstItem(void) {
 }
 
 /* SearchAndShowTicker - the start of a ticker run: wait notice, full
- * search, then the first item or the no-news notice. */
+ * search, then the first item or the no-news notice. Side effects: the
+ * store is refilled (ReceiveRSS(0)); ShowFirstItem's. */
 void SearchAndShowTicker(void) {
-  ShowTicker(-1);
+  ShowTicker(TICKER_WAIT);
   ReceiveRSS(0);
   ShowFirstItem();
 }
@@ -54,7 +57,8 @@ void SearchAndShowTicker(void) {
 /* [SECTION] Idle scheduler */
 
 /* UpdateSearch - the timed search for new items while the ticker is closed,
- * then the next one armed. */
+ * then the next one armed. Side effects: the store holds only the new
+ * items (tickupdate); they go to the badge or straight to the ticker. */
 static void UpdateSearch(void) {
   if (titleinfo == 0) {
     ReceiveRSS(1);
@@ -70,30 +74,30 @@ static void UpdateSearch(void) {
     }
   }
   /* Read after the search; minutes to ticks in unsigned arithmetic. */
-  updatetick = TickAfter(TAP_GetTick(), (uint32_t)updatedurationtime * 6000u);
+  updatetick = TickAfter(TAP_GetTick(), (uint32_t)updatedurationtime * TICKS_PER_MINUTE);
 }
 
 /* EndOrHoldAction - ends action mode when its time has come, else keeps
- * the firmware's keys off and the colour feed icon on the ticker. */
+ * the firmware's keys off and the colour feed icon on the ticker.
+ * Side effects: at the end, a held-back ticker key goes to the firmware
+ * (TAP_GenerateEvent when sendkey is 1). */
 static void EndOrHoldAction(void) {
   if (ArmedAndReached(actiontick)) {
     actiontick = 0;
     actionmode = 0;
     TAP_EnterNormal();
-    if (titleinfo == 1) {
-      TAP_Osd_PutGd(tickerregion, 22, 7, &_feed_bwGd, 0);
-      TAP_Osd_Sync();
-    }
+    if (titleinfo == 1) ShowTickerIcon(0);
     /* A quick second ticker key closed the ticker: the firmware gets it now. */
     if (sendkey == 1) TAP_GenerateEvent(EVT_KEY, RKEY_Ticker, RKEY_Ticker);
   } else if (actionmode == 1 && titleinfo == 1) {
-    TAP_Osd_PutGd(tickerregion, 22, 7, &_feedGd, 0);
-    TAP_Osd_Sync();
+    ShowTickerIcon(1);
     TAP_ExitNormal();
   }
 }
 
-/* TickerStep - the ticker's next item once the current one has had its time. */
+/* TickerStep - the ticker's next item once the current one has had its time.
+ * Side effects: ShowTicker's (at the end of the list a search, or the bar
+ * closes). */
 static void TickerStep(void) {
   if (titleinfo != 1 || fullinfo != 0 || !ArmedAndPassed(showtick)) return;
   if (tickupdate == 0 || (tickupdate == 1 && availablefeeds >= 2)) {
@@ -104,7 +108,9 @@ static void TickerStep(void) {
   /* Endless with a single new item: it stays on the bar. */
 }
 
-/* IdleScheduler - serves every timer, in a fixed order, on one idle event. */
+/* IdleScheduler - serves every timer, in a fixed order, on one idle event.
+ * Side effects: those of every operation whose timer is due, and action
+ * mode renewed while a screen holds the keys. */
 void IdleScheduler(void) {
   if (ArmedAndReached(debugtick)) HideLog();
 
@@ -138,33 +144,35 @@ void IdleScheduler(void) {
 
 /* [SECTION] Event handler */
 
-/* HostMenu - answers a command of the host-menu launcher. */
+/* HostMenu - answers a command of the host-menu launcher (HOSTMENU_* in
+ * app.h). Side effects: ends the TAP (after saving an open menu's options)
+ * or opens the menu (closing the info window and the ticker). */
 static uint32_t HostMenu(uint32_t command) {
   switch (command) {
-    case 0:
-      return 0;
-    case 1:
+    case HOSTMENU_NONE:
+      return HOSTMENU_ANSWER_NONE;
+    case HOSTMENU_EXIT:
       /* At once: nothing is closed. Only changes made in an open menu are
        * saved, since its close would have saved them. */
       if (menuisActive == 1) SaveOptions();
       TAP_Exit();
-      return 1;
-    case 2:
+      return HOSTMENU_ANSWER_DONE;
+    case HOSTMENU_SETTINGS:
       tmscmenu = 1;
       if (fullinfo == 1) HideInfo();
       if (titleinfo == 1) HideTicker();
       selecteditem = 0;
       ShowMenu(0);
-      return 1;
-    case 3:
-      return 0x1000003u;
-    case 4:
-      return 0;
-    case 5:
-    case 6:
-      return 1;
+      return HOSTMENU_ANSWER_DONE;
+    case HOSTMENU_QUERY3:
+      return HOSTMENU_ANSWER_QUERY3;
+    case HOSTMENU_QUERY4:
+      return HOSTMENU_ANSWER_NONE;
+    case HOSTMENU_QUERY5:
+    case HOSTMENU_QUERY6:
+      return HOSTMENU_ANSWER_DONE;
     default:
-      return 0;
+      return HOSTMENU_ANSWER_NONE;
   }
 }
 

@@ -18,7 +18,7 @@ static int Lists(void) {
   return availablelists > MAXLISTS ? MAXLISTS : availablelists;
 }
 
-/* ShowItem - jumps to an item with action mode renewed. */
+/* ShowItem - jumps to an item. Side effects: renews action mode. */
 static void ShowItem(int item) {
   currenttitle = item;
   StartAction();
@@ -41,8 +41,7 @@ static uint32_t TickerKey(uint32_t key) {
       /* A second press within a second of the last draw also reaches the
        * firmware, once the ticker is gone and action mode has ended. */
       if (sendtick != 0 && !TickReached(TAP_GetTick(), sendtick)) sendkey = 1;
-      if (fullinfo == 1) HideInfo();
-      HideTicker();
+      HideTicker(); /* and an open info window with it */
     }
     return 0;
   }
@@ -57,16 +56,23 @@ static uint32_t TickerKey(uint32_t key) {
   return 0;
 }
 
-/* PageStart - the first line of the page that a paging key asks for. */
+/* PageStart - the first line of the page that a paging key asks for, from
+ * the paging value moreinfo (INFO_LASTPAGE, osd/osd.h): OK goes on to the
+ * next page and from the last to the first; page down goes on and stays on
+ * the last; page up goes back a page. */
 static int PageStart(uint32_t key) {
+  const int onLastPage = moreinfo >= INFO_LASTPAGE;
   switch (key) {
     case RKEY_Ok:
-      return (moreinfo < 1000 && moreinfo != 0) ? moreinfo : 0;
+      return (!onLastPage && moreinfo != 0) ? moreinfo : 0;
     case RKEY_PageDown:
-      return moreinfo < 1000 ? moreinfo : moreinfo - 1000;
+      return onLastPage ? moreinfo - INFO_LASTPAGE : moreinfo;
     default: /* RKEY_PageUp */
-      if (moreinfo >= 1000) return moreinfo - 1012;
-      return moreinfo < 13 ? 0 : moreinfo - 24;
+      /* Last page: the one before it starts a page before this page's line. */
+      if (onLastPage) return moreinfo - INFO_LASTPAGE - INFO_PAGELINES;
+      /* Other pages: moreinfo is the next page's line; two pages back is the
+       * previous page, and on the first two pages that is the first. */
+      return moreinfo < INFO_PAGELINES + 1 ? 0 : moreinfo - 2 * INFO_PAGELINES;
   }
 }
 

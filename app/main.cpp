@@ -36,14 +36,8 @@ extern "C" const char __tap_etc_str__[64] = {BuildDateChar(0), BuildDateChar(1),
 extern "C" const uint32_t __tap_ud__ = 0x80A0B514u;
 extern "C" const TAP_HeaderBlock __tap_Header__ = {TAP_HEADER_MAGIC, TAP_API_VERSION, 32, {0}};
 
-/* [SECTION] Start-up error texts (ISO 8859-1) */
-
-static const char *const wgetMissingText[2] = {"Can't find WGET - TAP will be terminated!",
-                                               "WGET wurde nicht gefunden - TAP wird beendet!"};
-static const char *const wgetRightsText[2] = {
-    "Can't set the rights for WGET - TAP will be terminated!",
-    "Rechte f\xFC"
-    "r WGET konnten nicht gesetzt werden - TAP wird beendet!"};
+/* The ticker starts by itself once the receiver has run 20 s. */
+#define AUTOSTART_UPTIME (20 * TICKS_PER_SECOND)
 
 /* [SECTION] Entry points */
 
@@ -56,11 +50,10 @@ extern "C" int32_t __TAP_Init_(TAP_EntrySlots *slots) {
   return 0;
 }
 
-/* FailStart - shows a fatal start-up error; the TAP ends when it closes. */
-static int32_t FailStart(const char *const texts[2]) {
-  /* The text goes in as an argument, never as the format. */
-  TAP_SPrint(LogBuffer, "%s", texts[lang == LAN_German ? 1 : 0]);
-  ShowLog(LogBuffer);
+/* FailStart - shows a fatal start-up error (a NoticeRow). Side effects:
+ * tapexit, so that the TAP ends when the notice closes. */
+static int32_t FailStart(int notice) {
+  ShowStartError(notice);
   tapexit = 1;
   return 1;
 }
@@ -72,12 +65,12 @@ extern "C" int32_t TAP_Main(void) {
   actmenuoptions = activeoptions;
 
   HDD_ChangeDir("/ProgramFiles");
-  if (!TAP_Hdd_Exist("wget")) return FailStart(wgetMissingText);
+  if (!TAP_Hdd_Exist("wget")) return FailStart(NOTICE_WGETMISSING);
 
   /* chmod runs as a program of its own with fixed words; no shell is
    * involved. A status other than 0, or -1 when it cannot start, fails. */
   static const char *const chmodArgs[] = {"chmod", "555", "wget", NULL};
-  if (TAP_Proc_Run("/ProgramFiles", chmodArgs, 0, 10) != 0) return FailStart(wgetRightsText);
+  if (TAP_Proc_Run("/ProgramFiles", chmodArgs, 0, 10) != 0) return FailStart(NOTICE_WGETRIGHTS);
 
   /* The feed list and options functions change into the settings folder
    * themselves; NOVTI is only made where Settings really is. */
@@ -89,10 +82,10 @@ extern "C" int32_t TAP_Main(void) {
 
   if (autostart != 1) return 1;
 
-  if (GetUptime() < 2000) {
+  if (GetUptime() < AUTOSTART_UPTIME) {
     /* The tick runs from boot as well: this is the tick 20 s after boot. */
     uint32_t now = TAP_GetTick();
-    autostarttick = TickAfter(now - GetUptime(), 2000);
+    autostarttick = TickAfter(now - GetUptime(), AUTOSTART_UPTIME);
     return 1;
   }
 

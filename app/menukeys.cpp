@@ -8,24 +8,7 @@
 #include "feeds/feeds.h"
 #include "osd/osd.h"
 #include "platform/tap.h"
-
-/* [SECTION] Options-page rows */
-
-#define ROW_RELOAD 8
-#define ROW_FEEDLIST 9
-
-/* The options behind the changeable rows 0..7 with their ranges; a range
- * of 0..1 is a toggle. */
-typedef struct {
-  int32_t *value;
-  int32_t low;
-  int32_t high;
-} MenuOption;
-
-static const MenuOption options[8] = {
-    {&autostart, 0, 1}, {&activemode, 0, 1},     {&scrollmode, 0, 1},   {&scrollspeed, 0, 9},
-    {&doupdate, 0, 2},  {&updateduration, 0, 7}, {&searchsymbol, 0, 1}, {&timeout, 2, 9},
-};
+#include "settings/settings.h"
 
 /* [SECTION] Helpers */
 
@@ -42,11 +25,11 @@ static void RowDown(void) {
 }
 
 /* ChangeValue - the highlighted option up (+1) or down (-1): a toggle flips,
- * a number stays within its range. A value read from NOVTI.ini may lie
- * outside the range; a step then brings it to the nearer end. */
+ * a number stays within its range (the option table's). A value outside
+ * the range (set by other means than a load) goes to the nearer end. */
 static void ChangeValue(int step) {
-  if (selecteditem < 0 || selecteditem >= 8) return;
-  const MenuOption *option = &options[selecteditem];
+  const OptionEntry *option = OptionAtRow(selecteditem);
+  if (option == 0) return;
   if (option->low == 0 && option->high == 1) {
     *option->value = *option->value == 0 ? 1 : 0;
     return;
@@ -57,8 +40,8 @@ static void ChangeValue(int step) {
   *option->value = value;
 }
 
-/* ReloadList - reads feed.lst again, writing the default list when it has
- * no usable entry. */
+/* ReloadList - reads feed.lst again. Side effects: writes the default list
+ * when it has no usable entry. */
 static void ReloadList(void) {
   if (LoadList() == 0) SaveList();
 }
@@ -83,7 +66,8 @@ static int RowKey(uint32_t key) {
 /* CloseMenu - leaves the menu from the options page. A menu opened through
  * the host menu leaves the ticker off and lets action mode end; one opened
  * from the ticker starts the ticker again, after a search if feeds were
- * switched on or off. */
+ * switched on or off. Side effects: saves the options (HideMenu), a full
+ * search when reloadfeeds is 1. */
 static void CloseMenu(void) {
   HideMenu();
   if (tmscmenu != 0) {
@@ -92,7 +76,7 @@ static void CloseMenu(void) {
     return;
   }
   if (reloadfeeds == 1) {
-    ShowTicker(-1);
+    ShowTicker(TICKER_WAIT);
     ReceiveRSS(0);
     reloadfeeds = 0;
   }
@@ -119,7 +103,7 @@ static void OptionsPageKey(uint32_t key) {
       ChangeValue(-1);
       break;
     case RKEY_Ok:
-      if (selecteditem == ROW_RELOAD) {
+      if (selecteditem == MENU_RELOAD) {
         /* The search starts a ticker run of its own: a menu opened from the
          * host menu is over, and the next one opened from the ticker must
          * close the ticker's way. */
@@ -129,7 +113,7 @@ static void OptionsPageKey(uint32_t key) {
         SearchAndShowTicker();
         return;
       }
-      if (selecteditem == ROW_FEEDLIST) {
+      if (selecteditem == MENU_FEEDLIST) {
         ReloadList();
         selecteditem = 0;
         menulevel = 1;
@@ -144,7 +128,8 @@ static void OptionsPageKey(uint32_t key) {
   ShowMenu(selecteditem);
 }
 
-/* FeedPageKey - one key on the feed-list page. */
+/* FeedPageKey - one key on the feed-list page. Side effects: OK saves the
+ * feed list and marks a search for the menu's close (reloadfeeds). */
 static void FeedPageKey(uint32_t key) {
   if (RowKey(key)) {
     ShowMenu(selecteditem);

@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include "settings/settings.h"
+
 /* [SECTION] Timers */
 uint32_t autostarttick;
 uint32_t updatetick;
@@ -37,7 +39,7 @@ int32_t moreinfo;
 int32_t availablelists;
 int32_t selecteditem;
 int32_t menulevel;
-int32_t activeoptions = 10;
+int32_t activeoptions = MENUROWS;
 int32_t actmenuoptions;
 int32_t updatedurationtime;
 int32_t count;
@@ -52,16 +54,16 @@ uint16_t listregion;
 uint16_t searchregion;
 uint16_t updateregion;
 
-/* [SECTION] Options */
-int32_t autostart = 1;
-int32_t activemode = 1;
-int32_t scrollmode = 1;
-int32_t scrollspeed = 4;
-int32_t doupdate = 1;
-int32_t updateduration = 7;
-int32_t searchsymbol = 1;
-int32_t timeout = 9;
-int32_t defaultttl = 60;
+/* [SECTION] Options: start values from the option table (settings/) */
+int32_t autostart = optiontable[OPTION_AUTOSTART].start;
+int32_t activemode = optiontable[OPTION_ACTIVEMODE].start;
+int32_t scrollmode = optiontable[OPTION_SCROLLMODE].start;
+int32_t scrollspeed = optiontable[OPTION_SCROLLSPEED].start;
+int32_t doupdate = optiontable[OPTION_DOUPDATE].start;
+int32_t updateduration = optiontable[OPTION_UPDATEDURATION].start;
+int32_t searchsymbol = optiontable[OPTION_SEARCHSYMBOL].start;
+int32_t timeout = optiontable[OPTION_TIMEOUT].start;
+int32_t defaultttl = DEFAULTTTL;
 
 /* [SECTION] Stores */
 NewsItem Feed[MAXFEEDS];
@@ -81,22 +83,15 @@ void ResetState(void) {
 
   availablefeeds = currenttitle = moreinfo = availablelists = 0;
   selecteditem = menulevel = 0;
-  activeoptions = 10;
+  activeoptions = MENUROWS;
   actmenuoptions = updatedurationtime = count = lang = 0;
   memset(LogBuffer, 0, sizeof LogBuffer);
 
   tickerregion = inforegion = logregion = 0;
   listregion = searchregion = updateregion = 0;
 
-  autostart = 1;
-  activemode = 1;
-  scrollmode = 1;
-  scrollspeed = 4;
-  doupdate = 1;
-  updateduration = 7;
-  searchsymbol = 1;
-  timeout = 9;
-  defaultttl = 60;
+  ResetOptions();
+  defaultttl = DEFAULTTTL;
 
   memset(Feed, 0, sizeof Feed);
   memset(feedlist, 0, sizeof feedlist);

@@ -12,6 +12,16 @@
  * Ticks are unsigned hundredths of a second from TAP_GetTick; a tick variable
  * holding 0 is not armed. Flags hold 0 or 1. Texts are ISO 8859-1.
  *
+ * Glossary: names that mean something else than they say.
+ *   availablefeeds  the number of news items in the store Feed, not of feeds
+ *   availablelists  the number of feeds in feedlist
+ *   Feed            the news store (items), not the feed list
+ *   debugtick       the notice line's closing time (non-zero while shown)
+ *   ShowLog/HideLog the notice line (there is no log file)
+ *   titleinfo       the ticker bar is shown; fullinfo the info window is
+ *   tmscmenu        the menu was opened from the host menu's launcher
+ *   moreinfo        ShowInfo's paging value (osd/osd.h), not a flag
+ *
  * The tick wraps round to 0 after 2^32 hundredths (497 days), and receivers
  * run for years. A deadline is therefore compared as the signed difference
  * of two ticks (TickReached, TickPassed), which holds across the wrap for
@@ -67,6 +77,9 @@ extern uint32_t showtick;       /* next ticker step, when strictly past */
 extern uint32_t actiontick;     /* end of action mode */
 extern uint32_t sendtick;       /* until here a second ticker key is handed on */
 
+#define TICKS_PER_SECOND 100u /* TAP_GetTick counts hundredths of a second */
+#define TICKS_PER_MINUTE 6000u
+
 /* TickAfter - the deadline `delay` ticks after `now`, never 0. */
 static inline uint32_t TickAfter(uint32_t now, uint32_t delay) {
   uint32_t deadline = now + delay;
@@ -104,7 +117,7 @@ extern int32_t moreinfo;           /* paging value of the info window */
 extern int32_t availablelists;     /* entries in feedlist (0..10) */
 extern int32_t selecteditem;       /* highlighted menu row */
 extern int32_t menulevel;          /* 0 options page, 1 feed-list page */
-extern int32_t activeoptions;      /* rows of the current menu page; starts at 10 */
+extern int32_t activeoptions;      /* rows of the current menu page; starts at MENUROWS */
 extern int32_t actmenuoptions;     /* rows of the options page */
 extern int32_t updatedurationtime; /* search interval in minutes */
 extern int32_t count;              /* next free record of newslist */
@@ -119,8 +132,10 @@ extern uint16_t listregion;
 extern uint16_t searchregion;
 extern uint16_t updateregion;
 
-/* [SECTION] Options (settings/options.cpp loads and saves them) */
-extern int32_t autostart;      /* 1 */
+/* [SECTION] Options: ranges, defaults, bytes and texts are their rows of the
+ * option table (settings/settings.h), which also loads and saves them */
+#define DEFAULTTTL 60          /* minutes of Automatic until a feed announces fewer */
+extern int32_t autostart;      /* start the ticker at load */
 extern int32_t activemode;     /* 1 Active, 0 Passive */
 extern int32_t scrollmode;     /* 1 Endless, 0 Onetime */
 extern int32_t scrollspeed;    /* 0..9; an item stays scrollspeed + 1 s */
@@ -128,7 +143,7 @@ extern int32_t doupdate;       /* 0 off, 1 badge, 2 show at once */
 extern int32_t updateduration; /* 0..6 fixed intervals, 7 Automatic */
 extern int32_t searchsymbol;   /* 1 show the search symbol */
 extern int32_t timeout;        /* 2..9; wget gets timeout + 1 s */
-extern int32_t defaultttl;     /* 60; lowered by a feed's ttl */
+extern int32_t defaultttl;     /* DEFAULTTTL; lowered by a feed's ttl */
 
 /* [SECTION] Stores */
 extern NewsItem Feed[MAXFEEDS];

@@ -14,7 +14,6 @@
 #include "app/state.h"
 #include "feeds/feeds.h"
 #include "osd/osd.h"
-#include "osd/resources/resources.h"
 #include "platform/tap.h"
 
 /* [SECTION] Defines */
@@ -40,37 +39,18 @@ static int32_t laststatus;
 
 /* [SECTION] Static functions */
 
-/* DrawProgress - the progress bar in the ticker, n pixels long. */
-static void DrawProgress(int32_t n) {
-  TAP_Osd_Draw3dBoxFill(tickerregion, 258, 30, 204, 14, 0xFF7F7F7Fu, 0xFF7F7F7Fu, 0xFF181818u);
-  for (int32_t k = 0; k < n; k += 2) TAP_Osd_PutGd(tickerregion, 260 + k, 32, &_progressGd, 0);
-  TAP_Osd_Sync();
-}
-
 /* LoadFailed - the notice for a failed download, only after a success. */
 static int LoadFailed(int feedIndex, int32_t status) {
   lastoutcome = DOWNLOAD_FAILED;
   laststatus = status;
-  if (feedlist[feedIndex].failures == 0) {
-    if (lang == 2) {
-      TAP_SPrint(LogBuffer, "Feed %d konnte nicht geladen werden (%d)", feedIndex + 1, (int)status);
-    } else {
-      TAP_SPrint(LogBuffer, "Could not load Feed %d (%d)", feedIndex + 1, (int)status);
-    }
-    ShowLog(LogBuffer);
-  }
+  if (feedlist[feedIndex].failures == 0) ShowLoadFailed(feedIndex + 1, status);
   return 0;
 }
 
 /* ReadFailed - the notice for a download that cannot be read; always shown. */
 static int ReadFailed(const char *file) {
   lastoutcome = DOWNLOAD_UNREADABLE;
-  if (lang == 2) {
-    TAP_SPrint(LogBuffer, "Datei %s konnte nicht gelesen werden", file);
-  } else {
-    TAP_SPrint(LogBuffer, "Could not read File %s", file);
-  }
-  ShowLog(LogBuffer);
+  ShowReadFailed(file);
   return 0;
 }
 
@@ -213,7 +193,7 @@ void ReceiveRSS(int mode) {
   for (int32_t i = 0; i < availablelists && i < MAXLISTS; i++) {
     FeedListEntry *entry = &feedlist[i];
     if (titleinfo == 1) {
-      DrawProgress(2000 / (10 * availablelists / (i + 1)));
+      ShowProgress(2000 / (10 * availablelists / (i + 1)));
     } else if (mode == 1) {
       if (searchsymbol == 1) ShowSearch(frame);
       frame = (frame + 1) % 3;

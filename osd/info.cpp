@@ -22,13 +22,13 @@
 #define TITLE_Y 24
 #define LINES_Y 56
 #define LINE_STEP 22
-#define PAGELINES 12
+#define PAGELINES INFO_PAGELINES
 #define INDICATOR_Y 332
 
 #define WRAPWIDTH 485 /* a word fits when the line plus the word is at most this wide */
 #define LINECHARS (LINESIZE - 1)
 #define WORKSIZE 65536
-#define MAXFIRSTLINE 1000000 /* keeps firstLine + 1000 far from overflowing */
+#define MAXFIRSTLINE 1000000 /* keeps firstLine + INFO_LASTPAGE far from overflowing */
 
 #define COLOUR_TITLE 0xFFE89211u
 #define COLOUR_TEXT 0xFFFFFFE0u
@@ -103,8 +103,9 @@ int texttolines(char *buffer) {
 }
 
 /* ShowInfo - draws the page of an item's text that starts at firstLine and
- * returns the paging value: 0 one page, firstLine + 12 another page
- * follows, firstLine + 1000 this page is the last. */
+ * returns the paging value: 0 one page, firstLine + PAGELINES another page
+ * follows, firstLine + INFO_LASTPAGE this page is the last. Side effects:
+ * the item's text is wrapped into `lines`. */
 int ShowInfo(int item, int firstLine) {
   static const NewsItem empty = {};
 
@@ -150,7 +151,7 @@ int ShowInfo(int item, int firstLine) {
   fullinfo = 1;
 
   if (L < PAGELINES) return 0;
-  if (L < firstLine + PAGELINES) return firstLine + 1000;
+  if (L < firstLine + PAGELINES) return firstLine + INFO_LASTPAGE;
   return firstLine + PAGELINES;
 }
 

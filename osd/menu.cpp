@@ -21,7 +21,7 @@
 #define PANEL_Y 96
 #define PANEL_W 600
 #define PANEL_H 367
-#define MAXROWS 10
+#define MAXROWS MENUROWS
 #define ROW_STEP 37
 #define ROW_TEXT_Y 101
 #define ROW_ARROW_Y 106
@@ -32,7 +32,6 @@
 #define VALUE_RIGHT 654
 #define ARROW_L_X 370
 #define ARROW_R_X 640
-#define CHANGEABLE_ROWS 8 /* rows 0..7 change a value and get arrows */
 #define HELP_X 55
 #define HELP_Y 486
 
@@ -41,61 +40,44 @@
 #define COLOUR_TEXT 0xFFE6E6FAu
 #define COLOUR_GREY 0xFF808080u
 
-/* The fixed search intervals of updateduration 0..6. */
-static const char *const intervals[7] = {"1 Min.",  "3 Min.",  "5 Min.", "10 Min.",
-                                         "15 Min.", "30 Min.", "60 Min."};
-
-/* Column - the text column: German, or English for every other value. */
-static int Column(void) {
-  return lang == 2 ? 2 : 0;
-}
-
-/* Text - a translations row in the current language. */
-static const char *Text(int row) {
-  return translations[row][Column()];
-}
-
-/* OnOff - the value text of a two-valued option: `on` for 1, else `off`. */
-static const char *OnOff(int32_t value, int on, int off) {
-  return Text(value == 1 ? on : off);
-}
-
-/* OptionValue - the value text of options-page row `row`. Every value is
- * taken as stored (NOVTI.ini may hold any byte), so each look-up by a value
- * falls back to the row's "otherwise" text. */
-static void OptionValue(int row, char *out, uint32_t size) {
-  switch (row) {
-    case 0:
-      TAP_SNPrint(out, size, "%s", OnOff(autostart, 1, 2));
+/* OptionValue - the value text of an option as the menu shows it. Every
+ * value is taken as it is (the value keys and a load keep it in range, a
+ * test may not), so every look-up by a value has its "otherwise" text. */
+static void OptionValue(const OptionEntry *option, char *out, uint32_t size) {
+  int32_t value = *option->value;
+  switch (option->view) {
+    case OPTIONVIEW_TEXTS: {
+      int32_t row = option->otherText;
+      if (value >= 0 && value <= 2 && option->texts[value] >= 0) row = option->texts[value];
+      TAP_SNPrint(out, size, "%s", Text(row));
       break;
-    case 1:
-      TAP_SNPrint(out, size, "%s", OnOff(activemode, 3, 4));
+    }
+    case OPTIONVIEW_SECONDS:
+      TAP_SNPrint(out, size, "%d %s", value + 1, Text(value + 1 == 1 ? TEXT_SECOND : TEXT_SECONDS));
       break;
-    case 2:
-      TAP_SNPrint(out, size, "%s", OnOff(scrollmode, 6, 5));
+    case OPTIONVIEW_SHORTSECONDS:
+      TAP_SNPrint(out, size, "%d %s", value + 1, Text(TEXT_SEC));
       break;
-    case 3:
-      TAP_SNPrint(out, size, "%d %s", scrollspeed + 1, Text(scrollspeed + 1 == 1 ? 15 : 7));
-      break;
-    case 4:
-      TAP_SNPrint(out, size, "%s", Text(doupdate == 1 ? 10 : doupdate == 2 ? 11 : 2));
-      break;
-    case 5:
-      if (updateduration >= 0 && updateduration <= 6) {
-        TAP_SNPrint(out, size, "%s", intervals[updateduration]);
+    case OPTIONVIEW_INTERVAL: {
+      int32_t minutes = IntervalMinutes(value);
+      if (minutes >= 0) {
+        TAP_SNPrint(out, size, "%d %s", minutes, Text(TEXT_MIN));
       } else {
-        TAP_SNPrint(out, size, "%s (%d Min.)", Text(14), defaultttl);
+        TAP_SNPrint(out, size, "%s (%d %s)", Text(TEXT_AUTOMATIC), defaultttl, Text(TEXT_MIN));
       }
       break;
-    case 6:
-      TAP_SNPrint(out, size, "%s", OnOff(searchsymbol, 1, 2));
-      break;
-    case 7:
-      TAP_SNPrint(out, size, lang == 2 ? "%d Sek." : "%d Sec.", timeout + 1);
-      break;
-    default:
-      TAP_SNPrint(out, size, "%s", Text(8));
-      break;
+    }
+  }
+}
+
+/* RowValue - the value text of options-page row `row`; the action rows
+ * say OK. */
+static void RowValue(int row, char *out, uint32_t size) {
+  const OptionEntry *option = OptionAtRow(row);
+  if (option != 0) {
+    OptionValue(option, out, size);
+  } else {
+    TAP_SNPrint(out, size, "%s", Text(TEXT_OK));
   }
 }
 
@@ -108,19 +90,19 @@ static uint32_t RowY(int i) {
 static void DrawOptionRow(int i, int row) {
   if (i == row) {
     TAP_Osd_PutGd(listregion, PANEL_X, (int32_t)RowY(i), &_bluebarGd, 0);
-    if (i < CHANGEABLE_ROWS) {
+    if (OptionAtRow(i) != 0) { /* a row that changes a value gets arrows */
       TAP_Osd_PutGd(listregion, ARROW_L_X, ROW_ARROW_Y + ROW_STEP * i, &_pfeil_lGd, 0);
       TAP_Osd_PutGd(listregion, ARROW_R_X, ROW_ARROW_Y + ROW_STEP * i, &_pfeil_rGd, 0);
     }
   }
   char value[64];
-  OptionValue(i, value, sizeof(value));
+  RowValue(i, value, sizeof(value));
   uint32_t y = (uint32_t)(ROW_TEXT_Y + ROW_STEP * i);
-  FM_PutString(listregion, LABEL_X, y, LABEL_RIGHT, menuoptions[i][Column()], COLOUR_TEXT, 0,
+  FM_PutString(listregion, LABEL_X, y, LABEL_RIGHT, menuoptions[i][TextColumn()], COLOUR_TEXT, 0,
                &Franklin_Gothic_Medium_14_FontData, 0, 0);
   FM_PutString(listregion, VALUE_X, y, VALUE_RIGHT, value, COLOUR_TEXT, 0,
                &Franklin_Gothic_Medium_14_FontData, 0, 0);
-  TAP_Osd_PutGd(listregion, HELP_X, HELP_Y, lang == 2 ? &_submenuGd : &_submenu_enGd, 0);
+  TAP_Osd_PutGd(listregion, HELP_X, HELP_Y, lang == LAN_German ? &_submenuGd : &_submenu_enGd, 0);
 }
 
 /* DrawFeedRow - row i of the feed-list page: the address, grey when the
@@ -134,11 +116,13 @@ static void DrawFeedRow(int i, int row) {
                  entry->url, off ? COLOUR_GREY : COLOUR_TEXT, 0,
                  &Franklin_Gothic_Medium_14_FontData, 1, 0);
   }
-  TAP_Osd_PutGd(listregion, HELP_X, HELP_Y, lang == 2 ? &_seldesel_deGd : &_seldesel_enGd, 0);
+  TAP_Osd_PutGd(listregion, HELP_X, HELP_Y, lang == LAN_German ? &_seldesel_deGd : &_seldesel_enGd,
+                0);
 }
 
 /* ShowMenu - draws the page of menulevel with `row` highlighted, opening
- * the menu first if it is closed. */
+ * the menu first if it is closed. Side effects: the firmware's screen
+ * elements 0 to 2 off and its keys held (TAP_ExitNormal) until HideMenu. */
 void ShowMenu(int row) {
   TAP_SysOsdControl(2, 0);
   TAP_SysOsdControl(1, 0);
@@ -149,7 +133,7 @@ void ShowMenu(int row) {
   TAP_Osd_Draw3dBoxFill(listregion, 0, 0, MENU_W, MENU_H, COLOUR_PAGE, COLOUR_PAGE, COLOUR_PAGE);
   TAP_Osd_Draw3dBoxFill(listregion, PANEL_X, PANEL_Y, PANEL_W, PANEL_H, COLOUR_PANEL, COLOUR_PANEL,
                         COLOUR_PANEL);
-  FM_PutString(listregion, 53, 45, 300, Text(0), COLOUR_TEXT, 0,
+  FM_PutString(listregion, 53, 45, 300, Text(TEXT_SETTINGS), COLOUR_TEXT, 0,
                &Franklin_Gothic_Medium_19_FontData, 0, 0);
   for (int i = 0; i < MAXROWS; i++) {
     TAP_Osd_DrawRectangle(listregion, PANEL_X, (uint32_t)(SEPARATOR_Y + ROW_STEP * i), PANEL_W, 2,
@@ -174,8 +158,14 @@ void ShowMenu(int row) {
   TAP_ExitNormal();
 }
 
-/* HideMenu - closes the menu, gives the firmware its screen elements and
- * keys back and saves the options. */
+/* SaveOnClose - every close of the menu stores the options, changed or
+ * not. Side effects: writes NOVTI.ini, derives updatedurationtime. */
+static void SaveOnClose(void) {
+  SaveOptions();
+}
+
+/* HideMenu - closes the menu and gives the firmware its screen elements and
+ * keys back. Side effects: saves the options (SaveOnClose). */
 void HideMenu(void) {
   TAP_Osd_Delete(listregion);
   menuisActive = 0;
@@ -184,5 +174,5 @@ void HideMenu(void) {
   TAP_SysOsdControl(0, 1);
   TAP_Osd_Sync();
   TAP_EnterNormal();
-  SaveOptions();
+  SaveOnClose();
 }

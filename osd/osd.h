@@ -1,17 +1,35 @@
 /*
  * osd.h - the screens: ticker bar, info window, settings menu, status
- * indicators and notices.
+ * indicators and notices, and the texts they show.
  */
 #ifndef NOVTI_OSD_OSD_H
 #define NOVTI_OSD_OSD_H
 
 #include <stdint.h>
 
+#include "osd/resources/textrows.h"
+
 /* [SECTION] Ticker bar (ticker.cpp) */
+
+/* ShowTicker's item values besides an index into the store. */
+#define TICKER_WAIT -1   /* the wait notice during a search */
+#define TICKER_NONEWS -2 /* the no-news notice */
+
 int ShowTicker(int item);
 void HideTicker(void);
+/* The feed icon in colour (action mode on) or black and white, synced. */
+void ShowTickerIcon(int colour);
+/* The search's progress bar in the ticker, `length` pixels of 200. */
+void ShowProgress(int32_t length);
 
 /* [SECTION] Info window (info.cpp) */
+
+/* ShowInfo's paging value (moreinfo): 0 the text fits on one page; from 1
+ * to INFO_LASTPAGE - 1 the first line of the next page; INFO_LASTPAGE + n
+ * the page shown starts at line n and is the last. */
+#define INFO_PAGELINES 12
+#define INFO_LASTPAGE 1000
+
 int ShowInfo(int item, int firstLine);
 void HideInfo(void);
 int texttolines(char *buffer);
@@ -27,5 +45,14 @@ int ShowUpdate(int number);
 void HideUpdate(void);
 void ShowLog(const char *text);
 void HideLog(void);
+/* The notices, in the current language, on the notice line. */
+void ShowStartError(int notice); /* NOTICE_WGETMISSING or NOTICE_WGETRIGHTS */
+void ShowLoadFailed(int feedNumber, int32_t status);
+void ShowReadFailed(const char *file);
+
+/* [SECTION] Texts (status.cpp): a row of `translations` (TextRow) in the
+ * current language, German when `lang` is LAN_German, else English. */
+const char *Text(int row);
+int TextColumn(void);
 
 #endif

@@ -2,12 +2,16 @@
  * status.cpp - the small status elements: the turning search symbol and the
  * new-items badge in the lower left corner, and the notice line near the
  * top of the screen, which also ends the application after a fatal
- * start-up error.
+ * start-up error; the notices of the start-up check and the downloads; and
+ * Text(), the screens' one way to a text in the current language.
  */
 #include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
 #include "platform/tap.h"
+
+#define NOTICE_TICKS (3 * TICKS_PER_SECOND) /* the notice line stays 3 s */
+#define BADGE_TICKS (10 * TICKS_PER_SECOND) /* the new-items badge stays 10 s */
 
 /* [SECTION] Search symbol */
 
@@ -33,7 +37,8 @@ void HideSearch(void) {
 
 /* [SECTION] New-items badge */
 
-/* ShowUpdate - shows the badge with the number of new items for 10 s. */
+/* ShowUpdate - shows the badge with the number of new items for 10 s.
+ * Side effects: arms showupdatetick. */
 int ShowUpdate(int number) {
   if (updateinfo == 0) updateregion = TAP_Osd_Create(40, 500, 84, 42, 0, OSD_Flag_Plane);
   char text[16];
@@ -42,7 +47,7 @@ int ShowUpdate(int number) {
   FM_PutString(updateregion, 38, 10, 84, text, 0xFF181818u, 0, &Franklin_Gothic_Medium_14_FontData,
                0, 1);
   updateinfo = 1;
-  showupdatetick = TickAfter(TAP_GetTick(), 1000);
+  showupdatetick = TickAfter(TAP_GetTick(), BADGE_TICKS);
   TAP_Osd_Sync();
   return 1;
 }
@@ -58,22 +63,66 @@ void HideUpdate(void) {
 /* [SECTION] Notice line */
 
 /* ShowLog - shows a one-line notice for 3 s; a notice already on screen is
- * drawn over and its 3 s start again. */
+ * drawn over and its 3 s start again. Side effects: switches firmware
+ * element 1 off (HideLog gives it back), arms debugtick. */
 void ShowLog(const char *text) {
   TAP_SysOsdControl(1, 0);
   if (debugtick == 0) logregion = TAP_Osd_Create(30, 65, 660, 30, 0, OSD_Flag_Top);
   TAP_Osd_Draw3dBoxFill(logregion, 0, 0, 660, 30, 0xFF7F7F7Fu, 0xFF7F7F7Fu, 0xFF181818u);
   TAP_Osd_PutS(logregion, 3, 6, 657, text, 0xFFFFFFE0u, 0xFF181818u, 0, 0, 0, 1);
-  debugtick = TickAfter(TAP_GetTick(), 300);
+  debugtick = TickAfter(TAP_GetTick(), NOTICE_TICKS);
   TAP_Osd_Sync();
 }
 
-/* HideLog - removes the notice line; after a fatal error the TAP ends. */
+/* EndAfterFatalNotice - ends the TAP once the notice of a fatal start-up
+ * error has been read. Side effects: TAP_Exit when tapexit is 1. */
+static void EndAfterFatalNotice(void) {
+  if (tapexit == 1) TAP_Exit();
+}
+
+/* HideLog - removes the notice line and gives the firmware its element 1
+ * back (unless the menu holds it off). Side effects: ends the TAP after a
+ * fatal start-up error (EndAfterFatalNotice). */
 void HideLog(void) {
   if (debugtick != 0) TAP_Osd_Delete(logregion);
   /* The settings menu holds element 1 off until it closes itself. */
   if (menuisActive != 1) TAP_SysOsdControl(1, 1);
   debugtick = 0;
   TAP_Osd_Sync();
-  if (tapexit == 1) TAP_Exit();
+  EndAfterFatalNotice();
+}
+
+/* ShowStartError - the notice of a start-up error that ends the TAP. */
+void ShowStartError(int notice) {
+  if (notice < 0 || notice >= NOTICEROWS) return;
+  /* The text goes in as an argument, never as the format. */
+  TAP_SPrint(LogBuffer, "%s", notices[notice][TextColumn()]);
+  ShowLog(LogBuffer);
+}
+
+/* ShowLoadFailed - the notice of a feed that could not be downloaded. */
+void ShowLoadFailed(int feedNumber, int32_t status) {
+  TAP_SPrint(LogBuffer, notices[NOTICE_LOADFAILED][TextColumn()], feedNumber, (int)status);
+  ShowLog(LogBuffer);
+}
+
+/* ShowReadFailed - the notice of a download that could not be read; the
+ * file name is an argument of the table's format, never the format. */
+void ShowReadFailed(const char *file) {
+  TAP_SPrint(LogBuffer, notices[NOTICE_READFAILED][TextColumn()], file);
+  ShowLog(LogBuffer);
+}
+
+/* [SECTION] Texts */
+
+/* TextColumn - the text column of the current language. */
+int TextColumn(void) {
+  return lang == LAN_German ? COLUMN_GERMAN : COLUMN_ENGLISH;
+}
+
+/* Text - a row of translations in the current language; "" for a row that
+ * does not exist. */
+const char *Text(int row) {
+  if (row < 0 || row >= TEXTROWS) return "";
+  return translations[row][TextColumn()];
 }

@@ -4,6 +4,8 @@
  * from the middle, the wait notice during a search and the no-news notice.
  * ShowTicker also handles the end of the list (close, or start over after a
  * new full search); HideTicker closes the bar and empties the news store.
+ * The feed icon (ShowTickerIcon) and a search's progress bar (ShowProgress)
+ * are drawn here too, as parts of the bar.
  */
 #include <string.h>
 
@@ -20,7 +22,8 @@
 #define TICKER_W 720
 #define TICKER_H 50
 
-#define ICON_X 22 /* the feed icon's place on the bar */
+/* The feed icon's place on the bar, the one place it is drawn from. */
+#define ICON_X 22
 #define ICON_Y 7
 
 #define TOPLINE_Y 2
@@ -37,15 +40,24 @@
 #define BAND_BOTTOM 46
 #define ROLLSTEPS 9
 
+/* The progress bar of a search: a framed box in the second line, filled
+ * with 2-pixel steps of _progressGd up to 200 pixels. */
+#define PROGRESS_X 258
+#define PROGRESS_Y 30
+#define PROGRESS_W 204
+#define PROGRESS_H 14
+#define COLOUR_PROGRESSFRAME 0xFF7F7F7Fu
+#define COLOUR_PROGRESSFILL 0xFF181818u
+
+/* [SECTION] Times (ticks, app/state.h) */
+
+#define NONEWS_TICKS (3 * TICKS_PER_SECOND) /* the no-news notice stays 3 s */
+#define SECONDPRESS_TICKS TICKS_PER_SECOND  /* a second ticker key within 1 s is handed on too */
+
 #define COLOUR_FEEDNAME 0xFFE89211u
 #define COLOUR_SHADOW 0xFF0A0A0Au
 #define COLOUR_TEXT 0xFFFFFFE0u
 #define COLOUR_DARK 0xFF101010u
-
-/* Column - the text column: German, or English for every other value. */
-static int Column(void) {
-  return lang == 2 ? 2 : 0;
-}
 
 /* ItemAt - the store record for an index, or an empty record for an index
  * outside the array, so no caller's index can read outside Feed. */
@@ -62,14 +74,16 @@ static int32_t TopWidth(const char *text) {
 
 /* FitText - text into out (256 bytes), cut as the font manager cuts with
  * an ellipsis when it is wider than `room`: whole characters off its end
- * until the rest and "..." fit. */
-static void FitText(const char *text, int32_t room, char (&out)[256]) {
+ * until the rest and "..." fit. Returns the width of out. */
+static int32_t FitText(const char *text, int32_t room, char (&out)[256]) {
   TAP_SPrint(out, "%s", text);
-  if (TopWidth(out) <= room) return;
+  int32_t width = TopWidth(out);
+  if (width <= room) return width;
   int32_t dots = TopWidth("...");
   size_t n = strlen(out);
   while (n > 0 && TopWidth(out) + dots > room) out[--n] = 0;
   if (n + 3 < 256) memcpy(out + n, "...", 4);
+  return TopWidth(out);
 }
 
 /* DrawTopLine - a top-line text with its shadow one pixel to the right and
@@ -80,8 +94,7 @@ static void FitText(const char *text, int32_t room, char (&out)[256]) {
 static void DrawTopLine(const char *text, uint32_t colour) {
   const int32_t left = ICON_X + (int32_t)_feedGd.width;
   char shown[256];
-  FitText(text, TEXT_RIGHT - 1 - left, shown);
-  int32_t width = TopWidth(shown);
+  int32_t width = FitText(text, TEXT_RIGHT - 1 - left, shown);
   int32_t x = (TICKER_W - width) / 2;
   if (x < left || x + width > TEXT_RIGHT) x = left + (TEXT_RIGHT - 1 - left - width) / 2;
   FM_PutString(tickerregion, (uint32_t)x + 1, SHADOW_Y, TEXT_RIGHT, shown, COLOUR_SHADOW, 0,
@@ -120,9 +133,79 @@ static void RollIn(const char *title, const char *counter) {
   }
 }
 
-/* ShowTicker - draws the bar for an item index (past the end: end of the
- * list), -1 (wait notice) or -2 (no-news notice); 0 when it closed the bar
- * at the end of a one-time pass, else 1. */
+/* DrawIcon - the feed icon, in colour while action mode is on. */
+static void DrawIcon(int colour) {
+  TAP_Osd_PutGd(tickerregion, ICON_X, ICON_Y, colour ? &_feedGd : &_feed_bwGd, 0);
+}
+
+/* DrawNoNewsNotice - the two lines of the no-news notice, which closes the
+ * bar 3 s later. Side effects: arms hidetick. */
+static void DrawNoNewsNotice(void) {
+  FM_PutString(tickerregion, TITLE_X, TOPLINE_Y, TEXT_RIGHT, Text(TEXT_ERROR), COLOUR_TEXT, 0,
+               &Franklin_Gothic_Medium_13_FontData, 1, 1);
+  FM_PutString(tickerregion, TITLE_X, SECONDLINE_Y, TEXT_RIGHT, Text(TEXT_NONEWS), COLOUR_TEXT,
+               COLOUR_DARK, &Franklin_Gothic_Medium_13_FontData, 1, 1);
+  hidetick = TickAfter(TAP_GetTick(), NONEWS_TICKS);
+}
+
+/* How the end of the list went (EndOfPass). */
+enum { PASS_CLOSED, PASS_AGAIN, PASS_NONEWS };
+
+/* EndOfPass - the end of the list: a one-time pass closes the bar; an
+ * endless one starts over at item 0, after a new full search when the
+ * store came from one. Side effects: HideTicker (PASS_CLOSED), a full
+ * search that refills the store, and, when it finds nothing, the no-news
+ * notice drawn by a nested ShowTicker (PASS_NONEWS). */
+static int EndOfPass(void) {
+  if (scrollmode != 1) {
+    HideTicker();
+    return PASS_CLOSED;
+  }
+  if (tickupdate == 0) {
+    ReceiveRSS(0);
+    if (availablefeeds <= 0) {
+      /* The no-news notice stays on the bar; the pass goes on from item 0
+       * at the next step, which searches again. */
+      ShowTicker(TICKER_NONEWS);
+      return PASS_NONEWS;
+    }
+  }
+  return PASS_AGAIN;
+}
+
+/* FollowWithInfo - an open info window shows the item the bar is about to
+ * show. The callers set currenttitle to it first, except at the end of an
+ * endless pass, where currenttitle still names the old item past the end.
+ * Side effects: redraws the window and sets moreinfo. */
+static void FollowWithInfo(int item) {
+  if (fullinfo == 1) moreinfo = ShowInfo(item, 0);
+}
+
+/* DrawItem - the feed name, the title and the counter of an item, rolled in
+ * unless it is the only one of an update whose store is already empty.
+ * Side effects: clears hidetick (an item replaces a no-news notice shown
+ * earlier in the pass, and with it the notice's closing time). */
+static void DrawItem(int item) {
+  hidetick = 0;
+  const NewsItem *news = ItemAt(item);
+  char counter[32];
+  TAP_SPrint(counter, "%d/%d", item + 1, availablefeeds);
+  DrawTopLine(news->source, COLOUR_FEEDNAME);
+  if (tickupdate == 1 && availablefeeds <= 0) {
+    DrawSecondLine(news->title, counter);
+  } else {
+    RollIn(news->title, counter);
+  }
+}
+
+/* ShowTicker - draws the bar for an item index (past the end: the end of
+ * the list, EndOfPass), TICKER_WAIT or TICKER_NONEWS; 0 when it closed the
+ * bar at the end of a one-time pass, else 1.
+ * Side effects: item 0 records the store's items as known
+ * (CopyNewsSignatures); the end of an endless pass runs a full search and
+ * may call itself for the no-news notice (EndOfPass); an open info window
+ * follows the item (FollowWithInfo); an item arms showtick; every drawing
+ * clears updatetick and arms sendtick. */
 int ShowTicker(int item) {
   if (item == 0) CopyNewsSignatures();
 
@@ -130,79 +213,75 @@ int ShowTicker(int item) {
     tickerregion = TAP_Osd_Create(TICKER_X, TICKER_Y, TICKER_W, TICKER_H, 0, OSD_Flag_Plane);
   }
   TAP_Osd_PutGd(tickerregion, 0, 0, &_ticker_bg_Gd, 0);
-  TAP_Osd_PutGd(tickerregion, ICON_X, ICON_Y, actionmode == 1 ? &_feedGd : &_feed_bwGd, 0);
+  DrawIcon(actionmode == 1);
 
-  if (item == -1) {
-    DrawTopLine(translations[9][Column()], COLOUR_TEXT);
-  } else if (item == -2) {
-    FM_PutString(tickerregion, TITLE_X, TOPLINE_Y, TEXT_RIGHT, translations[12][Column()],
-                 COLOUR_TEXT, 0, &Franklin_Gothic_Medium_13_FontData, 1, 1);
-    FM_PutString(tickerregion, TITLE_X, SECONDLINE_Y, TEXT_RIGHT, translations[13][Column()],
-                 COLOUR_TEXT, COLOUR_DARK, &Franklin_Gothic_Medium_13_FontData, 1, 1);
-    hidetick = TickAfter(TAP_GetTick(), 300);
+  if (item == TICKER_WAIT) {
+    DrawTopLine(Text(TEXT_WAIT), COLOUR_TEXT);
+  } else if (item == TICKER_NONEWS) {
+    DrawNoNewsNotice();
   } else if (item >= 0) {
-    int drawItem = 1;
+    int pass = PASS_AGAIN;
     if (item >= availablefeeds) {
-      if (scrollmode != 1) {
-        HideTicker();
-        return 0;
-      }
+      pass = EndOfPass();
+      if (pass == PASS_CLOSED) return 0;
       item = 0;
-      if (tickupdate == 0) {
-        ReceiveRSS(0);
-        if (availablefeeds <= 0) {
-          /* The no-news notice stays on the bar; the pass goes on from
-           * item 0 at the next step, which searches again. */
-          ShowTicker(-2);
-          drawItem = 0;
-        }
-      }
     }
-
-    if (drawItem) {
-      /* An item replaces a no-news notice shown earlier in the pass, and
-       * with it the notice's closing time. */
-      hidetick = 0;
-      /* The window follows the item the bar is about to show. The callers
-       * set currenttitle to it first, except at the end of an endless pass,
-       * where currenttitle still names the old item past the end. */
-      if (fullinfo == 1) moreinfo = ShowInfo(item, 0);
-
-      const NewsItem *news = ItemAt(item);
-      char counter[32];
-      TAP_SPrint(counter, "%d/%d", item + 1, availablefeeds);
-      DrawTopLine(news->source, COLOUR_FEEDNAME);
-      if (tickupdate == 1 && availablefeeds <= 0) {
-        DrawSecondLine(news->title, counter);
-      } else {
-        RollIn(news->title, counter);
-      }
+    if (pass != PASS_NONEWS) {
+      FollowWithInfo(item);
+      DrawItem(item);
     }
-
     currenttitle = item;
-    showtick = TickAfter(TAP_GetTick(), 100u * (uint32_t)(scrollspeed + 1));
+    /* An item stays scrollspeed + 1 seconds. */
+    showtick = TickAfter(TAP_GetTick(), TICKS_PER_SECOND * (uint32_t)(scrollspeed + 1));
   }
 
   TAP_Osd_Sync();
   titleinfo = 1;
   updatetick = 0;
-  sendtick = TickAfter(TAP_GetTick(), 100);
+  sendtick = TickAfter(TAP_GetTick(), SECONDPRESS_TICKS);
   return 1;
 }
 
-/* HideTicker - closes the bar (and an info window open over it), empties
- * the news store, lets action mode end at the next idle event and arms the
- * next update search. */
+/* ShowTickerIcon - redraws the feed icon alone, in colour while action mode
+ * is on, black and white once it has ended. */
+void ShowTickerIcon(int colour) {
+  DrawIcon(colour);
+  TAP_Osd_Sync();
+}
+
+/* ShowProgress - the search's progress bar in the ticker's second line,
+ * `length` pixels of its 200, in steps of the 2-pixel image. */
+void ShowProgress(int32_t length) {
+  TAP_Osd_Draw3dBoxFill(tickerregion, PROGRESS_X, PROGRESS_Y, PROGRESS_W, PROGRESS_H,
+                        COLOUR_PROGRESSFRAME, COLOUR_PROGRESSFRAME, COLOUR_PROGRESSFILL);
+  for (int32_t k = 0; k < length; k += 2) {
+    TAP_Osd_PutGd(tickerregion, PROGRESS_X + 2 + k, PROGRESS_Y + 2, &_progressGd, 0);
+  }
+  TAP_Osd_Sync();
+}
+
+/* EmptyStore - the store is emptied with the bar: a closed ticker shows no
+ * old items again, the next ticker key searches anew. */
+static void EmptyStore(void) {
+  tickupdate = 0;
+  availablefeeds = 0;
+}
+
+/* HideTicker - closes the bar (and an info window open over it).
+ * Side effects: empties the news store (EmptyStore), clears hidetick and
+ * showtick, lets action mode end at the next idle event and arms the next
+ * update search unless doupdate is 0. */
 void HideTicker(void) {
   /* The window belongs to the bar's item: it never stays alone. */
   if (fullinfo == 1) HideInfo();
   titleinfo = 0;
-  tickupdate = 0;
   hidetick = 0;
   showtick = 0;
-  availablefeeds = 0;
+  EmptyStore();
   TAP_Osd_Delete(tickerregion);
   TAP_Osd_Sync();
   actiontick = TickAfter(TAP_GetTick(), 0);
-  if (doupdate != 0) updatetick = TickAfter(TAP_GetTick(), 6000u * (uint32_t)updatedurationtime);
+  if (doupdate != 0) {
+    updatetick = TickAfter(TAP_GetTick(), TICKS_PER_MINUTE * (uint32_t)updatedurationtime);
+  }
 }

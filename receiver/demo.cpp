@@ -336,6 +336,23 @@ const Item kWissen[] = {
      "Igel bitte nicht mit Milch füttern – sie vertragen sie nicht."},
 };
 
+// The demo site's own feed, announced by its page at /site/ and not in the
+// demo's feed list: the one to try the page's Feeds panel with.
+const Item kGazette[] = {
+    {"Gazette: ferry timetable doubles for the summer season",
+     "<p>From June the island ferry leaves every half hour instead of every hour, the harbour "
+     "office announced.</p>"},
+    {"Gazette: old customs house becomes a public library",
+     "<p>The listed building on the quay will hold 40,000 books and a reading room with a view "
+     "of the harbour.</p>"},
+    {"Gazette: rowing club celebrates its hundredth regatta",
+     "<p>Forty boats from six countries raced on the inner harbour on Sunday.</p>"},
+    {"Gazette: night market returns to the fish hall",
+     "<p>Every Friday evening until September, thirty stalls sell food, crafts and books.</p>"},
+    {"Gazette: harbour cranes lit up for the festival week",
+     "<p>The three old cranes on the east pier shine in changing colours every night.</p>"},
+};
+
 struct Feed {
   FeedInfo info;
   const char *description;
@@ -368,6 +385,33 @@ const Feed kFeeds[] = {
      kWissen,
      Feed::kPlainCrLf},
 };
+
+const Feed kSiteFeeds[] = {
+    {{"gazette.rss", "Demo Harbour Gazette", false, false, 0, 4,
+      static_cast<int>(std::size(kGazette))},
+     "News from the harbour quarter (sample site feed)",
+     "en-gb",
+     kGazette,
+     Feed::kHtmlInCdata},
+};
+
+// The demo site's page: it announces its feed by a relative address, as
+// news sites do.
+const char kSitePage[] = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>Demo Harbour Gazette</title>
+<link rel="alternate" type="application/rss+xml" title="Demo Harbour Gazette"
+      href="../feeds/gazette.rss">
+</head>
+<body>
+<h1>Demo Harbour Gazette</h1>
+<p>A sample site of the NOVTI demo. Give this page's address to the Feeds panel: it finds the
+feed the page announces.</p>
+</body>
+</html>
+)";
 
 // [SECTION] Writing a feed document
 
@@ -442,6 +486,8 @@ std::string Iso8601(int64_t seconds) {
 
 const Feed *FindFeed(const std::string &file) {
   for (const Feed &f : kFeeds)
+    if (f.info.file == file) return &f;
+  for (const Feed &f : kSiteFeeds)
     if (f.info.file == file) return &f;
   return nullptr;
 }
@@ -598,9 +644,14 @@ bool FeedServer::Start(std::string *error) {
                  type += feed->info.latin1 ? "; charset=ISO-8859-1" : "; charset=UTF-8";
                  res.set_content(FeedText(file, minuteClock_(), base, startSeconds_), type);
                });
+  server_->Get("/site/", [](const httplib::Request &, httplib::Response &res) {
+    res.set_content(kSitePage, "text/html; charset=UTF-8");
+  });
   server_->Get("/", [this](const httplib::Request &, httplib::Response &res) {
     std::string text = "NOVTI demo feeds:\n";
     for (const Feed &f : kFeeds) text += "  " + Url(f.info.file) + "\n";
+    text +=
+        "A site that announces its feed:\n  http://127.0.0.1:" + std::to_string(port_) + "/site/\n";
     res.set_content(text, "text/plain; charset=UTF-8");
   });
   port_ = server_->bind_to_any_port("127.0.0.1");
@@ -636,19 +687,22 @@ std::string FeedServer::Url(const std::string &file) const {
 
 // [SECTION] The demo disk
 
+std::vector<DemoOption> DemoOptionValues() {
+  return {
+      {"autostart", 1},      {"activemode", 1},  // Active, the keys stay with the ticker
+      {"scrollmode", 1},                         // Endless
+      {"scrollspeed", 3},                        // 4 seconds an item
+      {"doupdate", 1},                           // Notice, the badge
+      {"updateduration", 0},                     // every minute
+      {"searchsymbol", 1},   {"timeout", 4},     // 5 seconds, plenty on loopback
+  };
+}
+
 std::string DemoOptions() {
   std::string bytes(128, '\0');
-  const unsigned char head[8] = {
-      1,  // autostart
-      1,  // activemode: Active, the keys stay with the ticker
-      1,  // scrollmode: Endless
-      3,  // scrollspeed: 4 seconds an item
-      1,  // doupdate: Notice, the badge
-      0,  // updateduration: every minute
-      1,  // searchsymbol
-      4,  // timeout: 5 seconds, plenty on loopback
-  };
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(head[i]);
+  std::vector<DemoOption> options = DemoOptionValues();
+  for (size_t i = 0; i < options.size() && i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(options[i].value);
   return bytes;
 }
 

@@ -64,9 +64,21 @@ class FeedServer {
   std::function<int64_t()> minuteClock_;
 };
 
-// The bytes of the demo's NOVTI.ini: the usual options, but items stay four
-// seconds and the update search runs every minute, so a visitor soon sees
-// the badge.
+// The demo's options, named as in the application's option table
+// (settings/settings.h), in NOVTI.ini's byte order: the usual options, but
+// items stay four seconds and the update search runs every minute, so a
+// visitor soon sees the badge. The receiver does not read that table: it
+// knows the TAP only through its entry points and its disk, and the live
+// receiver does not link the application. The test
+// DemoOptionsTest.OptionsFollowTheOptionTable, which links both, checks these
+// names, their places and their ranges against the table.
+struct DemoOption {
+  const char *name;
+  int value;
+};
+std::vector<DemoOption> DemoOptionValues();
+
+// The bytes of the demo's NOVTI.ini, from DemoOptionValues.
 std::string DemoOptions();
 
 // Prepares `disk` (a host folder) for the demo: writes feed.lst with the

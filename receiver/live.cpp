@@ -58,6 +58,16 @@ void InstallSignals(struct sigaction *oldInt, struct sigaction *oldTerm,
   sigaction(SIGPIPE, &sa, oldPipe);
 }
 
+// ExecutableFolder - the folder of this program.
+std::string ExecutableFolder() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string self(path, static_cast<size_t>(n));
+  size_t slash = self.rfind('/');
+  return slash == std::string::npos ? "." : self.substr(0, slash);
+}
+
 // [SECTION] The TAP thread and what the page sees of it
 
 struct TapThread {
@@ -146,7 +156,9 @@ int RunLiveMode(const LiveOptions &options) {
       return 1;
     }
     std::cout << "Demo disk " << config.disk
-              << ", sample feeds on http://127.0.0.1:" << feeds.Port() << "/" << std::endl;
+              << ", sample feeds on http://127.0.0.1:" << feeds.Port()
+              << "/ and a sample site for the Feeds panel at http://127.0.0.1:" << feeds.Port()
+              << "/site/" << std::endl;
   } else if (config.disk.empty()) {
     config.disk = "novti-disk";
   }
@@ -157,6 +169,11 @@ int RunLiveMode(const LiveOptions &options) {
   actions.key = [](uint32_t code) { rx::PostKey(code); };
   actions.launcher = [](uint32_t sub) { rx::PostLauncher(sub); };
   actions.state = [](uint32_t state, uint32_t sub) { rx::PostState(state, sub); };
+  actions.texts = [] {
+    std::vector<std::string> lines;
+    for (const rx::TextItem &text : rx::Texts()) lines.push_back(text.Json());
+    return lines;
+  };
   actions.reload = [&tap](int lang) {
     {
       std::lock_guard<std::mutex> lock(tap.mutex);
@@ -167,6 +184,9 @@ int RunLiveMode(const LiveOptions &options) {
     tap.wake.notify_all();
   };
   rx::web::WebServer web(actions, rx::KeyNames());
+  // The Feeds panel runs the feed list tool built next to the receiver.
+  std::string tool = ExecutableFolder() + "/novti-feeds";
+  if (access(tool.c_str(), X_OK) == 0) web.SetFeeds(tool, config.disk);
   std::string error;
   if (!web.Bind(options.bind, options.port, &error)) {
     std::cerr << "novti-receiver: " << error << "\n";

@@ -4,6 +4,7 @@
 //   [SECTION] PNG and text
 //   [SECTION] Request checks
 //   [SECTION] Routes
+//   [SECTION] The Feeds panel
 //   [SECTION] The event stream
 //   [SECTION] Publishing
 #include "receiver/web_server.h"
@@ -13,6 +14,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,6 +34,9 @@ constexpr size_t kJournalKept = 500;  // lines a page sees when it connects
 constexpr int kKeepAliveSeconds = 5;  // a quiet stream sends a comment this often
 constexpr int kSpareThreads = 16;     // pool threads beyond the streams
 constexpr const char kActionHeader[] = "X-NOVTI-Action";
+constexpr size_t kBodyLimit = 4096;          // every request but an OPML upload
+constexpr size_t kImportLimit = 256 * 1024;  // an OPML upload
+constexpr const char kImportPath[] = "/feeds/import";
 
 void PngWrite(png_structp png, png_bytep data, png_size_t length) {
   auto *out = static_cast<std::string *>(png_get_io_ptr(png));
@@ -68,6 +73,27 @@ void BadRequest(httplib::Response &res, const std::string &why) {
 
 void Done(httplib::Response &res) {
   res.status = 204;
+}
+
+// BodyWithinLimit - a body of known length, at most `limit` bytes (none is
+// fine); a chunked body has no length to judge and is refused.
+bool BodyWithinLimit(const httplib::Request &req, size_t limit) {
+  if (req.has_header("Transfer-Encoding")) return false;
+  if (!req.has_header("Content-Length")) return true;
+  const std::string length = req.get_header_value("Content-Length");
+  if (length.empty() || length.size() > 12 ||
+      length.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  return std::stoull(length) <= limit;
+}
+
+// An address the page may hand to novti-feeds: one printable word; the
+// tool judges the rest and says why it refuses one.
+bool PlainWord(const std::string &word) {
+  if (word.empty() || word.size() > 1023) return false;
+  for (unsigned char c : word)
+    if (c <= ' ' || c >= 0x7F) return false;
+  return true;
 }
 
 // Dump - compact JSON; texts are UTF-8 already, so nothing is replaced in
@@ -223,7 +249,9 @@ void WebServer::Routes() {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  s.set_payload_max_length(4096);
+  // The server reads no body beyond the larger limit; the pre-routing check
+  // holds every other route to the smaller one before its body is read.
+  s.set_payload_max_length(kImportLimit);
   s.set_keep_alive_timeout(2);
   s.set_keep_alive_max_count(1000);
 
@@ -240,6 +268,11 @@ void WebServer::Routes() {
     if (req.method == "POST" && req.get_header_value(kActionHeader) != "1") {
       res.status = 403;
       res.set_content("missing action header\n", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (!BodyWithinLimit(req, req.path == kImportPath ? kImportLimit : kBodyLimit)) {
+      res.status = 413;
+      res.set_content("request body too large\n", "text/plain");
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -265,6 +298,11 @@ void WebServer::Routes() {
   s.Post("/launcher", route(&WebServer::PostLauncher));
   s.Post("/state", route(&WebServer::PostState));
   s.Post("/reload", route(&WebServer::PostReload));
+  s.Get("/texts", route(&WebServer::GetTexts));
+  s.Get("/feeds", route(&WebServer::GetFeeds));
+  s.Get("/feeds/run", route(&WebServer::GetFeedsRun));
+  s.Post(kImportPath, route(&WebServer::PostFeedsImport));
+  s.Post(R"(/feeds/(check|add|remove|on|off|export))", route(&WebServer::PostFeeds));
 }
 
 // GetScreen - the newest frame as PNG, encoded when a page first asks for it.
@@ -316,6 +354,16 @@ void WebServer::GetStatus(const httplib::Request &, httplib::Response &res) {
   status["keys"] = std::move(keys);
   res.set_header("Cache-Control", "no-store");
   res.set_content(Dump(status), "application/json");
+}
+
+// GetTexts - what the screen says in words: its texts at the last sync.
+void WebServer::GetTexts(const httplib::Request &, httplib::Response &res) {
+  nlohmann::json texts = nlohmann::json::array();
+  if (actions_.texts)
+    for (const std::string &line : actions_.texts())
+      texts.push_back(nlohmann::json::parse(line, nullptr, false));
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(Dump(texts), "application/json");
 }
 
 // PostKey - one key of the remote, by its receiver name.
@@ -409,6 +457,153 @@ void WebServer::GetEvents(const httplib::Request &, httplib::Response &res) {
         return sink.write(events.data(), events.size());
       },
       [this](bool) { streams_.fetch_sub(1); });
+}
+
+// [SECTION] The Feeds panel
+
+void WebServer::SetFeeds(const std::string &tool, const std::string &disk) {
+  feeds_.Configure(tool, disk);
+  feeds_.OnEnd([this](const FeedsRunner::Run &run) { FeedsRunEnded(run); });
+}
+
+// RunJson - a run as the page reads it: the tool's JSON lines, its message
+// and, for an export, the document.
+static nlohmann::json RunJson(const FeedsRunner::Run &run) {
+  nlohmann::json out = {{"id", run.id}, {"command", run.command}, {"done", run.done}};
+  if (!run.done) return out;
+  out["status"] = run.status;
+  out["error"] = Utf8Text(run.err);
+  if (run.command == "export") {
+    out["opml"] = Utf8Text(run.out);
+    return out;
+  }
+  nlohmann::json lines = nlohmann::json::array();
+  size_t at = 0;
+  while (at < run.out.size()) {
+    size_t end = run.out.find('\n', at);
+    if (end == std::string::npos) end = run.out.size();
+    nlohmann::json line = nlohmann::json::parse(run.out.substr(at, end - at), nullptr, false);
+    if (line.is_object()) lines.push_back(std::move(line));
+    at = end + 1;
+  }
+  out["lines"] = std::move(lines);
+  return out;
+}
+
+// FeedsRunEnded - a run that changed the list loads the TAP again, so the
+// ticker starts over with the new list.
+void WebServer::FeedsRunEnded(const FeedsRunner::Run &run) {
+  if (run.command == "check" || run.command == "export") return;
+  bool changed = false;
+  for (const nlohmann::json &line : RunJson(run).value("lines", nlohmann::json::array())) {
+    std::string result = line.value("result", "");
+    changed =
+        changed || result == "added" || result == "removed" || result == "on" || result == "off";
+  }
+  if (!changed || !actions_.reload) return;
+  int lang;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lang = lang_;
+  }
+  actions_.reload(lang);
+}
+
+// GetFeeds - the feed list of the disk, read by the tool (no network: a
+// quick run in the request).
+void WebServer::GetFeeds(const httplib::Request &, httplib::Response &res) {
+  FeedsRunner::Run run = feeds_.RunNow({"list"});
+  nlohmann::json out = RunJson(run);
+  res.set_header("Cache-Control", "no-store");
+  if (run.status != 0) {
+    res.status = 500;
+    res.set_content(Dump({{"error", out["error"]}}), "application/json");
+    return;
+  }
+  res.set_content(Dump({{"feeds", out["lines"]}}), "application/json");
+}
+
+// GetFeedsRun - how the run with this id went, or that it still runs.
+void WebServer::GetFeedsRun(const httplib::Request &req, httplib::Response &res) {
+  std::string id;
+  if (!OneParam(req, "id", &id) || id.empty() || id.size() > 18 ||
+      id.find_first_not_of("0123456789") != std::string::npos)
+    return BadRequest(res, "one run id expected");
+  std::optional<FeedsRunner::Run> run = feeds_.Get(std::stoull(id));
+  if (!run) {
+    res.status = 404;
+    res.set_content("no such run\n", "text/plain");
+    return;
+  }
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(Dump(RunJson(*run)), "application/json");
+}
+
+// Started - the answer to a request that started a run.
+static void Started(httplib::Response &res, uint64_t id) {
+  if (id == 0) {
+    res.status = 409;
+    res.set_content("the feed list is busy with another change\n", "text/plain");
+    return;
+  }
+  res.status = 202;
+  res.set_content(Dump({{"id", id}}), "application/json");
+}
+
+// PostFeeds - check or add an address, switch or remove feed N, export.
+void WebServer::PostFeeds(const httplib::Request &req, httplib::Response &res) {
+  if (!feeds_.Configured()) return BadRequest(res, "no feed list here");
+  std::string command = req.matches[1];
+  std::vector<std::string> words = {command};
+  if (command == "check" || command == "add") {
+    std::string address;
+    if (!OneParam(req, "address", &address) || !PlainWord(address))
+      return BadRequest(res, "one address expected");
+    words.insert(words.end(), {"--", address});
+  } else if (command != "export") {
+    std::string n;
+    if (!OneParam(req, "n", &n) || n.empty() || n.size() > 2 || n[0] == '0' ||
+        n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) > 10)
+      return BadRequest(res, "a feed number 1 to 10 expected");
+    words.push_back(n);
+  }
+  Started(res, feeds_.Start(words));
+}
+
+// PostFeedsImport - the body is an OPML file; the tool reads it from a file
+// of our own. With check=1 it only checks.
+void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &res) {
+  if (!feeds_.Configured()) return BadRequest(res, "no feed list here");
+  if (req.body.empty()) return BadRequest(res, "an OPML file expected");
+  // check=1: a trial that checks every outline and saves nothing.
+  std::string check;
+  bool trial = req.has_param("check");
+  if (trial && (!OneParam(req, "check", &check) || check != "1"))
+    return BadRequest(res, "check=1 or nothing expected");
+  const char *tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/novti-import-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  int fd = mkstemp(name.data());
+  if (fd < 0) {
+    res.status = 500;
+    res.set_content("cannot keep the upload\n", "text/plain");
+    return;
+  }
+  bool written =
+      write(fd, req.body.data(), req.body.size()) == static_cast<ssize_t>(req.body.size());
+  close(fd);
+  std::vector<std::string> words = {"import"};
+  if (trial) words.push_back("--check");
+  words.push_back(name.data());
+  uint64_t id = written ? feeds_.Start(words, name.data()) : 0;
+  if (id == 0) unlink(name.data());
+  if (!written) {
+    res.status = 500;
+    res.set_content("cannot keep the upload\n", "text/plain");
+    return;
+  }
+  Started(res, id);
 }
 
 // [SECTION] The event stream

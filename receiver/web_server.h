@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "receiver/web_feeds.h"
+
 namespace httplib {
 class Server;
 struct Request;
@@ -34,6 +36,9 @@ struct Actions {
   std::function<void(uint32_t subCommand)> launcher;
   std::function<void(uint32_t state, uint32_t subState)> state;
   std::function<void(int lang)> reload;  // LAN_English or LAN_German
+  // The texts on screen at the last sync, one JSON object each (as the
+  // script command `texts` prints them).
+  std::function<std::vector<std::string>()> texts;
 };
 
 class WebServer {
@@ -56,6 +61,10 @@ class WebServer {
   // `tap`: "loading", "running" or "ended"; `lang` the language it runs in.
   void PublishTap(const std::string &tap, int lang);
 
+  // The Feeds panel: novti-feeds and the disk it manages. After a run that
+  // changed the list, the TAP is loaded again (actions.reload).
+  void SetFeeds(const std::string &tool, const std::string &disk);
+
   // Streams (open pages) served at once; a page beyond that gets 503.
   void SetMaxStreams(int n) { maxStreams_ = n; }
   int OpenStreams() const { return streams_.load(); }
@@ -71,6 +80,12 @@ class WebServer {
   void PostLauncher(const httplib::Request &req, httplib::Response &res);
   void PostState(const httplib::Request &req, httplib::Response &res);
   void PostReload(const httplib::Request &req, httplib::Response &res);
+  void GetTexts(const httplib::Request &req, httplib::Response &res);
+  void GetFeeds(const httplib::Request &req, httplib::Response &res);
+  void GetFeedsRun(const httplib::Request &req, httplib::Response &res);
+  void PostFeeds(const httplib::Request &req, httplib::Response &res);
+  void PostFeedsImport(const httplib::Request &req, httplib::Response &res);
+  void FeedsRunEnded(const FeedsRunner::Run &run);
   std::string NextEvents(Cursor &cursor);
   nlohmann::json StatusLocked() const;
 
@@ -104,6 +119,7 @@ class WebServer {
   std::string tap_ = "loading";
   int lang_ = 0;
   std::string state_ = "tv";
+  FeedsRunner feeds_;
 };
 
 // The pixels as a PNG file's bytes (RGB, the screen has no transparency).

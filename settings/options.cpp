@@ -1,7 +1,10 @@
 /*
- * options.cpp - the eight options in NOVTI.ini (one 128-byte OptionsRecord
- * in the settings folder) and the search interval derived from them.
+ * options.cpp - the option table, the eight options in NOVTI.ini (one
+ * 128-byte OptionsRecord in the settings folder) and the search interval
+ * derived from them.
  */
+#include <stddef.h>
+
 #include "app/state.h"
 #include "platform/tap.h"
 #include "settings/settings.h"
@@ -10,40 +13,145 @@
  * leaves the old file whole. */
 #define OPTIONSTEMPFILE "NOVTI.tmp"
 
+/* [SECTION] The option table */
+
+/* One row per option, in file order. A two-valued option shows texts[1]
+ * for 1 and texts[0] for every other value. */
+const OptionEntry optiontable[OPTIONCOUNT] = {
+    {"autostart",
+     &autostart,
+     offsetof(OptionsRecord, autostart),
+     0,
+     1,
+     1,
+     MENU_AUTOSTART,
+     OPTIONVIEW_TEXTS,
+     {TEXT_DISABLED, TEXT_ENABLED, -1},
+     TEXT_DISABLED,
+     OPTIONLOAD_NEARER},
+    {"activemode",
+     &activemode,
+     offsetof(OptionsRecord, activemode),
+     0,
+     1,
+     1,
+     MENU_ACTIVEMODE,
+     OPTIONVIEW_TEXTS,
+     {TEXT_PASSIVE, TEXT_ACTIVE, -1},
+     TEXT_PASSIVE,
+     OPTIONLOAD_NEARER},
+    {"scrollmode",
+     &scrollmode,
+     offsetof(OptionsRecord, scrollmode),
+     0,
+     1,
+     1,
+     MENU_SCROLLMODE,
+     OPTIONVIEW_TEXTS,
+     {TEXT_ONETIME, TEXT_ENDLESS, -1},
+     TEXT_ONETIME,
+     OPTIONLOAD_NEARER},
+    /* An item stays scrollspeed + 1 seconds. */
+    {"scrollspeed",
+     &scrollspeed,
+     offsetof(OptionsRecord, scrollspeed),
+     0,
+     9,
+     4,
+     MENU_SCROLLSPEED,
+     OPTIONVIEW_SECONDS,
+     {-1, -1, -1},
+     -1,
+     OPTIONLOAD_NEARER},
+    /* 0 off, 1 the badge announces new items, 2 the ticker shows them. */
+    {"doupdate",
+     &doupdate,
+     offsetof(OptionsRecord, doupdate),
+     0,
+     2,
+     1,
+     MENU_DOUPDATE,
+     OPTIONVIEW_TEXTS,
+     {TEXT_DISABLED, TEXT_NOTICE, TEXT_DISPLAY},
+     TEXT_DISABLED,
+     OPTIONLOAD_NEARER},
+    /* 0..6 the fixed intervals, 7 (and any other stored value) Automatic. */
+    {"updateduration",
+     &updateduration,
+     offsetof(OptionsRecord, updateduration),
+     0,
+     7,
+     7,
+     MENU_UPDATEDURATION,
+     OPTIONVIEW_INTERVAL,
+     {-1, -1, -1},
+     -1,
+     OPTIONLOAD_KEEP},
+    {"searchsymbol",
+     &searchsymbol,
+     offsetof(OptionsRecord, searchsymbol),
+     0,
+     1,
+     1,
+     MENU_SEARCHSYMBOL,
+     OPTIONVIEW_TEXTS,
+     {TEXT_DISABLED, TEXT_ENABLED, -1},
+     TEXT_DISABLED,
+     OPTIONLOAD_NEARER},
+    /* wget gets timeout + 1 seconds; a stored value below 2 loads as 9. */
+    {"timeout",
+     &timeout,
+     offsetof(OptionsRecord, timeout),
+     2,
+     9,
+     9,
+     MENU_TIMEOUT,
+     OPTIONVIEW_SHORTSECONDS,
+     {-1, -1, -1},
+     -1,
+     OPTIONLOAD_LOWISDEFAULT},
+};
+
+/* OptionAtRow - the option of a menu row, or 0. */
+const OptionEntry *OptionAtRow(int row) {
+  for (int i = 0; i < OPTIONCOUNT; i++) {
+    if (optiontable[i].labelRow == row) return &optiontable[i];
+  }
+  return 0;
+}
+
+/* ResetOptions - every option to its start value. */
+void ResetOptions(void) {
+  for (int i = 0; i < OPTIONCOUNT; i++) *optiontable[i].value = optiontable[i].start;
+}
+
+/* IntervalMinutes - the fixed interval of updateduration 0..6, else -1. */
+int32_t IntervalMinutes(int32_t value) {
+  static const int32_t minutes[7] = {1, 3, 5, 10, 15, 30, 60};
+  return value >= 0 && value <= 6 ? minutes[value] : -1;
+}
+
 /* DeriveUpdateDuration - the search interval in minutes from updateduration;
  * Automatic, and any value outside the table, takes defaultttl. */
 void DeriveUpdateDuration(void) {
-  static const int32_t minutes[7] = {1, 3, 5, 10, 15, 30, 60};
-  if (updateduration >= 0 && updateduration <= 6) {
-    updatedurationtime = minutes[updateduration];
-  } else {
-    updatedurationtime = defaultttl;
+  int32_t minutes = IntervalMinutes(updateduration);
+  updatedurationtime = minutes >= 0 ? minutes : defaultttl;
+}
+
+/* [SECTION] The options file */
+
+/* InRange - a loaded value as its option's load rule keeps it. */
+static int32_t InRange(const OptionEntry *option, int32_t value) {
+  if (option->load == OPTIONLOAD_KEEP) return value;
+  if (value < option->low) {
+    return option->load == OPTIONLOAD_LOWISDEFAULT ? option->start : option->low;
   }
-}
-
-/* Within - value brought to the nearer end of low..high when outside. */
-static int32_t Within(int32_t value, int32_t low, int32_t high) {
-  if (value < low) return low;
-  return value > high ? high : value;
-}
-
-/* KeepInRange - every option outside its range goes to the nearer end of
- * it, as the menu's value keys would bring it; the interval keeps its
- * rule (any value outside 0..6 is Automatic). A timeout below 2 is 9. */
-static void KeepInRange(void) {
-  autostart = Within(autostart, 0, 1);
-  activemode = Within(activemode, 0, 1);
-  scrollmode = Within(scrollmode, 0, 1);
-  scrollspeed = Within(scrollspeed, 0, 9);
-  doupdate = Within(doupdate, 0, 2);
-  searchsymbol = Within(searchsymbol, 0, 1);
-  if (timeout < 2) timeout = 9;
-  timeout = Within(timeout, 2, 9);
+  return value > option->high ? option->high : value;
 }
 
 /* LoadOptions - reads NOVTI.ini, or creates it from the current values when
- * it cannot be opened. Values outside their ranges are used as the nearer
- * end of the range; the file keeps them until the next save. */
+ * it cannot be opened. Values outside their ranges are used as their load
+ * rule says (InRange); the file keeps them until the next save. */
 void LoadOptions(void) {
   if (!HDD_ChangeDir(SETTINGSDIR)) {
     /* No settings folder: the defaults stay in force for this run. */
@@ -61,18 +169,14 @@ void LoadOptions(void) {
   TAP_MemSet(&record, 0, sizeof record);
   /* A file shorter than one record reads as 0 blocks and changes nothing. */
   if (TAP_Hdd_Fread(&record, sizeof record, 1, file) != 0) {
-    autostart = record.autostart;
-    activemode = record.activemode;
-    scrollmode = record.scrollmode;
-    scrollspeed = record.scrollspeed;
-    doupdate = record.doupdate;
-    updateduration = record.updateduration;
-    searchsymbol = record.searchsymbol;
-    timeout = record.timeout;
+    const int8_t *bytes = (const int8_t *)&record;
+    for (int i = 0; i < OPTIONCOUNT; i++) *optiontable[i].value = bytes[optiontable[i].byte];
   }
   TAP_Hdd_Fclose(file);
 
-  KeepInRange();
+  for (int i = 0; i < OPTIONCOUNT; i++) {
+    *optiontable[i].value = InRange(&optiontable[i], *optiontable[i].value);
+  }
   DeriveUpdateDuration();
 }
 
@@ -90,14 +194,8 @@ static int WriteOptionsFile(void) {
 
   OptionsRecord record;
   TAP_MemSet(&record, 0, sizeof record);
-  record.autostart = (int8_t)autostart;
-  record.activemode = (int8_t)activemode;
-  record.scrollmode = (int8_t)scrollmode;
-  record.scrollspeed = (int8_t)scrollspeed;
-  record.doupdate = (int8_t)doupdate;
-  record.updateduration = (int8_t)updateduration;
-  record.searchsymbol = (int8_t)searchsymbol;
-  record.timeout = (int8_t)timeout;
+  int8_t *bytes = (int8_t *)&record;
+  for (int i = 0; i < OPTIONCOUNT; i++) bytes[optiontable[i].byte] = (int8_t)*optiontable[i].value;
 
   uint32_t written = TAP_Hdd_Fwrite(&record, sizeof record, 1, file);
   TAP_Hdd_Fclose(file);
@@ -109,7 +207,8 @@ static int WriteOptionsFile(void) {
 }
 
 /* SaveOptions - stores the options in NOVTI.ini (failures are silent: the
- * values in memory stay in force) and derives the search interval. */
+ * values in memory stay in force). Side effects: derives the search
+ * interval (updatedurationtime). */
 void SaveOptions(void) {
   if (HDD_ChangeDir(SETTINGSDIR)) WriteOptionsFile();
   DeriveUpdateDuration();

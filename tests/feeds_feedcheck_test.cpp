@@ -12,47 +12,14 @@
 
 #include "tests/feeds_support.h"
 #include "tests/http_server.h"
+#include "tests/tool_support.h"
 
 namespace {
 
-struct Result {
-  std::string out;
-  int status = -1;
-};
+using Result = novti_test::ToolResult;
 
-// Runs the tool with the arguments (no shell) and collects its standard
-// output; standard error goes to the test log.
 Result RunFeedcheck(const std::vector<std::string> &args) {
-  Result result;
-  std::string tool = std::string(NOVTI_BINARY_DIR) + "/novti-feedcheck";
-  if (access(tool.c_str(), X_OK) != 0) {
-    ADD_FAILURE() << tool << " is not built";
-    return result;
-  }
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return result;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipefd[1], 1);
-    close(pipefd[0]);
-    close(pipefd[1]);
-    std::vector<char *> argv;
-    argv.push_back(tool.data());
-    std::vector<std::string> copy = args;
-    for (auto &a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(tool.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipefd[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) result.out.append(buf, n);
-  close(pipefd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return novti_test::RunTool("novti-feedcheck", args);
 }
 
 TEST(Feedcheck, FixtureFiles) {

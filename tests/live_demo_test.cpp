@@ -17,6 +17,7 @@
 
 #include "receiver/demo.h"
 #include "receiver/receiver.h"
+#include "settings/settings.h"
 #include "tests/harness.h"
 
 namespace {
@@ -228,6 +229,25 @@ TEST_F(DemoDisk, FreshDiskGetsTheFourFeedsAndQuickOptions) {
   ASSERT_EQ(ini.size(), 128u);
   EXPECT_EQ(ini.substr(0, 8), std::string("\x01\x01\x01\x03\x01\x00\x01\x04", 8));
   EXPECT_EQ(ini.substr(8), std::string(120, '\0'));
+}
+
+// The demo names its options as the application's option table does; each
+// lies at the table's byte and inside the table's range.
+TEST(DemoOptionsTest, OptionsFollowTheOptionTable) {
+  std::vector<demo::DemoOption> values = demo::DemoOptionValues();
+  ASSERT_EQ(values.size(), static_cast<size_t>(OPTIONCOUNT));
+  const std::string bytes = demo::DemoOptions();
+  for (const OptionEntry &option : optiontable) {
+    SCOPED_TRACE(option.name);
+    auto named = std::find_if(values.begin(), values.end(), [&](const demo::DemoOption &v) {
+      return std::string(v.name) == option.name;
+    });
+    ASSERT_NE(named, values.end());
+    EXPECT_EQ(static_cast<uint32_t>(named - values.begin()), option.byte);
+    EXPECT_GE(named->value, option.low);
+    EXPECT_LE(named->value, option.high);
+    EXPECT_EQ(static_cast<int8_t>(bytes[option.byte]), named->value);
+  }
 }
 
 TEST_F(DemoDisk, AnotherRunKeepsOptionsAndFeedFlagsAndTakesTheNewPort) {

@@ -2,6 +2,7 @@
 // loading stored records, saving, and the search interval.
 #include <array>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,36 @@ TEST(OptionsIntervalTest, EveryIntervalValue) {
     EXPECT_EQ(updatedurationtime, minutes) << "updateduration " << value;
   }
   ResetState();
+}
+
+// The one table every use of an option reads: each option has its own
+// byte, its own menu row, a default inside its range, and texts for the
+// values it can show.
+TEST(OptionTableTest, EachOptionHasItsOwnByteRowAndAValidDefault) {
+  std::set<uint32_t> bytes;
+  std::set<int32_t> rows;
+  for (const OptionEntry &option : optiontable) {
+    SCOPED_TRACE(option.name);
+    EXPECT_TRUE(bytes.insert(option.byte).second);
+    EXPECT_TRUE(rows.insert(option.labelRow).second);
+    EXPECT_LT(option.byte, 8u);
+    EXPECT_LT(option.labelRow, static_cast<int32_t>(MENU_RELOAD));
+    EXPECT_EQ(OptionAtRow(option.labelRow), &option);
+    EXPECT_LE(option.low, option.start);
+    EXPECT_LE(option.start, option.high);
+    if (option.view == OPTIONVIEW_TEXTS) {
+      EXPECT_LE(option.high, 2);
+      for (int32_t v = option.low; v <= option.high; ++v) EXPECT_GE(option.texts[v], 0) << v;
+      EXPECT_GE(option.otherText, 0);
+    }
+  }
+  EXPECT_EQ(OptionAtRow(MENU_RELOAD), nullptr);
+  EXPECT_EQ(OptionAtRow(MENU_FEEDLIST), nullptr);
+  // The defaults are the record a first start writes.
+  ResetState();
+  std::vector<int> defaults(8, 0);
+  for (const OptionEntry &option : optiontable) defaults[option.byte] = *option.value;
+  EXPECT_EQ(defaults, kDefaultBytes);
 }
 
 }  // namespace

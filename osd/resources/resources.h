@@ -5,12 +5,15 @@
 #ifndef NOVTI_OSD_RESOURCES_H
 #define NOVTI_OSD_RESOURCES_H
 
+#include "osd/resources/textrows.h"
 #include "platform/tap.h"
 
 /* [SECTION] Text tables: cells of 256 bytes, column 0 English, 1 empty,
- * 2 German; a text is table[row][lang]. */
-extern const char translations[16][3][256];
-extern const char menuoptions[10][3][256];
+ * 2 German; a text is table[row][lang], rows and columns named in
+ * textrows.h. Screens take their texts through Text() (osd/osd.h). */
+extern const char translations[TEXTROWS][TEXTCOLUMNS][256];
+extern const char notices[NOTICEROWS][TEXTCOLUMNS][256];
+extern const char menuoptions[MENUROWS][TEXTCOLUMNS][256];
 
 /* [SECTION] Images */
 extern const ImageHeader _ticker_bg_Gd;

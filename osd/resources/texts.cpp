@@ -8,8 +8,9 @@
  */
 #include "osd/resources/resources.h"
 
-/* translations - value texts of the menu and the ticker's notices. */
-const char translations[16][3][256] = {
+/* translations - value texts of the menu and the ticker's notices, rows
+ * named by TextRow (textrows.h). */
+const char translations[TEXTROWS][TEXTCOLUMNS][256] = {
     {"NOVTI Settings", "", "NOVTI Einstellungen"},
     {"Enabled", "", "Eingeschaltet"},
     {"Disabled", "", "Ausgeschaltet"},
@@ -25,11 +26,25 @@ const char translations[16][3][256] = {
     {"Error", "", "Fehler"},
     {"No News found!", "", "Keine News gefunden!"},
     {"Automatic", "", "Optimal"},
-    {"Second", "", "Sekunde"}, /* row 7's singular, for an item that stays 1 s */
+    {"Second", "", "Sekunde"},
+    {"Sec.", "", "Sek."},
+    {"Min.", "", "Min."},
 };
 
-/* menuoptions - the labels of the options page, one row per menu row. */
-const char menuoptions[10][3][256] = {
+/* notices - the notice line's texts, rows named by NoticeRow; the later two
+ * are formats for TAP_SPrint (the file name is only ever an argument). */
+const char notices[NOTICEROWS][TEXTCOLUMNS][256] = {
+    {"Can't find WGET - TAP will be terminated!", "",
+     "WGET wurde nicht gefunden - TAP wird beendet!"},
+    {"Can't set the rights for WGET - TAP will be terminated!", "",
+     "Rechte f\xFC"
+     "r WGET konnten nicht gesetzt werden - TAP wird beendet!"},
+    {"Could not load Feed %d (%d)", "", "Feed %d konnte nicht geladen werden (%d)"},
+    {"Could not read File %s", "", "Datei %s konnte nicht gelesen werden"},
+};
+
+/* menuoptions - the labels of the options page, rows named by MenuRow. */
+const char menuoptions[MENUROWS][TEXTCOLUMNS][256] = {
     {"Autostart", "", "Autostart"},
     {"Operation mode", "", "Betriebsart"},
     {"Scrollmode", "", "Durchlauf"},

@@ -196,6 +196,236 @@
     });
   }
 
+  // Feeds: the disk's feed list, changed through the receiver's feed tool.
+  // An address is checked first and its result shown; only "Add" saves it.
+  // Each change makes the receiver load the TAP again.
+  const feedList = $('#feed-list');
+  const feedResult = $('#feed-result');
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  function feedsBusy(busy) {
+    for (const e of $$('#feeds button, #feeds input')) e.disabled = busy;
+  }
+  // Starts a run of the tool and waits for its end; its result.
+  async function runFeeds(path, body) {
+    const headers = { 'X-NOVTI-Action': '1' };
+    if (body !== undefined) headers['Content-Type'] = 'application/xml';
+    const r = await fetch(path, { method: 'POST', headers, body });
+    if (r.status !== 202) throw new Error((await r.text()).trim() || r.status + ' ' + r.statusText);
+    const { id } = await r.json();
+    for (;;) {
+      await sleep(250);
+      const s = await fetch('/feeds/run?id=' + id, { cache: 'no-store' });
+      if (!s.ok) throw new Error('the run was lost (' + s.status + ')');
+      const run = await s.json();
+      if (run.done) return run;
+    }
+  }
+  function describe(line) {
+    const feed = line.feed + (line.page ? ' (announced by ' + line.address + ')' : '');
+    switch (line.result) {
+      case 'added': case 'would add':
+        return line.items === undefined
+          ? [line.result + ' ' + feed + ' although its check failed: ' + line.reason]
+          : [line.result + ' ' + feed + ': ' + line.items + (line.items === 1 ? ' item' : ' items') +
+             ', first headline: ', line.headline];
+      case 'already there': return ['already there: ' + feed];
+      case 'no room': return ['no room for ' + line.address + ': the list holds 10 feeds'];
+      case 'refused': return ['refused ' + (line.page ? feed : line.address) + ': ' + line.reason];
+      default: return [line.result + ' ' + (line.n ? line.n + ' ' : '') + line.address];
+    }
+  }
+  function lineElement(line, tag) {
+    const e = document.createElement(tag);
+    const [text, headline] = describe(line);
+    e.append(text);
+    if (headline !== undefined) {
+      const h = document.createElement('span');
+      h.className = 'headline';
+      h.textContent = headline;
+      e.append(h);
+    }
+    return e;
+  }
+  function showResult(run, extra) {
+    feedResult.hidden = false;
+    feedResult.replaceChildren();
+    const lines = run.lines || [];
+    const good = run.status === 0;
+    feedResult.className = 'feed-result ' + (good ? 'good' : 'bad');
+    if (lines.length === 1) feedResult.append(lineElement(lines[0], 'div'));
+    else if (lines.length > 1) {
+      const ul = document.createElement('ul');
+      for (const l of lines) ul.append(lineElement(l, 'li'));
+      feedResult.append(ul);
+    }
+    if (!lines.length || run.status === 2) {
+      const d = document.createElement('div');
+      d.textContent = (run.error || 'the feed tool gave no answer').trim();
+      feedResult.append(d);
+    }
+    if (extra) feedResult.append(extra);
+  }
+  function showError(e) {
+    showResult({ status: 2, error: 'page: ' + e.message });
+  }
+  async function feedsAction(path, body) {
+    feedsBusy(true);
+    try {
+      const run = await runFeeds(path, body);
+      showResult(run);
+      await loadFeeds();
+      return run;
+    } catch (e) {
+      showError(e);
+    } finally {
+      feedsBusy(false);
+    }
+  }
+  function renderFeeds(feeds) {
+    feedList.replaceChildren();
+    $('#feeds-count').textContent = feeds.length + ' of 10';
+    if (!feeds.length) {
+      const li = document.createElement('li');
+      li.className = 'empty';
+      li.textContent = 'No feeds yet: add one below.';
+      feedList.append(li);
+    }
+    for (const f of feeds) {
+      const li = document.createElement('li');
+      li.className = f.on ? 'on' : 'off';
+      li.dataset.n = String(f.n);
+      const n = document.createElement('span');
+      n.className = 'n';
+      n.textContent = f.n;
+      const sw = document.createElement('button');
+      sw.className = 'switch';
+      sw.type = 'button';
+      sw.setAttribute('role', 'switch');
+      sw.setAttribute('aria-checked', String(f.on));
+      sw.title = f.on ? 'On: switch this feed off' : 'Off: switch this feed on';
+      sw.addEventListener('click', () => feedsAction('/feeds/' + (f.on ? 'off' : 'on') + '?n=' + f.n));
+      // Addresses of one site share their start: the end shows, the start
+      // gives way to the ellipsis.
+      const address = document.createElement('span');
+      address.className = 'address';
+      const bdi = document.createElement('bdi');
+      bdi.textContent = f.address;
+      address.append(bdi);
+      address.title = f.address;
+      const remove = document.createElement('button');
+      remove.className = 'remove';
+      remove.type = 'button';
+      remove.textContent = '\u00d7';
+      remove.title = 'Remove this feed';
+      remove.setAttribute('aria-label', 'Remove feed ' + f.n);
+      remove.addEventListener('click', () => feedsAction('/feeds/remove?n=' + f.n));
+      li.append(n, sw, address, remove);
+      feedList.append(li);
+    }
+  }
+  async function loadFeeds() {
+    const r = await fetch('/feeds', { cache: 'no-store' });
+    if (!r.ok) {
+      $('#feeds').classList.add('unavailable');
+      feedList.textContent = 'The feed list is not available here.';
+      return;
+    }
+    renderFeeds((await r.json()).feeds);
+  }
+  $('#feed-form').addEventListener('submit', async (e) => {
+    e.preventDefault();
+    const address = $('#feed-address').value.trim();
+    if (!address) return;
+    feedsBusy(true);
+    try {
+      const run = await runFeeds('/feeds/check?address=' + encodeURIComponent(address));
+      const line = (run.lines || [])[0];
+      let extra;
+      if (line && line.result === 'would add') {
+        extra = document.createElement('div');
+        extra.className = 'buttons';
+        const add = document.createElement('button');
+        add.className = 'btn';
+        add.id = 'feed-add';
+        add.type = 'button';
+        add.textContent = 'Add';
+        add.addEventListener('click', async () => {
+          const done = await feedsAction('/feeds/add?address=' + encodeURIComponent(line.feed));
+          if (done && done.status === 0) $('#feed-address').value = '';
+        });
+        const cancel = document.createElement('button');
+        cancel.className = 'btn';
+        cancel.type = 'button';
+        cancel.textContent = 'Cancel';
+        cancel.addEventListener('click', () => { feedResult.hidden = true; });
+        extra.append(add, cancel);
+      }
+      showResult(run, extra);
+    } catch (err) {
+      showError(err);
+    } finally {
+      feedsBusy(false);
+    }
+  });
+  $('#feed-import').addEventListener('change', async (e) => {
+    const file = e.target.files[0];
+    e.target.value = '';
+    if (!file) return;
+    if (file.size > 256 * 1024) {
+      showResult({ status: 2, error: file.name + ' is larger than 256 KiB: not a feed list' });
+      return;
+    }
+    // Every outline is checked first; "Import" then saves those that work.
+    const text = await file.text();
+    feedsBusy(true);
+    try {
+      const run = await runFeeds('/feeds/import?check=1', text);
+      const good = (run.lines || []).filter((l) => l.result === 'would add').length;
+      let extra;
+      if (good) {
+        extra = document.createElement('div');
+        extra.className = 'buttons';
+        const save = document.createElement('button');
+        save.className = 'btn';
+        save.id = 'feed-import-save';
+        save.type = 'button';
+        save.textContent = 'Import ' + good + (good === 1 ? ' feed' : ' feeds');
+        save.addEventListener('click', () => feedsAction('/feeds/import', text));
+        const cancel = document.createElement('button');
+        cancel.className = 'btn';
+        cancel.type = 'button';
+        cancel.textContent = 'Cancel';
+        cancel.addEventListener('click', () => { feedResult.hidden = true; });
+        extra.append(save, cancel);
+      }
+      showResult(run, extra);
+    } catch (err) {
+      showError(err);
+    } finally {
+      feedsBusy(false);
+    }
+  });
+  $('#feed-export').addEventListener('click', async () => {
+    feedsBusy(true);
+    try {
+      const run = await runFeeds('/feeds/export');
+      if (run.status !== 0) return showResult(run);
+      const url = URL.createObjectURL(new Blob([run.opml], { type: 'text/x-opml' }));
+      const a = document.createElement('a');
+      a.href = url;
+      a.download = 'novti-feeds.opml';
+      document.body.append(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 1000);
+    } catch (err) {
+      showError(err);
+    } finally {
+      feedsBusy(false);
+    }
+  });
+  loadFeeds().catch(() => {});
+
   fetch('/status', { cache: 'no-store' })
     .then((r) => r.json())
     .then((s) => {

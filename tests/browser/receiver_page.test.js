@@ -2,7 +2,10 @@
 // The live receiver's page in chromium, driven as a person would: start a
 // demo receiver, open its page, wait for the ticker to show a headline,
 // open the info window, open the settings menu, raise the scroll speed, close
-// the menu, and find the new value in NOVTI.ini on the demo disk.
+// the menu, and find the new value in NOVTI.ini on the demo disk. Then, in the
+// Feeds panel, check the demo site's address, see the headline of the feed it
+// announces, add it, switch the other feeds off, and see that headline on the
+// ticker.
 //
 // Usage: node receiver_page.test.js BUILD_DIR
 // NOVTI_SCREENSHOTS=DIR also saves the page with the ticker and with the menu.
@@ -72,6 +75,8 @@ function startReceiver(disk, port) {
     const timer = setTimeout(() => reject(new Error('receiver did not start:\n' + proc.output)), 30000);
     const take = (data) => {
       proc.output += data;
+      const feeds = /sample feeds on http:\/\/127\.0\.0\.1:(\d+)\//.exec(proc.output);
+      if (feeds) proc.feedsPort = Number(feeds[1]);
       if (proc.output.includes('Open http://')) {
         clearTimeout(timer);
         resolve(proc);
@@ -166,7 +171,7 @@ function optionsByte(disk, offset) {
 
 // [SECTION] The test
 
-async function testPage(browser, disk, port) {
+async function testPage(browser, disk, port, feedsPort) {
   const page = await browser.newPage({ viewport: { width: 1440, height: 1000 } });
   const pageErrors = [];
   page.on('pageerror', (e) => pageErrors.push(e.message));
@@ -227,8 +232,91 @@ async function testPage(browser, disk, port) {
     async () => optionsByte(disk, 3) === expected);
   console.log('ok - closing the menu saved scroll speed ' + expected + ' to NOVTI.ini');
 
+  await testFeeds(page, disk, feedsPort);
+
   if (pageErrors.length) throw new Error('script errors on the page: ' + pageErrors.join('; '));
   await page.close();
+}
+
+function feedList(disk) {
+  return fs.readFileSync(path.join(disk, 'ProgramFiles', 'Settings', 'NOVTI', 'feed.lst'), 'latin1');
+}
+
+// The texts on the receiver's screen, as its /texts route tells them.
+const screenTexts = (page) => page.evaluate(() => fetch('/texts', { cache: 'no-store' }).then((r) => r.json()));
+
+async function testFeeds(page, disk, feedsPort) {
+  const site = 'http://127.0.0.1:' + feedsPort + '/site/';
+  const feed = 'http://127.0.0.1:' + feedsPort + '/feeds/gazette.rss';
+  await waitFor('the feed list on the page', 10000,
+    async () => (await page.locator('#feed-list li[data-n]').count()) === 4);
+  await page.fill('#feed-address', site);
+  await page.click('#feed-check');
+  const headline = await waitFor('the check of the site', 30000, async () => {
+    const h = page.locator('#feed-result .headline');
+    return (await h.count()) ? h.textContent() : '';
+  });
+  const said = await page.textContent('#feed-result');
+  if (!said.includes('would add ' + feed + ' (announced by ' + site + ')')) {
+    throw new Error('the check said: ' + said);
+  }
+  if (feedList(disk).includes('gazette')) throw new Error('the check alone saved the feed');
+  console.log('ok - the check of the site shows its feed\'s first headline: ' + headline);
+  if (shots) await page.screenshot({ path: path.join(shots, 'page-feed-check.png') });
+
+  await page.click('#feed-add');
+  await waitFor('the fifth feed in the list', 30000,
+    async () => (await page.locator('#feed-list li[data-n]').count()) === 5);
+  if (!feedList(disk).endsWith('\n' + feed + ';1')) throw new Error('feed.lst: ' + feedList(disk));
+  console.log('ok - Add saved the announced feed as the fifth');
+
+  // The other four off, one switch after the other.
+  for (let n = 1; n <= 4; n++) {
+    await page.click('#feed-list li[data-n="' + n + '"] .switch');
+    await waitFor('feed ' + n + ' switched off', 30000,
+      async () => (await page.locator('#feed-list li.off').count()) === n);
+  }
+  const lines = feedList(disk).split('\n');
+  if (lines.length !== 5 || lines.slice(0, 4).some((l) => !l.endsWith(';0')) || !lines[4].endsWith(';1')) {
+    throw new Error('feed.lst after the switches: ' + lines.join(' | '));
+  }
+  console.log('ok - the switches turned the demo feeds off');
+
+  // The TAP was loaded again: its ticker runs through the new feed alone.
+  await waitFor('the checked headline on the ticker', 60000, async () => {
+    const texts = await screenTexts(page);
+    return texts.some((t) => t.x === 100 && t.y === 26 && t.text === headline);
+  }, 200);
+  console.log('ok - the ticker shows the added feed\'s headline');
+  if (shots) await page.screenshot({ path: path.join(shots, 'page-feeds.png') });
+
+  // Remove the first feed, and take it back from an OPML file: checked
+  // first, saved by the Import button.
+  const world = feedList(disk).split('\n')[0].replace(/;0$/, '');
+  await page.click('#feed-list li[data-n="1"] .remove');
+  await waitFor('four feeds after the remove', 30000,
+    async () => (await page.locator('#feed-list li[data-n]').count()) === 4);
+  const opml = '<?xml version="1.0"?><opml version="2.0"><head><title>mine</title></head><body>' +
+    '<outline text="World" xmlUrl="' + world + '"/></body></opml>';
+  await page.setInputFiles('#feed-import', { name: 'mine.opml', mimeType: 'text/x-opml', buffer: Buffer.from(opml) });
+  await page.waitForSelector('#feed-import-save', { timeout: 30000 });
+  if (feedList(disk).includes(world)) throw new Error('the import\'s check alone saved the feed');
+  await page.click('#feed-import-save');
+  await waitFor('the imported feed in the list', 30000,
+    async () => (await page.locator('#feed-list li[data-n]').count()) === 5);
+  if (!feedList(disk).endsWith('\n' + world + ';1')) throw new Error('feed.lst: ' + feedList(disk));
+  console.log('ok - remove and OPML import change the list');
+
+  const [download] = await Promise.all([
+    page.waitForEvent('download', { timeout: 60000 }),
+    page.click('#feed-export'),
+  ]);
+  const exported = fs.readFileSync(await download.path(), 'utf8');
+  for (const line of feedList(disk).split('\n')) {
+    const url = line.replace(/;[01]$/, '');
+    if (!exported.includes('xmlUrl="' + url + '"')) throw new Error('the export lacks ' + url + ':\n' + exported);
+  }
+  console.log('ok - the export downloads every feed as OPML');
 }
 
 async function main() {
@@ -244,7 +332,7 @@ async function main() {
       '--disable-background-networking', '--disable-component-update', '--disable-sync'];
     if (process.getuid?.() === 0) args.push('--no-sandbox');
     browser = await chromium.launch({ executablePath: exe, args, headless: true });
-    await testPage(browser, disk, port);
+    await testPage(browser, disk, port, receiver.feedsPort);
   } catch (e) {
     if (receiver) console.log('# receiver output:\n' + receiver.output.replace(/^/gm, '#   '));
     throw e;

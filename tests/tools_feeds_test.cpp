@@ -1,0 +1,365 @@
+// tools_feeds_test.cpp - the built novti-feeds tool on a disk folder, with
+// feeds, pages and dead addresses served by the test's HTTP server: import,
+// list, export and their round trip, add with its refusals, on/off/remove,
+// the announced feeds of a page, bad input that changes nothing, and a list
+// written by the tool that the TAP loads and shows.
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/feeds_support.h"
+#include "tests/harness.h"
+#include "tests/http_server.h"
+#include "tests/screens_support.h"
+#include "tests/tool_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using feeds_test::Fixture;
+using novti_test::HttpServer;
+using novti_test::ToolResult;
+
+const std::string kList = "/ProgramFiles/Settings/NOVTI/feed.lst";
+
+// Every file under a folder with its bytes: what "changes nothing" compares.
+std::map<std::string, std::string> Snapshot(const std::string &folder) {
+  std::map<std::string, std::string> files;
+  for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+    std::string name = fs::relative(entry.path(), folder).string();
+    files[name] = entry.is_regular_file() ? novti_test::ReadDiskFile(folder, "/" + name) : "/";
+  }
+  return files;
+}
+
+// A disk folder as the receiver leaves it after its first start: the
+// settings folder, and a feed list when one is given.
+class FeedsTool : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeDisk(disk.path()); }
+  static void MakeDisk(const std::string &folder) {
+    fs::create_directories(folder + "/ProgramFiles/Settings/NOVTI");
+  }
+  ToolResult Feeds(std::vector<std::string> args, const std::string &folder = "") {
+    args.insert(args.begin(), {"--disk", folder.empty() ? disk.path() : folder});
+    return novti_test::RunTool("novti-feeds", args);
+  }
+  std::string List(const std::string &folder = "") {
+    return novti_test::ReadDiskFile(folder.empty() ? disk.path() : folder, kList);
+  }
+  void WriteList(const std::string &text) { novti_test::WriteDiskFile(disk.path(), kList, text); }
+  // The server's feeds and pages.
+  void Serve() {
+    server.Route("/rss.xml", Fixture("feed_rss2.xml"));
+    server.Route("/atom.xml", Fixture("feed_atom_desk.xml"), "application/atom+xml");
+    server.Route("/site/index.html", Fixture("site_announces_rss.html"), "text/html");
+    server.Route("/site/news/feed.rss", Fixture("feed_rdf.xml"));
+    server.Route("/plain.html", Fixture("site_announces_none.html"), "text/html");
+  }
+  std::string Url(const std::string &path) { return server.Url(path); }
+
+  novti_test::TempDir disk;
+  HttpServer server;
+};
+
+TEST_F(FeedsTool, ImportAddsTheFeedsThatWorkAndExportGivesTheListBack) {
+  Serve();
+  // Nested outlines, and a folder outline without an address.
+  std::string opml =
+      "<?xml version=\"1.0\"?>\n<opml version=\"1.0\"><head><title>Reader</title>"
+      "</head><body>\n<outline text=\"News\">\n"
+      "  <outline type=\"rss\" text=\"RSS\" xmlUrl=\"" +
+      Url("/rss.xml") +
+      "\"/>\n  <outline text=\"Tech\"><outline type=\"rss\" text=\"Atom\" "
+      "xmlUrl=\"" +
+      Url("/atom.xml") + "\"/></outline>\n</outline>\n<outline text=\"Site\" xmlUrl=\"" +
+      Url("/site/index.html") + "\"/>\n<outline text=\"Plain\" xmlUrl=\"" + Url("/plain.html") +
+      "\"/>\n<outline text=\"Gone\" xmlUrl=\"" + Url("/gone.xml") + "\"/>\n</body></opml>\n";
+  novti_test::WriteDiskFile(disk.path(), "/subscriptions.opml", opml);
+  // A trial says what an import would do and saves nothing.
+  ToolResult r = Feeds({"import", "--check", disk.path() + "/subscriptions.opml"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("added"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("would add " + Url("/rss.xml") + ": 3 items"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("refused " + Url("/gone.xml")), std::string::npos) << r.out;
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
+
+  r = Feeds({"import", disk.path() + "/subscriptions.opml"});
+  EXPECT_EQ(r.status, 1) << "two outlines were not added";
+  EXPECT_EQ(r.out, "added " + Url("/rss.xml") + ": 3 items, first headline: First headline\n" +
+                       "added " + Url("/atom.xml") +
+                       ": 2 items, first headline: Atom first headline\n" + "added " +
+                       Url("/site/news/feed.rss") + " (announced by " + Url("/site/index.html") +
+                       "): 2 items, first headline: RDF one\n" + "refused " + Url("/plain.html") +
+                       ": not a feed, and no feed announced\n" + "refused " + Url("/gone.xml") +
+                       ": download failed (wget exit 8)\n")
+      << r.err;
+  const std::string three =
+      Url("/rss.xml") + ";1\n" + Url("/atom.xml") + ";1\n" + Url("/site/news/feed.rss") + ";1";
+  EXPECT_EQ(List(), three);
+
+  r = Feeds({"list"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1 on " + Url("/rss.xml") + "\n2 on " + Url("/atom.xml") + "\n3 on " +
+                       Url("/site/news/feed.rss") + "\n");
+
+  r = Feeds({"export"});
+  EXPECT_EQ(r.status, 0);
+  // Titles from the checks.
+  for (const char *title : {"title=\"Example News\"", "title=\"Example Atom Desk\"",
+                            "title=\"RDF News\"", "<opml version=\"2.0\""})
+    EXPECT_NE(r.out.find(title), std::string::npos) << title << " in\n" << r.out;
+
+  novti_test::TempDir other;
+  MakeDisk(other.path());
+  novti_test::WriteDiskFile(other.path(), "/exported.opml", r.out);
+  ToolResult again = Feeds({"import", other.path() + "/exported.opml"}, other.path());
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(List(other.path()), three);
+}
+
+TEST_F(FeedsTool, ExportKeepsAFeedSwitchedOffThroughAnImport) {
+  Serve();
+  WriteList(Url("/rss.xml") + ";0\n" + Url("/gone.xml") + ";1");
+  ToolResult r = Feeds({"export"});
+  EXPECT_EQ(r.status, 0);
+  // A feed that cannot be read is named by its address.
+  EXPECT_NE(r.out.find("text=\"" + Url("/gone.xml") + "\""), std::string::npos) << r.out;
+  novti_test::TempDir other;
+  MakeDisk(other.path());
+  novti_test::WriteDiskFile(other.path(), "/exported.opml", r.out);
+  ToolResult again = Feeds({"import", other.path() + "/exported.opml"}, other.path());
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(List(other.path()), Url("/rss.xml") + ";0");
+}
+
+TEST_F(FeedsTool, AddTakesAFeedOrASiteAndRefusesAnEleventhAndADuplicate) {
+  Serve();
+  ToolResult r = Feeds({"add", Url("/site/index.html")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "added " + Url("/site/news/feed.rss") + " (announced by " +
+                       Url("/site/index.html") + "): 2 items, first headline: RDF one\n");
+  std::string list = Url("/site/news/feed.rss") + ";1";
+  for (int i = 2; i <= 9; i++) list += "\n" + Url("/more" + std::to_string(i) + ".xml") + ";1";
+  WriteList(list);
+
+  struct Case {
+    std::string address, out;
+  } duplicates[] = {
+      {Url("/site/news/feed.rss"), "already there " + Url("/site/news/feed.rss") + "\n"},
+      {"feed://" + Url("/more3.xml").substr(7), "already there " + Url("/more3.xml") + "\n"},
+      {Url("/site/index.html"), "already there " + Url("/site/news/feed.rss") + " (announced by " +
+                                    Url("/site/index.html") + ")\n"},
+  };
+  for (const Case &c : duplicates) {
+    r = Feeds({"add", c.address});
+    EXPECT_EQ(r.status, 1) << c.address;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(List(), list);
+  }
+
+  r = Feeds({"add", Url("/rss.xml")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "added " + Url("/rss.xml") + ": 3 items, first headline: First headline\n");
+  list += "\n" + Url("/rss.xml") + ";1";
+  EXPECT_EQ(List(), list);
+
+  size_t requests = server.Requests().size();
+  r = Feeds({"add", Url("/atom.xml")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "no room for " + Url("/atom.xml") + ": the list holds 10 feeds\n");
+  EXPECT_EQ(List(), list);
+  EXPECT_EQ(server.Requests().size(), requests) << "a full list checks nothing";
+}
+
+TEST_F(FeedsTool, AddWithForceTakesAFeedThatDoesNotWork) {
+  Serve();
+  ToolResult r = Feeds({"add", Url("/gone.xml")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "refused " + Url("/gone.xml") + ": download failed (wget exit 8)\n");
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
+  r = Feeds({"add", "--force", Url("/gone.xml")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "added " + Url("/gone.xml") +
+                       " although its check failed: download failed (wget exit 8)\n");
+  EXPECT_EQ(List(), Url("/gone.xml") + ";1");
+}
+
+TEST_F(FeedsTool, OnOffAndRemoveChangeOnlyTheirFeed) {
+  // The third line's empty flag (enabled) stays as it is.
+  const std::string a = "http://127.0.0.1:9/a.xml", b = "http://127.0.0.1:9/b.xml",
+                    c = "http://127.0.0.1:9/c.xml";
+  const std::string start = a + ";1\n" + b + ";1\n" + c + ";";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, list;
+  } cases[] = {
+      {{"off", "2"}, 0, "off 2 " + b + "\n", a + ";1\n" + b + ";0\n" + c + ";"},
+      {{"on", "1"}, 0, "on 1 " + a + "\n", start},
+      {{"off", "3"}, 0, "off 3 " + c + "\n", a + ";1\n" + b + ";1\n" + c + ";0"},
+      {{"remove", "1"}, 0, "removed 1 " + a + "\n", b + ";1\n" + c + ";"},
+      {{"remove", "3"}, 0, "removed 3 " + c + "\n", a + ";1\n" + b + ";1"},
+      {{"remove", "4"}, 1, "", start},
+      {{"off", "0"}, 1, "", start},
+      {{"off", "x"}, 2, "", start},
+      {{"off", "-1"}, 2, "", start},
+      {{"off"}, 2, "", start},
+      {{"off", "1", "2"}, 2, "", start},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.args[0] + (k.args.size() > 1 ? " " + k.args[1] : ""));
+    WriteList(start);
+    ToolResult r = Feeds(k.args);
+    EXPECT_EQ(r.status, k.status) << r.err;
+    EXPECT_EQ(r.out, k.out);
+    EXPECT_EQ(List(), k.list);
+  }
+  WriteList(start);
+  ToolResult r = Feeds({"list"});
+  EXPECT_EQ(r.out, "1 on " + a + "\n2 on " + b + "\n3 on " + c + "\n");
+}
+
+TEST_F(FeedsTool, ThePageAnnouncingAFeedDecidesWhichIsChecked) {
+  server.Route("/feeds/f.rss", Fixture("feed_rss2.xml"));
+  server.Route("/other/feed.rss", Fixture("feed_rdf.xml"));
+  server.Route("/atom.xml", Fixture("feed_atom_desk.xml"), "application/atom+xml");
+  auto page = [](const std::string &head) {
+    return "<!DOCTYPE html><html><head><title>t</title>" + head +
+           "</head><body><p>text<br>more</body></html>";
+  };
+  struct Case {
+    const char *name;
+    std::string head;
+    std::string feed;    // the feed that is taken, a path on the server
+    std::string reason;  // or why none is
+  } cases[] = {
+      {"up a folder",
+       "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"../feeds/f.rss\">",
+       "/feeds/f.rss", ""},
+      {"base",
+       "<base href=\"/other/\"><link rel=\"alternate\" type=\"application/rss+xml\" "
+       "href=\"feed.rss\">",
+       "/other/feed.rss", ""},
+      {"capitals, several rel words",
+       "<LINK REL=\"Home Alternate\" TYPE=\"Application/RSS+XML\" HREF=\"/feeds/f.rss\">",
+       "/feeds/f.rss", ""},
+      {"atom", "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"/atom.xml\">",
+       "/atom.xml", ""},
+      {"first dead, second works",
+       "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/dead.rss\">"
+       "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feeds/f.rss\">",
+       "/feeds/f.rss", ""},
+      {"stylesheet and icon only",
+       "<link rel=\"alternate stylesheet\" type=\"text/css\" "
+       "href=\"/feeds/f.rss\"><link rel=\"icon\" href=\"/feeds/f.rss\">",
+       "", "not a feed, and no feed announced"},
+      {"only a dead one",
+       "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/dead.rss\">", "",
+       "not a feed, and the feeds it announces do not work (__/dead.rss: download failed "
+       "(wget exit 8))"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Route("/site/page.html", page(c.head), "text/html");
+    ToolResult r = Feeds({"--json", "check", Url("/site/page.html")});
+    nlohmann::json line = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(line.is_object()) << r.out << r.err;
+    if (!c.feed.empty()) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(line["result"], "would add");
+      EXPECT_EQ(line["feed"], Url(c.feed));
+      EXPECT_EQ(line["page"], true);
+    } else {
+      std::string reason = c.reason;
+      size_t at = reason.find("__");
+      if (at != std::string::npos) reason.replace(at, 2, Url(""));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(line["result"], "refused");
+      EXPECT_EQ(line["reason"], reason);
+    }
+  }
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList)) << "check saves nothing";
+}
+
+TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
+  Serve();
+  server.Route("/big.html", std::string(10 * 1024 * 1024, 'x'), "text/html");
+  WriteList(Url("/rss.xml") + ";1");
+  const std::string folder = disk.path();
+  novti_test::WriteDiskFile(folder, "/not.opml", Fixture("not_xml.opml"));
+  novti_test::WriteDiskFile(folder, "/page.opml", Fixture("site_announces_rss.html"));
+  novti_test::WriteDiskFile(folder, "/shell.opml",
+                            "<opml version=\"2.0\"><body><outline xmlUrl=\"" + Url("/a.xml") +
+                                ";reboot\"/></body></opml>");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;  // in standard output or standard error
+  } cases[] = {
+      {{"import", folder + "/not.opml"}, 2, "not an OPML file"},
+      {{"import", folder + "/page.opml"}, 2, "not an OPML file"},
+      {{"import", folder + "/missing.opml"}, 2, "cannot be read"},
+      {{"import", folder + "/shell.opml"}, 1, "has the character ;"},
+      {{"add", Url("/rss.xml") + ";reboot"}, 1, "has the character ;"},
+      {{"add", Url("/$(reboot).xml")}, 1, "has the character $"},
+      {{"add", Url("/a.xml") + "|sh"}, 1, "has the character |"},
+      {{"add", Url("/a.xml") + "`id`"}, 1, "has the character `"},
+      {{"add", Url("/a b.xml")}, 1, "has a space"},
+      {{"add", "-O/etc/passwd"}, 2, "unknown option -O/etc/passwd"},
+      {{"add", "--", "-O/etc/passwd"}, 1, "starts with \"-\""},
+      {{"add", "ftp://127.0.0.1/feed.xml"}, 1, "not an http, https or feed address"},
+      {{"add", "http:///feed.xml"}, 1, "no host"},
+      {{"add", Url("/big.html")}, 1, "download larger than 4 MiB"},
+      {{"frobnicate"}, 2, "unknown command"},
+      {{"export", "now"}, 2, "usage"},
+  };
+  auto before = Snapshot(folder);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args.back() : ""));
+    ToolResult r = Feeds(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(Snapshot(folder), before);
+  }
+  // Only the big page was downloaded; the refused addresses never were.
+  for (const auto &request : server.Requests()) EXPECT_EQ(request.path, "/big.html");
+
+  // A disk without the settings folder: nothing is made on it.
+  novti_test::TempDir bare;
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"list"}, {"add", Url("/rss.xml")}, {"off", "1"}}) {
+    ToolResult r = Feeds(args, bare.path());
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_NE(r.err.find("no settings folder"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(bare.path())) << args[0];
+  }
+}
+
+// The list the tool writes is one the TAP reads: its ticker shows the feeds.
+class FeedsToolAndTap : public novti_test::ReceiverTest {};
+
+TEST_F(FeedsToolAndTap, AListWrittenByTheToolIsShownOnTheTicker) {
+  HttpServer server;
+  server.Route("/alpha.xml", screens::Rss("Alpha News", {"Alpha one", "Alpha two"}));
+  server.Route("/beta.xml", screens::Rss("Beta Times", {"Beta one", "Beta two"}));
+  fs::create_directories(disk.path() + "/ProgramFiles/Settings/NOVTI");
+  for (const char *path : {"/alpha.xml", "/beta.xml"}) {
+    ToolResult r =
+        novti_test::RunTool("novti-feeds", {"--disk", disk.path(), "add", server.Url(path)});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  ASSERT_EQ(novti_test::RunTool("novti-feeds", {"--disk", disk.path(), "off", "1"}).status, 0);
+  ASSERT_EQ(novti_test::RunTool("novti-feeds", {"--disk", disk.path(), "on", "1"}).status, 0);
+  Start();
+  EXPECT_TRUE(HasText("Alpha one"));
+  EXPECT_TRUE(HasText("Alpha News"));
+  EXPECT_TRUE(HasText("1/4"));
+  rx::Key(RKEY_Forward);  // the first item of the next feed
+  EXPECT_TRUE(HasText("Beta one"));
+  EXPECT_TRUE(HasText("Beta Times"));
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// check.cpp - the check of an address with the application's own feed code,
+// as a search makes it: RSStoArray downloads it with the real wget on a
+// temporary receiver disk, parses and cleans it into the news store. An
+// address that downloads but is no feed is read again as a web page, and
+// the feeds it announces are checked in turn.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/state.h"
+#include "feeds/feeds.h"
+#include "platform/tap.h"
+#include "receiver/receiver.h"
+#include "tools/feeds/feeds_tool.h"
+
+namespace feeds_tool {
+namespace {
+
+constexpr const char kProgramFiles[] = "/ProgramFiles";
+constexpr const char kPageFile[] = "novti-page.html";
+constexpr uint32_t kMaxDownload = 4u * 1024u * 1024u;  // as a search's downloads
+
+std::string checkDisk;  // the temporary disk; empty until the first check
+
+// Boots the checks' receiver on a new temporary disk with wget, once.
+bool StartChecks(std::string *why) {
+  if (!checkDisk.empty()) return true;
+  const char *base = getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/novti-feeds-XXXXXX";
+  std::vector<char> dir(templ.begin(), templ.end());
+  dir.push_back(0);
+  if (!mkdtemp(dir.data())) {
+    *why = "cannot make a temporary folder from " + templ;
+    return false;
+  }
+  checkDisk = dir.data();
+  rx::Config config;
+  config.disk = checkDisk;
+  config.installTap = false;
+  config.installWget = true;
+  config.manualClock = true;
+  rx::Boot(config);
+  // What the application's start-up does before its first search.
+  const char *chmod[] = {"chmod", "555", "wget", nullptr};
+  if (TAP_Proc_Run(kProgramFiles, chmod, 0, 10) != 0) {
+    *why = "the receiver's wget cannot be made executable";
+    return false;
+  }
+  ResetState();
+  searchsymbol = 0;
+  return true;
+}
+
+// While it lives, standard output goes to standard error: the download
+// prints the rewritten address of a "feed://" one, and standard output is
+// the tool's own.
+class StdoutAside {
+ public:
+  StdoutAside() {
+    std::cout.flush();
+    fflush(stdout);
+    saved_ = dup(1);
+    dup2(2, 1);
+  }
+  ~StdoutAside() {
+    fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+// DownloadFailure - why RSStoArray gave 0.
+std::string DownloadFailure(int outcome, int32_t status) {
+  switch (outcome) {
+    case DOWNLOAD_FAILED:
+      if (status < 0) return "download failed (address not usable, or wget not started)";
+      if (status >= 128)
+        return "download failed (wget ended by signal " + std::to_string(status - 128) + ")";
+      return "download failed (wget exit " + std::to_string(status) + ")";
+    case DOWNLOAD_UNREADABLE:
+      return "download could not be read";
+    case DOWNLOAD_TOOLARGE:
+      return "download larger than 4 MiB";
+    default:
+      return "not a feed";
+  }
+}
+
+// CheckFeed - one address as a search reads it; 1 when it parsed.
+int CheckFeed(const std::string &address, Outcome *out, int *outcome) {
+  availablefeeds = 0;
+  count = 0;
+  feedlist[0].failures = 0;
+  snprintf(feedlist[0].url, sizeof feedlist[0].url, "%s", address.c_str());
+  strcpy(feedlist[0].enabled, "1");
+  int result;
+  int32_t status = 0;
+  {
+    StdoutAside aside;
+    result = RSStoArray(feedlist[0].url, 0, 0, 0);
+    *outcome = LastDownload(&status);
+  }
+  rx::TakeLog();
+  out->feed = address;
+  out->parsed = result == 1 && availablefeeds > 0;
+  if (out->parsed) {
+    out->items = availablefeeds;
+    out->title = Latin1ToUtf8(Feed[0].source);
+    out->headline = Latin1ToUtf8(Feed[0].title);
+    out->reason.clear();
+  } else {
+    out->items = 0;
+    out->reason = result == 1 ? "a feed without items" : DownloadFailure(*outcome, status);
+  }
+  return out->parsed;
+}
+
+// FetchPage - the address's text, downloaded with the same wget and limits
+// as a feed; false when it cannot be had.
+bool FetchPage(const std::string &address, std::string *text) {
+  char timeoutword[32];
+  snprintf(timeoutword, sizeof timeoutword, "--timeout=%d", static_cast<int>(timeout + 1));
+  const char *args[] = {"wget",          "-q",   "-t", "1", timeoutword, "-O", kPageFile, "--",
+                        address.c_str(), nullptr};
+  uint32_t maxseconds = 3u * static_cast<uint32_t>(timeout + 1) + 5u;
+  std::string path = rx::HostPath(std::string(kProgramFiles) + "/" + kPageFile);
+  unlink(path.c_str());
+  int32_t status = TAP_Proc_Run(kProgramFiles, args, kMaxDownload + 1u, maxseconds);
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  unlink(path.c_str());
+  rx::TakeLog();
+  *text = bytes.str();
+  return status == 0 && !text->empty() && text->size() <= kMaxDownload;
+}
+
+}  // namespace
+
+Outcome Check(const std::string &address, const std::vector<std::string> &skip) {
+  Outcome out;
+  out.address = address;
+  out.feed = address;
+  if (!StartChecks(&out.reason)) return out;
+  int outcome = DOWNLOAD_NONE;
+  if (CheckFeed(address, &out, &outcome)) return out;
+  if (outcome != DOWNLOAD_UNUSABLE && outcome != DOWNLOAD_PARSED) return out;
+
+  // Downloaded, but no feed (or one without items): a web page, perhaps,
+  // that announces its feeds.
+  std::string page;
+  if (!FetchPage(address, &page)) return out;
+  std::vector<std::string> announced = AnnouncedFeeds(page, address);
+  if (announced.empty()) {
+    out.reason = "not a feed, and no feed announced";
+    return out;
+  }
+  std::string tried;
+  for (const std::string &feed : announced) {
+    std::string problem = AddressProblem(feed);
+    Outcome one;
+    if (problem.empty()) {
+      for (const std::string &known : skip) {
+        if (Normalize(feed) == known) {
+          out.feed = Normalize(feed);
+          out.fromPage = true;
+          out.known = true;
+          out.reason.clear();
+          return out;
+        }
+      }
+      int ignored;
+      if (CheckFeed(Normalize(feed), &one, &ignored)) {
+        one.address = address;
+        one.fromPage = true;
+        return one;
+      }
+      problem = one.reason;
+    }
+    tried += (tried.empty() ? "" : "; ") + feed + ": " + problem;
+  }
+  out.feed = address;
+  out.reason = "not a feed, and the feeds it announces do not work (" + tried + ")";
+  return out;
+}
+
+void EndChecks() {
+  if (checkDisk.empty()) return;
+  rx::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove_all(checkDisk, ignored);
+  checkDisk.clear();
+}
+
+}  // namespace feeds_tool

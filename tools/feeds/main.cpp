@@ -1,0 +1,279 @@
+// main.cpp - novti-feeds: manages the feed list of a receiver's disk, each
+// feed checked with the application's own feed code before it is added.
+//
+//   novti-feeds [--disk DIR] [--json] list
+//   novti-feeds [--disk DIR] [--json] add [--force] ADDRESS
+//   novti-feeds [--disk DIR] [--json] check ADDRESS
+//   novti-feeds [--disk DIR] [--json] remove N | on N | off N
+//   novti-feeds [--disk DIR] [--json] import [--check] FILE.opml
+//   novti-feeds [--disk DIR] export
+//
+// --json prints each result line as one JSON object (export always prints
+// the OPML document).
+//
+// Exit status: 0 when everything asked was done, 1 when a feed was refused
+// or a line of an import was not added, 2 for a wrong command line or a disk
+// or file that cannot be used.
+#include <getopt.h>
+
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "tools/feeds/feeds_tool.h"
+
+namespace feeds_tool {
+namespace {
+
+constexpr size_t kMaxOpmlBytes = 1024 * 1024;
+
+struct Tool {
+  std::string disk = "novti-disk";
+  bool json = false;
+  std::vector<Entry> entries;
+};
+
+int Usage() {
+  std::cerr << "usage: novti-feeds [--disk DIR] [--json] list\n"
+               "       novti-feeds [--disk DIR] [--json] add [--force] ADDRESS\n"
+               "       novti-feeds [--disk DIR] [--json] check ADDRESS\n"
+               "       novti-feeds [--disk DIR] [--json] remove N | on N | off N\n"
+               "       novti-feeds [--disk DIR] [--json] import [--check] FILE.opml\n"
+               "       novti-feeds [--disk DIR] export\n";
+  return 2;
+}
+
+int Fail(const std::string &why) {
+  std::cerr << "novti-feeds: " << why << "\n";
+  return 2;
+}
+
+// Report - one line of a result: "added", "would add", "refused",
+// "already there", "no room".
+void Report(const Tool &tool, const std::string &result, const Outcome &o) {
+  if (tool.json) {
+    nlohmann::json line = {
+        {"result", result}, {"address", o.address}, {"feed", o.feed}, {"page", o.fromPage}};
+    if (o.parsed) {
+      line["items"] = o.items;
+      line["title"] = o.title;
+      line["headline"] = o.headline;
+    }
+    if (!o.reason.empty()) line["reason"] = o.reason;
+    std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    return;
+  }
+  std::string feed = o.feed + (o.fromPage ? " (announced by " + o.address + ")" : "");
+  if (result == "added" || result == "would add") {
+    std::cout << result << " " << feed;
+    if (o.parsed)
+      std::cout << ": " << o.items << (o.items == 1 ? " item" : " items")
+                << ", first headline: " << o.headline << "\n";
+    else
+      std::cout << " although its check failed: " << o.reason << "\n";
+  } else if (result == "already there") {
+    std::cout << "already there " << feed << "\n";
+  } else if (result == "no room") {
+    std::cout << "no room for " << o.address << ": the list holds " << kMaxFeeds << " feeds\n";
+  } else {
+    std::cout << "refused " << (o.fromPage ? feed : o.address) << ": " << o.reason << "\n";
+  }
+}
+
+bool Known(const Tool &tool, const std::string &url) {
+  for (const Entry &e : tool.entries)
+    if (e.url == url) return true;
+  return false;
+}
+
+std::vector<std::string> Urls(const Tool &tool) {
+  std::vector<std::string> urls;
+  for (const Entry &e : tool.entries) urls.push_back(e.url);
+  return urls;
+}
+
+// Judge - what becomes of one address: "refused", "already there",
+// "no room", or "added" once it has been checked (or forced).
+std::string Judge(const Tool &tool, const std::string &address, bool force, Outcome *o) {
+  o->address = o->feed = address;
+  o->reason = AddressProblem(address);
+  if (!o->reason.empty()) return "refused";
+  std::string url = Normalize(address);
+  o->feed = url;
+  if (Known(tool, url)) return "already there";
+  if (static_cast<int>(tool.entries.size()) >= kMaxFeeds) return "no room";
+  *o = Check(url, Urls(tool));
+  o->address = address;
+  if (o->known || (o->parsed && Known(tool, o->feed))) return "already there";
+  if (o->parsed) return "added";
+  if (!force) return "refused";
+  o->feed = url;
+  o->fromPage = false;
+  return "added";
+}
+
+// Offer - judges one address, reports it and adds it to tool.entries when
+// it may be added (also on a trial, so that room and duplicates count it);
+// the result.
+std::string Offer(Tool &tool, const std::string &address, bool on, bool force, bool trial) {
+  Outcome o;
+  std::string result = Judge(tool, address, force, &o);
+  if (result == "added") tool.entries.push_back({o.feed, on ? "1" : "0"});
+  if (result == "added" && trial) result = "would add";
+  Report(tool, result, o);
+  return result;
+}
+
+int Save(Tool &tool) {
+  if (!SaveEntries(tool.disk, tool.entries)) return Fail(tool.disk + ": cannot write feed.lst");
+  return 0;
+}
+
+// FeedNumber - N of remove/on/off as an index of the list; -1 when none.
+int FeedNumber(const Tool &tool, const std::string &word) {
+  int n = std::stoi(word);
+  return n >= 1 && n <= static_cast<int>(tool.entries.size()) ? n - 1 : -1;
+}
+
+int List(const Tool &tool) {
+  for (size_t i = 0; i < tool.entries.size(); i++) {
+    const Entry &e = tool.entries[i];
+    if (tool.json)
+      std::cout << nlohmann::json{{"n", i + 1}, {"on", e.On()}, {"address", e.url}}.dump(
+                       -1, ' ', false, nlohmann::json::error_handler_t::replace)
+                << "\n";
+    else
+      std::cout << i + 1 << (e.On() ? " on " : " off ") << e.url << "\n";
+  }
+  return 0;
+}
+
+int Change(Tool &tool, const std::string &command, const std::string &word) {
+  if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos)
+    return std::cerr << "novti-feeds: " << command << " takes a feed's number, 1 to " << kMaxFeeds
+                     << "\n",
+           Usage();
+  int index = FeedNumber(tool, word);
+  if (index < 0) {
+    std::cerr << "novti-feeds: no feed " << word << " in the list (it holds " << tool.entries.size()
+              << ")\n";
+    return 1;
+  }
+  std::string url = tool.entries[index].url;
+  if (command == "remove")
+    tool.entries.erase(tool.entries.begin() + index);
+  else
+    tool.entries[index].enabled = command == "on" ? "1" : "0";
+  if (int failed = Save(tool)) return failed;
+  if (tool.json)
+    std::cout << nlohmann::json{{"result", command == "remove" ? "removed" : command},
+                                {"n", index + 1},
+                                {"address", url}}
+                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+              << "\n";
+  else
+    std::cout << (command == "remove" ? "removed" : command) << " " << index + 1 << " " << url
+              << "\n";
+  return 0;
+}
+
+// Import - offers every outline of the file; a trial saves nothing.
+int Import(Tool &tool, const std::string &file, bool trial) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Fail(file + ": cannot be read");
+  std::string text(kMaxOpmlBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (in.bad()) return Fail(file + ": cannot be read");
+  if (text.size() > kMaxOpmlBytes) return Fail(file + ": larger than 1 MiB, not a feed list");
+  std::vector<Outline> outlines;
+  std::string why;
+  if (!ReadOpml(text, &outlines, &why)) return Fail(file + ": not an OPML file (" + why + ")");
+  size_t before = tool.entries.size();
+  bool all = true;
+  for (const Outline &outline : outlines) {
+    std::string result = Offer(tool, outline.xmlUrl, outline.on, false, trial);
+    all = all && (result == "added" || result == "would add");
+  }
+  if (!trial && tool.entries.size() != before)
+    if (int failed = Save(tool)) return failed;
+  return all ? 0 : 1;
+}
+
+int Export(Tool &tool) {
+  std::vector<std::string> titles;
+  for (const Entry &e : tool.entries) {
+    Outcome o = Check(e.url);
+    titles.push_back(o.parsed && !o.fromPage ? o.title : "");
+  }
+  EndChecks();
+  std::cout << WriteOpml(tool.entries, titles);
+  return 0;
+}
+
+int Run(int argc, char **argv) {
+  Tool tool;
+  static const option kGlobal[] = {{"disk", required_argument, nullptr, 'd'},
+                                   {"json", no_argument, nullptr, 'j'},
+                                   {"help", no_argument, nullptr, 'h'},
+                                   {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, "+", kGlobal, nullptr)) != -1) {
+    if (c == 'd')
+      tool.disk = optarg;
+    else if (c == 'j')
+      tool.json = true;
+    else if (c == 'h')
+      return Usage(), 0;
+    else
+      return std::cerr << "novti-feeds: unknown option " << argv[optind - 1] << "\n", Usage();
+  }
+  if (optind >= argc) return Usage();
+  std::string command = argv[optind++];
+  std::vector<std::string> args(argv + optind, argv + argc);
+  bool force = false, trial = false;
+  if (command == "add" && !args.empty() && args[0] == "--force") {
+    force = true;
+    args.erase(args.begin());
+  } else if (command == "import" && !args.empty() && args[0] == "--check") {
+    trial = true;
+    args.erase(args.begin());
+  }
+  // "--" ends the options: an address after it is taken as it is.
+  if (!args.empty() && args[0] == "--")
+    args.erase(args.begin());
+  else if (!args.empty() && args[0].size() > 1 && args[0][0] == '-')
+    return std::cerr << "novti-feeds: unknown option " << args[0] << "\n", Usage();
+
+  bool known = command == "list" || command == "export" || command == "add" || command == "check" ||
+               command == "remove" || command == "on" || command == "off" || command == "import";
+  if (!known) return std::cerr << "novti-feeds: unknown command " << command << "\n", Usage();
+  size_t wanted = command == "list" || command == "export" ? 0 : 1;
+  if (args.size() != wanted) return Usage();
+
+  std::string problem = DiskProblem(tool.disk);
+  if (!problem.empty()) return Fail(problem);
+  tool.entries = LoadEntries(tool.disk);
+
+  if (command == "list") return List(tool);
+  if (command == "export") return Export(tool);
+  if (command == "import") return Import(tool, args[0], trial);
+  if (command == "add" || command == "check") {
+    std::string result = Offer(tool, args[0], true, force, command == "check");
+    EndChecks();
+    if (result != "added" && result != "would add") return 1;
+    return command == "add" ? Save(tool) : 0;
+  }
+  return Change(tool, command, args[0]);
+}
+
+}  // namespace
+}  // namespace feeds_tool
+
+int main(int argc, char **argv) {
+  int status = feeds_tool::Run(argc, argv);
+  feeds_tool::EndChecks();
+  return status;
+}

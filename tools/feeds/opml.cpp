@@ -1,0 +1,104 @@
+// opml.cpp - OPML, the subscription lists of news readers, read and written
+// with Mini-XML: every outline with an xmlUrl is a feed, nested ones too.
+#include <mxml.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/feeds/feeds_tool.h"
+
+namespace feeds_tool {
+namespace {
+
+// The attribute that marks a feed exported switched off, so that an import
+// gives back the same list; other readers ignore it.
+constexpr const char kOnAttribute[] = "novti:on";
+constexpr const char kNamespace[] = "urn:x-novti:feed-list";
+
+std::string lastError;
+
+void KeepError(const char *message) {
+  if (lastError.empty()) lastError = message ? message : "";
+}
+
+// Indents an element on its own line; the document stays one outline a line.
+const char *Whitespace(mxml_node_t *node, int where) {
+  const char *name = mxmlGetElement(node);
+  if (!name || name[0] == '?') return where == MXML_WS_AFTER_OPEN ? "\n" : nullptr;
+  int depth = 0;
+  for (mxml_node_t *p = mxmlGetParent(node); p && mxmlGetElement(p) && mxmlGetElement(p)[0] != '?';
+       p = mxmlGetParent(p))
+    depth++;
+  static const char *const kIndent[] = {"", "  ", "    ", "      "};
+  const char *indent = kIndent[depth < 3 ? depth : 3];
+  bool leaf = mxmlGetFirstChild(node) == nullptr;
+  switch (where) {
+    case MXML_WS_BEFORE_OPEN:
+      return indent;
+    case MXML_WS_AFTER_OPEN:
+      return leaf || strcmp(name, "title") == 0 ? (leaf ? "\n" : nullptr) : "\n";
+    case MXML_WS_BEFORE_CLOSE:
+      return strcmp(name, "title") == 0 ? nullptr : indent;
+    case MXML_WS_AFTER_CLOSE:
+      return "\n";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool ReadOpml(const std::string &text, std::vector<Outline> *outlines, std::string *why) {
+  lastError.clear();
+  mxmlSetErrorCallback(KeepError);
+  mxml_node_t *tree = mxmlLoadString(nullptr, text.c_str(), MXML_OPAQUE_CALLBACK);
+  mxmlSetErrorCallback(nullptr);
+  if (!tree) {
+    *why = "not XML" + (lastError.empty() ? "" : ": " + lastError);
+    return false;
+  }
+  mxml_node_t *opml = mxmlGetElement(tree) && strcmp(mxmlGetElement(tree), "opml") == 0
+                          ? tree
+                          : mxmlFindElement(tree, tree, "opml", nullptr, nullptr, MXML_DESCEND);
+  if (!opml) {
+    mxmlDelete(tree);
+    *why = "XML, but no <opml> document";
+    return false;
+  }
+  outlines->clear();
+  for (mxml_node_t *node = mxmlFindElement(opml, opml, "outline", nullptr, nullptr, MXML_DESCEND);
+       node; node = mxmlFindElement(node, opml, "outline", nullptr, nullptr, MXML_DESCEND)) {
+    const char *url = mxmlElementGetAttr(node, "xmlUrl");
+    if (!url) continue;
+    const char *on = mxmlElementGetAttr(node, kOnAttribute);
+    outlines->push_back({url, !(on && strcmp(on, "0") == 0)});
+  }
+  mxmlDelete(tree);
+  return true;
+}
+
+std::string WriteOpml(const std::vector<Entry> &entries, const std::vector<std::string> &titles) {
+  mxml_node_t *xml = mxmlNewXML("1.0");
+  mxml_node_t *opml = mxmlNewElement(xml, "opml");
+  mxmlElementSetAttr(opml, "version", "2.0");
+  mxmlElementSetAttr(opml, "xmlns:novti", kNamespace);
+  mxml_node_t *head = mxmlNewElement(opml, "head");
+  mxmlNewOpaque(mxmlNewElement(head, "title"), "NOVTI feeds");
+  mxml_node_t *body = mxmlNewElement(opml, "body");
+  for (size_t i = 0; i < entries.size(); i++) {
+    mxml_node_t *outline = mxmlNewElement(body, "outline");
+    const std::string &title = i < titles.size() && !titles[i].empty() ? titles[i] : entries[i].url;
+    mxmlElementSetAttr(outline, "type", "rss");
+    mxmlElementSetAttr(outline, "text", title.c_str());
+    mxmlElementSetAttr(outline, "title", title.c_str());
+    mxmlElementSetAttr(outline, "xmlUrl", entries[i].url.c_str());
+    if (!entries[i].On()) mxmlElementSetAttr(outline, kOnAttribute, "0");
+  }
+  mxmlSetWrapMargin(0);  // one outline a line, however long
+  char *saved = mxmlSaveAllocString(xml, Whitespace);
+  std::string out = saved ? saved : "";
+  free(saved);
+  mxmlDelete(xml);
+  return out;
+}
+
+}  // namespace feeds_tool
