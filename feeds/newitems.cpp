@@ -11,8 +11,17 @@
 
 /* [SECTION] Static functions */
 
-/* ByteSum - the sum of at most `limit` bytes of text, each read as signed. */
-static int32_t ByteSum(const char *text, int32_t limit) {
+/* ByteSumPlain - the sum of at most `limit` bytes of text, each read as
+ * signed, byte by byte. */
+int32_t ByteSumPlain(const char *text, int32_t limit) {
+  size_t length = strnlen(text, (size_t)limit);
+  int32_t sum = 0;
+  for (size_t i = 0; i < length; i++) sum += (int8_t)text[i];
+  return sum;
+}
+
+/* ByteSumWords - the same as ByteSumPlain, eight bytes at a time. */
+int32_t ByteSumWords(const char *text, int32_t limit) {
   const uint64_t evenBytes = 0x00FF00FF00FF00FFull;
   size_t length = strnlen(text, (size_t)limit);
   size_t i = 0;
@@ -48,8 +57,8 @@ static int32_t ByteSum(const char *text, int32_t limit) {
 
 /* isNew - 1 and the signature recorded when the item is not known, else 0. */
 int isNew(const char *title, const char *text) {
-  int32_t titleSum = ByteSum(title, 0x7FFFFFFF);
-  int32_t textSum = ByteSum(text, 10239);
+  int32_t titleSum = ByteSumWords(title, 0x7FFFFFFF);
+  int32_t textSum = ByteSumWords(text, 10239);
   /* A titleSum of 0 ends the list of known items, so a title that sums to
    * 0 is kept as 1. */
   if (titleSum == 0) titleSum = 1;
