@@ -143,7 +143,8 @@ char *FindTextPlain(char *from, const char *pattern, size_t plen) {
  * first byte skipped by strchr at the library's speed. Each position is
  * looked at once, past the first byte only for a few bytes, so a pass
  * stays linear (strstr may measure the whole rest of the text again on
- * every call). */
+ * every call). Kept for bench/run's "fast path: FindText" figures against
+ * its twin (and bench/mips-twins on 32-bit MIPS). */
 char *FindText(char *from, const char *pattern, size_t plen) {
   for (char *p = strchr(from, pattern[0]); p != 0; p = strchr(p + 1, pattern[0])) {
     size_t k = 1;
@@ -161,7 +162,10 @@ size_t CopyRunPlain(const char *src, size_t j, size_t len, char mark, char *dst,
   return j;
 }
 
-/* CopyRun - the same as CopyRunPlain with memchr and memcpy. */
+/* CopyRun - the same as CopyRunPlain with memchr and memcpy. Kept for
+ * bench/run's "fast path: CopyRun" figures against its twin: faster on
+ * both texts here; on 32-bit MIPS (bench/mips-twins) faster on the plain
+ * text, as most feed texts are, and slower on the dense one. */
 size_t CopyRun(const char *src, size_t j, size_t len, char mark, char *dst, size_t *wr) {
   const char *at = (const char *)memchr(src + j, mark, len - j);
   size_t run = at != 0 ? (size_t)(at - (src + j)) : len - j;
@@ -290,8 +294,8 @@ size_t ContinuationPlain(const char *text, size_t from, size_t len) {
 
 /* ContinuationWords - the same as ContinuationPlain, eight bytes at a
  * time: a continuation byte has its top bit set and the next one clear.
- * Measured by bench/run's "cleanXML, 10 KB plain text" and "parse half"
- * figures (see ContinuationPlain for the reference). */
+ * Kept for bench/run's "fast path: ContinuationWords" figures against its
+ * twin (and bench/mips-twins on 32-bit MIPS). */
 size_t ContinuationWords(const char *text, size_t from, size_t len) {
   while (from + 8 <= len) {
     uint64_t word;

@@ -57,7 +57,8 @@ void StrToISOPlain(const char *src, char *dst, uint32_t dstSize) {
 }
 
 /* StrMkUTF8: the same as StrMkUTF8Plain, eight bytes at a time where they
- * hold no high byte. */
+ * hold no high byte. Kept for bench/run's "fast path: StrMkUTF8" figures
+ * against its twin (and bench/mips-twins on 32-bit MIPS). */
 void StrMkUTF8(char *text) {
   size_t length, high = 0, i;
   if (text == 0) return;
@@ -96,7 +97,9 @@ void StrMkUTF8(char *text) {
   }
 }
 
-/* StrToISO: the same as StrToISOPlain, runs of ASCII eight bytes at a time. */
+/* StrToISO: the same as StrToISOPlain, runs of ASCII eight bytes at a time.
+ * Kept for bench/run's "fast path: StrToISO" figures against its twin (and
+ * bench/mips-twins on 32-bit MIPS). */
 void StrToISO(const char *src, char *dst, uint32_t dstSize) {
   uint32_t out = 0;
   if (dst == 0 || dstSize == 0) return;
