@@ -464,8 +464,8 @@ static std::string twinLatin1, twinUtf8, twinDense;
 static std::vector<char> twinBuffer, twinOut;
 
 const char *TwinName(int twin) {
-  static const char *const names[kTwins] = {"bytesum",  "mkutf8",  "toiso",
-                                            "findtext", "copyrun", "continuation"};
+  static const char *const names[kTwins] = {"bytesum", "mkutf8",       "toiso",       "findtext",
+                                            "copyrun", "copyrun-text", "continuation"};
   return twin >= 0 && twin < kTwins ? names[twin] : "?";
 }
 
