@@ -4,6 +4,7 @@
     report.py WORK
 
 WORK holds micro.json and search.json (Google Benchmark), feedparser.json,
+cost.json (novti-bench-cost),
 callgrind.<scenario>.txt and .runs, size.txt, nm.txt and cpu.json, as
 bench/run leaves them. The table is Markdown, so that it can go into the
 README as it is.
@@ -119,6 +120,26 @@ def main():
         row("parse half of RSStoArray, %s" % label, wall, duration(ours),
             "Mini-XML alone %s" % duration(mxml), "%.2fx" % (ours / mxml), "<= 1.6x",
             ours / mxml <= 1.6)
+
+    # [SECTION] What a text costs the parser against its size
+    cost = {r["name"]: r for r in load(work, "cost.json")}
+    mib = 1024.0 * 1024.0
+    for kind in ("feed", "worst for memory", "worst for time"):
+        small, big = cost[kind + " 1 MiB"], cost[kind + " 4 MiB"]
+        peak = big["tree"] + 2 * big["bytes"] + 2
+        time_ratio = big["seconds"] / small["seconds"]
+        row("parse cost, %s, 4 MiB text" % kind, "wall, min of 5; heap: tree + buffer",
+            "%s, %.1f ms per MiB; peak %s bytes, %.1fx the text" %
+            (duration(big["seconds"]), big["seconds"] * 1e3 / (big["bytes"] / mib),
+             count(peak), peak / big["bytes"]),
+            "1 MiB: %s, tree %.1fx" % (duration(small["seconds"]), small["tree"] / small["bytes"]),
+            "%.2fx the time" % time_ratio, "linear: <= 5x the 1 MiB time",
+            time_ratio <= 5 and big["accepted"] == 1 and small["accepted"] == 1,
+            "tree %.1fx the text" % (big["tree"] / big["bytes"]))
+    refused = cost["refused 4 MiB"]
+    row("cost check refusing 4 MiB of <a/>", "wall, min of 5", duration(refused["seconds"]),
+        "", "", "refused", refused["accepted"] == 0,
+        "Mini-XML alone would build a tree of 32x the text")
 
     # [SECTION] Text cleaning and the info window
     plain = micro["BM_CleanXML_Plain"]

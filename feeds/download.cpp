@@ -85,8 +85,10 @@ static int32_t RunWget(const char *const *args) {
    * wall limit covers all three with room to spare, and then ends it. */
   uint32_t maxseconds = 3u * (uint32_t)(timeout + 1) + 5u;
   /* wget -O appends nothing and keeps no old name, but a file left by an
-   * earlier run that ended early must not be read as this feed. */
-  if (TAP_Hdd_Exist(DOWNLOADFILE)) TAP_Hdd_Delete(DOWNLOADFILE);
+   * earlier run that ended early must not be read as this feed. Deleted
+   * without asking first: a link left in its place (which the disk does not
+   * let the TAP look at) goes too, so wget never writes through it. */
+  TAP_Hdd_Delete(DOWNLOADFILE);
   return TAP_Proc_Run(PROGRAMFILES, args, MAXDOWNLOAD + 1u, maxseconds);
 }
 

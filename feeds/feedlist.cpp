@@ -21,6 +21,10 @@
  * as what was written. */
 #define FEEDLISTTEMP "feed.tmp"
 
+/* A list that holds bytes but no usable line is kept under this name
+ * before the default replaces it: the user's file is never simply lost. */
+#define FEEDLISTBACKUP "feed.bak"
+
 /* One written entry at most: address, ";", flag, "\n". */
 #define ENTRYTEXTSIZE (sizeof feedlist[0].url + 1 + sizeof feedlist[0].enabled + 1)
 
@@ -51,6 +55,16 @@ static int TakeLine(const char *line, size_t length, FeedListEntry *entry) {
   return 1;
 }
 
+/* KeepUnusable - renames a feed.lst without a usable line to feed.bak
+ * (the newest such file replaces an older one), so that the default the
+ * caller writes next does not destroy it. */
+static void KeepUnusable(void) {
+  if (TAP_Hdd_Exist(FEEDLISTBACKUP)) TAP_Hdd_Delete(FEEDLISTBACKUP);
+  if (TAP_Hdd_Rename(FEEDLISTFILE, FEEDLISTBACKUP)) {
+    TAP_Print("feed list: " FEEDLISTFILE " has no usable line, kept as " FEEDLISTBACKUP);
+  }
+}
+
 /* [SECTION] Global functions */
 
 /* LoadList - reads feed.lst into feedlist; 1 when at least one entry was read. */
@@ -71,14 +85,17 @@ int LoadList(void) {
     uint32_t got = length > 0 ? TAP_Hdd_Fread(text, 1, length, file) : 0;
     TAP_Hdd_Fclose(file);
     text[got] = 0;
+    /* A NUL byte ends its line like a line feed, not the whole list. */
     const char *p = text;
-    while (*p != 0 && availablelists < MAXLISTS) {
-      while (*p == '\r' || *p == '\n') p++;
+    const char *end = text + got;
+    while (p < end && availablelists < MAXLISTS) {
+      while (p < end && IsLineEnd(*p)) p++;
       const char *line = p;
-      while (!IsLineEnd(*p)) p++;
+      while (p < end && !IsLineEnd(*p)) p++;
       if (TakeLine(line, (size_t)(p - line), &feedlist[availablelists])) availablelists++;
     }
     TAP_MemFree(text);
+    if (got > 0 && availablelists == 0) KeepUnusable();
   }
   /* Entries of an earlier, longer list would be written back by the next
    * save: every entry past those read is emptied. */

@@ -40,12 +40,13 @@ int ParseFeed(char *text, const char *url, int mode);
 /* How the last ParseFeed ended (for the feed check tool), and in which
  * encoding it read the text. */
 #define PARSE_NONE 0
-#define PARSE_RSS 1      /* parsed: RSS 2.0 or an older RSS */
-#define PARSE_RDF 2      /* parsed: RSS 1.0 / RDF */
-#define PARSE_ATOM 3     /* parsed: Atom 1.0 */
-#define PARSE_NOTAFEED 4 /* not RSS, RDF or Atom */
-#define PARSE_BADXML 5   /* not well-formed XML */
-#define PARSE_NOMEMORY 6 /* no memory, or no room for the end bytes */
+#define PARSE_RSS 1       /* parsed: RSS 2.0 or an older RSS */
+#define PARSE_RDF 2       /* parsed: RSS 1.0 / RDF */
+#define PARSE_ATOM 3      /* parsed: Atom 1.0 */
+#define PARSE_NOTAFEED 4  /* not RSS, RDF or Atom */
+#define PARSE_BADXML 5    /* not well-formed XML */
+#define PARSE_NOMEMORY 6  /* no memory, or no room for the end bytes */
+#define PARSE_TOOCOSTLY 7 /* refused by the cost check before Mini-XML */
 #define TEXT_UTF8 0
 #define TEXT_ISO8859 1 /* converted from ISO 8859-1, as declared */
 #define TEXT_CP1252 2  /* not UTF-8: read as Windows-1252 */
@@ -55,6 +56,15 @@ int LastParse(int32_t *encoding);
 int DeclaresISO8859(const char *text);
 int IsUTF8(const char *text);
 uint32_t Win1252ToUTF8(const char *src, char *dst);
+
+/* [SECTION] Cost check (precheck.cpp): one linear pass before Mini-XML.
+ * A text is refused when one tag has more than FEEDMAXATTRS attributes or
+ * the text would make more than FeedNodeLimit(length) nodes. */
+#define FEEDMAXATTRS 64
+#define FEEDMAXNODES 1024
+#define FEEDBYTESPERNODE 8
+uint32_t FeedNodeLimit(uint32_t length);
+int CheckFeedCost(const char *text, uint32_t length, char *why, uint32_t whySize);
 
 /* [SECTION] Text cleaning (clean.cpp) */
 void cleanXML(char *dst, const char *src);

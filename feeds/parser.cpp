@@ -289,6 +289,16 @@ int ParseFeed(char *text, const char *url, int mode) {
   text[length + 1] = 0;
   text[length + 2] = 0;
 
+  /* A text whose tree would cost more than a feed needs never reaches
+   * Mini-XML: the journal says which bound it passed. */
+  char why[128];
+  if (!CheckFeedCost(text, (uint32_t)length, why, sizeof why)) {
+    ParserError(why);
+    TAP_MemFree(text);
+    lastparse = PARSE_TOOCOSTLY;
+    return 0;
+  }
+
   mxmlSetErrorCallback(ParserError);
   mxml_node_t *tree = LoadFeedTree(text, length);
   TAP_MemFree(text);

@@ -3,7 +3,8 @@
 // The input is written to the disk as /ProgramFiles/Settings/NOVTI/feed.lst.
 // After the load, every entry must hold its ends and no separator; after the
 // save, the file must hold exactly the entries as SaveList writes them, with
-// nothing of the longer input left behind its end.
+// nothing of the longer input left behind its end. A list with bytes but no
+// usable line must first be kept, byte for byte, as feed.bak.
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,8 @@
 using namespace novti_fuzz;
 
 static const char kListFile[] = "/ProgramFiles/Settings/NOVTI/feed.lst";
+static const char kBackupFile[] = "/ProgramFiles/Settings/NOVTI/feed.bak";
+static const uint8_t kOlderBackup[] = {'o', 'l', 'd'};
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   BootOnce();
@@ -25,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   memset(feedlist, 0, sizeof feedlist);
   availablelists = 0;
   WriteDiskFile(kListFile, data, size);
+  WriteDiskFile(kBackupFile, kOlderBackup, sizeof kOlderBackup);
   uint64_t heap = rx::HeapInUse();
 
   int result = LoadList();
@@ -33,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (result != (availablelists > 0 ? 1 : 0)) Fail("LoadList's result does not match the count");
   if (availablelists < 0 || availablelists > MAXLISTS) Fail("availablelists out of range");
   if (result == 0 && feedlist[0].url[0] != 0) Fail("an empty list kept a first address");
+  std::string backup = ReadDiskFile(kBackupFile);
+  if (result == 0 && size > 0 && backup != std::string(reinterpret_cast<const char *>(data), size))
+    Fail("an unusable list was not kept as feed.bak");
+  if ((result == 1 || size == 0) && backup != "old") Fail("feed.bak changed for a usable list");
   for (int i = 0; i < MAXLISTS; i++) {
     const FeedListEntry &entry = feedlist[i];
     if (!Terminated(entry.url, sizeof entry.url)) Fail("an address lacks its end");

@@ -151,7 +151,7 @@ int32_t FM_PutString(uint16_t rgn, uint32_t x, uint32_t y, uint32_t maxX, const 
   if (count > 0) {
     drawn[count] = 0;
     TAP_Osd_NoteText(rgn, (int32_t)x, (int32_t)y, (int32_t)maxX, (int32_t)startX, (int32_t)total,
-                     (const char *)drawn, fgColor, bgColor, font->name);
+                     (int32_t)font->height, (const char *)drawn, fgColor, bgColor, font->name);
   }
   return (int32_t)total;
 }

@@ -8,11 +8,15 @@
  * The application includes nothing else of the firmware, so it stays
  * portable to the receiver's 32-bit MIPS processor.
  *
+ * The header is C++ only: the application is C++20, and every declaration
+ * of the platform has C linkage (TAP_EXTERN_C), as the firmware's has.
+ *
  * Index:
  *   [SECTION] Types, events and keys
  *   [SECTION] Images (ImageHeader, compression method 2)
  *   [SECTION] Fonts (font table types of the toolkit)
  *   [SECTION] Firmware operations (TAP_*)
+ *   [SECTION] Operations this platform adds to the firmware's (TAP_*)
  *   [SECTION] Toolkit (FM_*, Str*, HDD_ChangeDir)
  *   [SECTION] Plug-in identification and entry points
  */
@@ -22,11 +26,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#ifdef __cplusplus
 #define TAP_EXTERN_C extern "C"
-#else
-#define TAP_EXTERN_C extern
-#endif
 
 /* ------------------------------------------------------------------------ */
 /* [SECTION] Types, events and keys                                          */
@@ -118,11 +118,7 @@ typedef struct {
 } ImageHeader;
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
-#ifdef __cplusplus
 static_assert(sizeof(ImageHeader) == 16, "ImageHeader must be 16 bytes on a 32-bit target");
-#else
-_Static_assert(sizeof(ImageHeader) == 16, "ImageHeader must be 16 bytes on a 32-bit target");
-#endif
 #endif
 
 #define GD_FORMAT_ARGB4444 0
@@ -188,21 +184,6 @@ TAP_EXTERN_C int32_t TAP_Osd_PutS(uint16_t rgn, uint32_t x, uint32_t y, uint32_t
                                   uint8_t fntType, uint8_t fntSize, uint8_t bDot, uint8_t align);
 TAP_EXTERN_C void TAP_Osd_Sync(void);
 
-/* Pixel access for the toolkit's text drawing: a box of ARGB8888 pixels,
- * row by row. Parts outside the region are skipped (GetBox leaves them 0). */
-TAP_EXTERN_C int32_t TAP_Osd_GetBox(uint16_t rgn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
-                                    uint32_t *data);
-TAP_EXTERN_C int32_t TAP_Osd_PutBox(uint16_t rgn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
-                                    const uint32_t *data);
-/* Width and height of a region; 0 when the region does not exist. */
-TAP_EXTERN_C int32_t TAP_Osd_GetRegionSize(uint16_t rgn, uint32_t *w, uint32_t *h);
-/* The firmware's text journal: the toolkit reports each line of text it has
- * drawn (x and maxX as passed, left = first column drawn, the text as drawn,
- * ISO 8859-1). A receiver without a journal ignores it. */
-TAP_EXTERN_C void TAP_Osd_NoteText(uint16_t rgn, int32_t x, int32_t y, int32_t maxX, int32_t left,
-                                   int32_t width, const char *text, uint32_t fgColor,
-                                   uint32_t bgColor, const char *fontName);
-
 /* Firmware screen elements 0, 1 and 2: off (0) or on (1). */
 TAP_EXTERN_C int32_t TAP_SysOsdControl(uint32_t element, uint32_t onOff);
 
@@ -220,13 +201,11 @@ TAP_EXTERN_C void TAP_GetState(uint32_t *state, uint32_t *subState);
  * TAP_Hdd_ChangeDir takes one step: a folder name in the current folder,
  * ".." (fails at the root) or "/" (the root). Fopen opens an existing file
  * for reading and writing at its start, or returns 0. Fread and Fwrite
- * return the number of whole blocks transferred. Rename replaces an
- * existing file of the new name in one step. */
+ * return the number of whole blocks transferred. */
 TAP_EXTERN_C int32_t TAP_Hdd_ChangeDir(const char *dir);
 TAP_EXTERN_C int32_t TAP_Hdd_Exist(const char *name);
 TAP_EXTERN_C int32_t TAP_Hdd_Create(const char *name, uint8_t attr);
 TAP_EXTERN_C int32_t TAP_Hdd_Delete(const char *name);
-TAP_EXTERN_C int32_t TAP_Hdd_Rename(const char *oldName, const char *newName);
 TAP_EXTERN_C TYPE_File *TAP_Hdd_Fopen(const char *name);
 TAP_EXTERN_C uint32_t TAP_Hdd_Fread(void *buf, uint32_t blksize, uint32_t blk, TYPE_File *file);
 TAP_EXTERN_C uint32_t TAP_Hdd_Fwrite(const void *buf, uint32_t blksize, uint32_t blk,
@@ -247,17 +226,50 @@ TAP_EXTERN_C uint32_t TAP_GetTick(void);
 /* System variables (SYSVAR_OsdLan). */
 TAP_EXTERN_C int32_t TAP_GetSystemVar(int32_t varId);
 
-/* Formatting, always bounded by the destination's size and always
- * zero-terminated; returns the length written. TAP_SPrint takes the size of
- * a char array itself; for other destinations call TAP_SNPrint. */
+/* Formatting like sprintf, always bounded by the destination's size and
+ * always zero-terminated; returns the length written. TAP_SPrint takes the
+ * size of a char array itself (it is written over TAP_SNPrint, below); for
+ * other destinations call TAP_SNPrint. */
 TAP_EXTERN_C int32_t TAP_SNPrint(char *dst, uint32_t size, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
-#ifdef __cplusplus
 template <size_t N, typename... Args>
 inline int32_t TAP_SPrint(char (&dst)[N], const char *fmt, Args... args) {
   return TAP_SNPrint(dst, (uint32_t)N, fmt, args...);
 }
-#endif
+
+/* Unloads the application after the current event. */
+TAP_EXTERN_C void TAP_Exit(void);
+
+/* ------------------------------------------------------------------------ */
+/* [SECTION] Operations this platform adds to the firmware's                 */
+/* ------------------------------------------------------------------------ */
+
+/* What the firmware's list lacks and the application needs: pixel access
+ * for the toolkit's fonts, the text journal, an atomic rename for the
+ * saves, bounded formatting and a diagnostics line, a process call without
+ * a shell, and the uptime file. A port to another receiver implements these
+ * over what its firmware has. */
+
+/* Pixel access for the toolkit's text drawing: a box of ARGB8888 pixels,
+ * row by row. Parts outside the region are skipped (GetBox leaves them 0). */
+TAP_EXTERN_C int32_t TAP_Osd_GetBox(uint16_t rgn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                                    uint32_t *data);
+TAP_EXTERN_C int32_t TAP_Osd_PutBox(uint16_t rgn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                                    const uint32_t *data);
+/* Width and height of a region; 0 when the region does not exist. */
+TAP_EXTERN_C int32_t TAP_Osd_GetRegionSize(uint16_t rgn, uint32_t *w, uint32_t *h);
+/* The firmware's text journal: the toolkit reports each line of text it has
+ * drawn (x and maxX as passed, left = first column drawn, width = width
+ * drawn, height = the font's cell height, the text as drawn in ISO 8859-1,
+ * fontName the font's name as the journal shows it). A receiver without a
+ * journal ignores it. */
+TAP_EXTERN_C void TAP_Osd_NoteText(uint16_t rgn, int32_t x, int32_t y, int32_t maxX, int32_t left,
+                                   int32_t width, int32_t height, const char *text,
+                                   uint32_t fgColor, uint32_t bgColor, const char *fontName);
+
+/* Disk: renames a file of the current folder, replacing an existing file
+ * of the new name in one step. */
+TAP_EXTERN_C int32_t TAP_Hdd_Rename(const char *oldName, const char *newName);
 
 /* One line for the firmware's journal (diagnostics, never shown on screen). */
 TAP_EXTERN_C void TAP_Print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -275,9 +287,6 @@ TAP_EXTERN_C int32_t TAP_Proc_Run(const char *folder, const char *const argv[],
 /* The host path of the file that tells the time since boot ("/proc/uptime"
  * on a receiver; the emulated receiver gives its own). */
 TAP_EXTERN_C const char *TAP_GetUptimeFile(void);
-
-/* Unloads the application after the current event. */
-TAP_EXTERN_C void TAP_Exit(void);
 
 /* ------------------------------------------------------------------------ */
 /* [SECTION] Toolkit (compiled into the application, platform/)              */
@@ -319,9 +328,7 @@ typedef struct {
   uint32_t headerSize; /* sizeof(TAP_HeaderBlock) = 32 */
   uint8_t reserved[16];
 } TAP_HeaderBlock;
-#ifdef __cplusplus
 static_assert(sizeof(TAP_HeaderBlock) == 32, "the header block is 32 bytes");
-#endif
 
 TAP_EXTERN_C const char __tap_program_name__[64];
 TAP_EXTERN_C const char __tap_description__[128];

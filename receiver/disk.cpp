@@ -5,8 +5,9 @@
 // that is empty, ".", "..", or holds a '/' is refused (only ChangeDir takes
 // ".." and "/"), and a name or folder that leads out of the disk through a
 // symbolic link is refused too, so a TAP can never reach a host file
-// outside the disk. Like the real firmware, at most eight files are open at
-// once; files still open when the TAP ends are reported.
+// outside the disk. Deleting a link removes the link, never its target.
+// Like the real firmware, at most eight files are open at once; files still
+// open when the TAP ends are reported.
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -82,15 +83,19 @@ bool HostFolder(const std::string &diskFolder, std::string *host) {
 
 // Resolve - the host path of a name in the current folder; false (and a
 // journal record) for a name that could leave the disk. A name that does
-// not exist yet is fine; one that is a link must lead to the disk.
-static bool Resolve(const char *name, const char *operation, std::string *host) {
+// not exist yet is fine; one that is a link must lead to the disk, unless
+// the operation works on the entry itself (`entry`: delete), which always
+// lies on the disk.
+static bool Resolve(const char *name, const char *operation, std::string *host,
+                    bool entry = false) {
   std::string n = name ? name : "";
   bool bad = n.empty() || n == "." || n == ".." || n.find('/') != std::string::npos;
   std::string folder = HostPath(current);
   if (!bad && !Inside(folder)) bad = true;
   std::string path = folder + "/" + n;
   struct stat st;
-  if (!bad && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !Inside(path)) bad = true;
+  if (!bad && !entry && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !Inside(path))
+    bad = true;
   if (bad) {
     Record("disk " + std::string(operation) + " refused: " + JsonString(Latin1ToUtf8(n)));
     return false;
@@ -188,7 +193,8 @@ int32_t TAP_Hdd_Create(const char *name, uint8_t attr) {
 int32_t TAP_Hdd_Delete(const char *name) {
   std::string host;
   struct stat st;
-  if (!Resolve(name, "delete", &host) || lstat(host.c_str(), &st) != 0) return 0;
+  // A link is removed itself, never what it leads to.
+  if (!Resolve(name, "delete", &host, true) || lstat(host.c_str(), &st) != 0) return 0;
   bool ok = S_ISDIR(st.st_mode) ? rmdir(host.c_str()) == 0 : unlink(host.c_str()) == 0;
   Record("disk delete " + JsonString(Latin1ToUtf8(Normalize(name, current))) +
          (ok ? "" : ": failed"));

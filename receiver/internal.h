@@ -1,7 +1,8 @@
 // internal.h - what the emulated receiver's subsystem files share with each
-// other (one file per subsystem: journal, clock, screen, image, text, disk,
-// events, memory, print, process, loader, liveloop, script, png). Neither
-// the application nor the front ends include it; they use receiver.h.
+// other (one file per subsystem: journal, clock, screen and its artwork,
+// image, text, disk, events, memory, print, process, loader, realtime_loop,
+// script, png). Neither the application nor the front ends include it; they
+// use receiver.h.
 //
 // Threads: everything here runs on the TAP's thread (the thread that boots,
 // loads and drives the receiver), except what says otherwise: the journal,
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "receiver/frontend.h"
 #include "receiver/receiver.h"
 
 namespace rx {
@@ -49,6 +51,13 @@ bool RegionIsTop(uint16_t rgn);
 // coverage/255 over dst.
 uint32_t BlendOver(uint32_t dst, uint32_t src, unsigned coverage = 255);
 bool ReadPng(const std::string &path, std::vector<uint32_t> *pixels, int *w, int *h);  // png.cpp
+
+// [SECTION] Artwork (artwork.cpp): the firmware's own pictures, 720 x 576.
+std::vector<uint32_t> TestCard();  // the built-in TV picture
+// The firmware's screen elements that are switched on, drawn over px; the
+// clock element shows `clock`.
+void DrawFirmwareElements(std::vector<uint32_t> &px, const bool elements[3],
+                          const std::string &clock);
 
 // [SECTION] Texts (text.cpp)
 void ResetTexts();
@@ -89,7 +98,8 @@ std::string DiskRoot();  // the disk's host folder, absolute, no trailing '/'
 bool HostFolder(const std::string &diskFolder, std::string *host);
 std::string CurrentFolder();  // disk path, "/" at the start
 
-// [SECTION] Live loop (liveloop.cpp)
+// [SECTION] Real-time loop (realtime_loop.cpp) and processes (process.cpp)
 void ResetLive();
+void ResetProcesses();  // programs may start again (after EndPrograms)
 
 }  // namespace rx

@@ -195,6 +195,7 @@ void Boot(const Config &config) {
   ResetScreen(config);
   ResetEvents(config);
   ResetLive();
+  ResetProcesses();
   loaded = false;
   ended = false;
   Install(config);

@@ -1,6 +1,6 @@
 // main.cpp - novti-receiver's command line: the headless script runner
 // (--script) on the manual clock, or the live receiver with its web page
-// (RunLiveMode, receiver/live.cpp).
+// (RunLiveMode, receiver/live_frontend.cpp).
 //
 //   novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS]
 //                  [--tick N] [--picture FILE.png] [--port N] [--no-wget]
@@ -12,8 +12,8 @@
 #include <iostream>
 #include <optional>
 
-#include "receiver/live.h"
-#include "receiver/receiver.h"
+#include "receiver/frontend.h"
+#include "receiver/live_frontend.h"
 
 static const char kUsage[] =
     "usage: novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS] [--tick N]\n"

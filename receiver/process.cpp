@@ -7,22 +7,36 @@
 // emulated firmware takes from the host's PATH. The child's output goes to
 // a pipe whose last line is journaled; the file size limit is the child's
 // RLIMIT_FSIZE, the time limit a SIGKILL of its process group.
+//
+// The disk is never a door out: a program of the disk must be a plain file
+// with one name (no symbolic link, no hard link to a host file), and no word
+// may name an entry of the folder that is such a link, so neither the
+// program nor a file it writes or changes (wget's -O file, chmod's file)
+// leads off the disk. Programs see a fixed environment, as on the firmware,
+// not the receiver's: a PATH of the firmware's tools, HOME on the disk, the
+// C locale, and wget's configuration files switched off.
+//
+// Index:
+//   [SECTION] Resolve: which program, and whether it may run
+//   [SECTION] Spawn: the child with its limits and environment
+//   [SECTION] Wait: output, time limit, status
+//   [SECTION] Ending
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "receiver/internal.h"
-
-extern char **environ;
 
 namespace rx {
 
@@ -79,62 +93,146 @@ static std::string Describe(int status, bool timedOut) {
   return "signal " + std::to_string(sig) + why;
 }
 
-}  // namespace rx
+// The firmware's tools, as its programs find them on PATH.
+constexpr char kFirmwarePath[] = "/usr/bin:/bin";
 
-using namespace rx;
+// The process group of the program that runs now (0: none), and whether the
+// receiver is ending: then no program starts and the running one is killed.
+static std::atomic<pid_t> runningGroup{0};
+static std::atomic<bool> ending{false};
 
-int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxFileBytes,
-                     uint32_t maxSeconds) {
-  if (!argv || !argv[0] || !argv[0][0]) {
-    LogLine("process: no program given -> not started");
-    return -1;
+// [SECTION] Resolve: which program, and whether it may run
+
+// PlainEntry - an entry of a disk folder may be used: not a symbolic link,
+// and, if a file, one with a single name. *exists tells whether there is one.
+static bool PlainEntry(const std::string &host, bool *exists, std::string *why) {
+  struct stat st;
+  *exists = lstat(host.c_str(), &st) == 0;
+  if (!*exists) return true;
+  if (S_ISLNK(st.st_mode)) {
+    *why = "a link";
+    return false;
   }
-  std::vector<std::string> words;
-  for (int i = 0; argv[i]; i++) words.push_back(argv[i]);
-  std::string line = "process";
-  for (const std::string &word : words) line += " " + Quoted(Latin1ToUtf8(word));
-
-  std::string cwd;
-  if (!HostFolder(folder ? folder : "", &cwd)) {
-    LogLine(line + " -> not started (no disk folder " +
-            JsonString(Latin1ToUtf8(folder ? folder : "")) + ")");
-    return -1;
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    *why = "a file with more than one name";
+    return false;
   }
-  // The program: a file of the disk (a bare name in the folder, a name with
-  // '/' as a disk path), else a firmware program.
-  std::string program;
+  return true;
+}
+
+// Resolve - the host path of the program argv[0] when run in the disk
+// folder `cwd` (host path); "" and *why when it may not run.
+static std::string Resolve(const char *folder, const std::string &cwd,
+                           const std::vector<std::string> &words, std::string *why) {
   const std::string &name = words[0];
+  std::string program;
+  bool exists = false;
   if (name.find('/') == std::string::npos) {
+    // A file of the folder, else a firmware program of that name.
     std::string local = cwd + "/" + name;
+    if (!PlainEntry(local, &exists, why)) return "";
     struct stat st;
-    if (stat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      program = local;
-    } else {
-      program = FirmwareProgram(name);
-    }
+    program = exists && stat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                  ? local
+                  : FirmwareProgram(name);
   } else {
     std::string diskFolder = name.substr(0, name.rfind('/'));
     if (name[0] != '/') diskFolder = std::string(folder ? folder : ".") + "/" + diskFolder;
     std::string host;
-    if (HostFolder(diskFolder.empty() ? "/" : diskFolder, &host))
+    if (HostFolder(diskFolder.empty() ? "/" : diskFolder, &host)) {
       program = host + "/" + name.substr(name.rfind('/') + 1);
+      if (!PlainEntry(program, &exists, why)) return "";
+    }
   }
   struct stat st;
   if (program.empty() || stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    LogLine(line + " -> not started (no such program)");
-    return -1;
+    *why = "no such program";
+    return "";
   }
   if (access(program.c_str(), X_OK) != 0) {
-    LogLine(line + " -> not started (not executable)");
-    return -1;
+    *why = "not executable";
+    return "";
   }
+  // A word that names an entry of the folder names a file the program may
+  // write or change: it must not lead off the disk either.
+  for (size_t i = 1; i < words.size(); i++) {
+    const std::string &word = words[i];
+    if (word.empty() || word[0] == '-' || word == "." || word == ".." ||
+        word.find('/') != std::string::npos)
+      continue;
+    std::string entryWhy;
+    if (!PlainEntry(cwd + "/" + word, &exists, &entryWhy)) {
+      *why = JsonString(Latin1ToUtf8(word)) + " is " + entryWhy;
+      return "";
+    }
+  }
+  return program;
+}
 
+// [SECTION] Spawn: the child with its limits and environment
+
+// EmptyConfigFile - a path to an empty file that never holds anything:
+// wget's WGETRC and SYSTEM_WGETRC point there, so no configuration file of
+// the host or of the disk is read. A sealed memory file that every child
+// inherits; where the system has none, an empty read-only temporary file,
+// removed when the receiver ends.
+static std::string emptyFile;
+
+static void RemoveEmptyFile() {
+  if (!emptyFile.empty()) unlink(emptyFile.c_str());
+}
+
+static std::string EmptyConfigFile() {
+  static const std::string path = [] {
+#ifdef MFD_ALLOW_SEALING
+    int fd = memfd_create("novti-no-config", MFD_ALLOW_SEALING);
+    if (fd >= 0) {
+      fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
+      return "/proc/self/fd/" + std::to_string(fd);
+    }
+#endif
+    const char *tmp = getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/novti-no-config-XXXXXX";
+    int tmpfd = mkostemp(name.data(), O_CLOEXEC);
+    if (tmpfd < 0) return std::string("/nonexistent/wgetrc");  // wget then refuses to run
+    fchmod(tmpfd, 0444);
+    close(tmpfd);
+    emptyFile = name;
+    atexit(RemoveEmptyFile);
+    return name;
+  }();
+  return path;
+}
+
+// Environment - the firmware's environment for its programs.
+static std::vector<std::string> Environment() {
+  std::string noConfig = EmptyConfigFile();
+  return {"PATH=" + std::string(kFirmwarePath),
+          "HOME=" + DiskRoot(),
+          "LANG=C",
+          "LC_ALL=C",
+          "WGETRC=" + noConfig,
+          "SYSTEM_WGETRC=" + noConfig};
+}
+
+struct Child {
+  pid_t pid = -1;
+  int output = -1;  // read end of the pipe of its standard output and error
+};
+
+// Spawn - starts the program in cwd; false when it could not be started.
+static bool Spawn(const std::string &program, std::vector<std::string> &words,
+                  const std::string &cwd, uint32_t maxFileBytes, Child *child) {
   // Everything the child needs is made before the fork.
   std::vector<char *> args;
   for (std::string &word : words) args.push_back(word.data());
   args.push_back(nullptr);
+  std::vector<std::string> environment = Environment();
+  std::vector<char *> env;
+  for (std::string &entry : environment) env.push_back(entry.data());
+  env.push_back(nullptr);
   int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return -1;
+  if (pipe2(out, O_CLOEXEC) != 0) return false;
   int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
   struct rlimit limit = {maxFileBytes, maxFileBytes};
 
@@ -152,33 +250,56 @@ int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxF
     if (maxFileBytes > 0) setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
-    execve(program.c_str(), args.data(), environ);
+    execve(program.c_str(), args.data(), env.data());
     _exit(127);
   }
   close(out[1]);
   if (devnull >= 0) close(devnull);
   if (pid < 0) {
     close(out[0]);
-    LogLine(line + " -> not started (fork failed)");
-    return -1;
+    return false;
   }
   setpgid(pid, pid);
-  int exitWatch = ExitWatch(pid);
+  runningGroup = pid;
+  // An end that came while the child started: it goes at once.
+  if (ending) kill(-pid, SIGKILL);
+  child->pid = pid;
+  child->output = out[0];
+  return true;
+}
 
-  // Wait, keeping the last line of output and watching the time limit.
+// [SECTION] Wait: output, time limit, status
+
+// TakeLines - moves the complete lines of *tail out, keeping the last one
+// that is not blank in *lastLine.
+static void TakeLines(std::string *tail, std::string *lastLine, bool all) {
+  size_t cut;
+  while ((cut = tail->find('\n')) != std::string::npos || (all && !tail->empty())) {
+    if (cut == std::string::npos) cut = tail->size();
+    std::string one = tail->substr(0, cut);
+    if (one.find_first_not_of(" \t\r") != std::string::npos) *lastLine = one;
+    tail->erase(0, cut < tail->size() ? cut + 1 : cut);
+  }
+}
+
+// Wait - waits for the child, keeping the last line of its output and
+// killing its process group at the time limit; its wait status.
+static int Wait(const Child &child, uint32_t maxSeconds, bool *timedOut, std::string *lastLine) {
+  int exitWatch = ExitWatch(child.pid);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
-  std::string tail, lastLine;
-  bool timedOut = false, open = true;
+  std::string tail;
+  bool open = true;
   int status = 0;
+  *timedOut = false;
   for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (maxSeconds > 0 && !timedOut && std::chrono::steady_clock::now() >= deadline) {
-      timedOut = true;
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
+    pid_t done = waitpid(child.pid, &status, WNOHANG);
+    if (done == child.pid) break;
+    if (maxSeconds > 0 && !*timedOut && std::chrono::steady_clock::now() >= deadline) {
+      *timedOut = true;
+      kill(-child.pid, SIGKILL);
+      kill(child.pid, SIGKILL);
     }
-    struct pollfd pfd[2] = {{out[0], POLLIN, 0}, {exitWatch, POLLIN, 0}};
+    struct pollfd pfd[2] = {{child.output, POLLIN, 0}, {exitWatch, POLLIN, 0}};
     if (!open) {
       // Output is over; the child's end is what is left to wait for.
       if (exitWatch < 0 || poll(&pfd[1], 1, 20) < 0) usleep(1000);
@@ -186,38 +307,87 @@ int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxF
     }
     if (poll(pfd, exitWatch >= 0 ? 2 : 1, 20) > 0 && pfd[0].revents != 0) {
       char buf[4096];
-      ssize_t n = read(out[0], buf, sizeof buf);
+      ssize_t n = read(child.output, buf, sizeof buf);
       if (n <= 0) {
         open = false;
         continue;
       }
       tail.append(buf, n);
-      size_t cut;
-      while ((cut = tail.find('\n')) != std::string::npos) {
-        std::string one = tail.substr(0, cut);
-        if (one.find_first_not_of(" \t\r") != std::string::npos) lastLine = one;
-        tail.erase(0, cut + 1);
-      }
+      TakeLines(&tail, lastLine, false);
       if (tail.size() > 4096) tail.erase(0, tail.size() - 4096);
     }
   }
   // Output written just before the end.
   char buf[4096];
-  int flags = fcntl(out[0], F_GETFL);
-  fcntl(out[0], F_SETFL, flags | O_NONBLOCK);
+  int flags = fcntl(child.output, F_GETFL);
+  fcntl(child.output, F_SETFL, flags | O_NONBLOCK);
   ssize_t n;
-  while (open && (n = read(out[0], buf, sizeof buf)) > 0) tail.append(buf, n);
-  close(out[0]);
+  while (open && (n = read(child.output, buf, sizeof buf)) > 0) tail.append(buf, n);
+  close(child.output);
   if (exitWatch >= 0) close(exitWatch);
-  size_t start = 0;
-  while (start < tail.size()) {
-    size_t end = tail.find('\n', start);
-    if (end == std::string::npos) end = tail.size();
-    std::string one = tail.substr(start, end - start);
-    if (one.find_first_not_of(" \t\r") != std::string::npos) lastLine = one;
-    start = end + 1;
+  TakeLines(&tail, lastLine, true);
+  // What the program left running goes with it: at the time limit, and when
+  // the receiver ends.
+  if (*timedOut || ending) kill(-child.pid, SIGKILL);
+  runningGroup = 0;
+  return status;
+}
+
+// [SECTION] Ending
+
+void EndPrograms() {
+  ending = true;
+  KillRunningPrograms();
+}
+
+void KillRunningPrograms() {
+  pid_t group = runningGroup.load();
+  if (group > 0) kill(-group, SIGKILL);
+}
+
+void ResetProcesses() {
+  ending = false;
+}
+
+}  // namespace rx
+
+using namespace rx;
+
+int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxFileBytes,
+                     uint32_t maxSeconds) {
+  if (!argv || !argv[0] || !argv[0][0]) {
+    LogLine("process: no program given -> not started");
+    return -1;
   }
-  if (timedOut) kill(-pid, SIGKILL);  // what the program left running
+  std::vector<std::string> words;
+  for (int i = 0; argv[i]; i++) words.push_back(argv[i]);
+  std::string line = "process";
+  for (const std::string &word : words) line += " " + Quoted(Latin1ToUtf8(word));
+
+  if (ending) {
+    LogLine(line + " -> not started (the receiver is ending)");
+    return -1;
+  }
+  std::string cwd;
+  if (!HostFolder(folder ? folder : "", &cwd)) {
+    LogLine(line + " -> not started (no disk folder " +
+            JsonString(Latin1ToUtf8(folder ? folder : "")) + ")");
+    return -1;
+  }
+  std::string why;
+  std::string program = Resolve(folder, cwd, words, &why);
+  if (program.empty()) {
+    LogLine(line + " -> not started (" + why + ")");
+    return -1;
+  }
+  Child child;
+  if (!Spawn(program, words, cwd, maxFileBytes, &child)) {
+    LogLine(line + " -> not started (fork failed)");
+    return -1;
+  }
+  bool timedOut;
+  std::string lastLine;
+  int status = Wait(child, maxSeconds, &timedOut, &lastLine);
 
   int32_t result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   LogLine(line + " -> " + Describe(status, timedOut));

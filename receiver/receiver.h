@@ -5,7 +5,8 @@
 // of platform/tap.h work on it; this header is the other side, for the
 // command line, the script runner, the web page and the tests. It never
 // reaches into the application's globals: the TAP is seen only through its
-// identification record and entry points.
+// identification record and entry points. What only the front ends call
+// (the live loop, the script runner, the key names) is in frontend.h.
 #pragma once
 
 #include <cstdint>
@@ -93,35 +94,7 @@ std::vector<std::string> Journal();      // the whole journal (every record kind
 int RegionCount();                       // regions that exist now
 uint64_t HeapInUse();                    // bytes of TAP_MemAlloc not yet freed
 uint64_t HeapPeak();
-// For a front end that passes frames on: the last synced frame's pixels and
-// number, and true, unless its pixels are those of frame `since` or of an
-// earlier one (syncs that changed no pixel): then false, pixels untouched.
-bool ChangedFrame(uint64_t since, std::vector<uint32_t> *pixels, uint64_t *number);
-
 // [SECTION] Faults for tests
 void FailAllocations(int64_t afterCount);  // the n-th TAP_MemAlloc from now on fails; -1: none
-
-// [SECTION] Live mode (real-time clock, the TAP on its own thread)
-// The live loop dispatches posted events and idle events until Stop() or
-// the TAP ends; Post* may be called from any thread.
-void RunLive();
-void Stop();
-void PostKey(uint32_t code);
-void PostLauncher(uint32_t subCommand);
-void PostState(uint32_t state, uint32_t subState);
-void PostReload(int lang);  // unload, set the language, load the TAP from the disk again
-// Blocks until a frame newer than `seen` is synced or timeoutMs passes;
-// returns the current frame number.
-uint64_t WaitFrame(uint64_t seen, int timeoutMs);
-// Called (on the TAP's thread) for every new journal line.
-void OnJournal(std::function<void(const std::string &)> listener);
-
-// [SECTION] Script runner (headless): runs the commands of a script; the
-// exit status is 0 unless a command failed.
-int RunScript(std::istream &in, std::ostream &out);
-
-// Key names of the script runner and the web page ("ok", "exit", ...).
-bool KeyByName(const std::string &name, uint32_t *code);
-std::vector<std::pair<std::string, uint32_t>> KeyNames();
 
 }  // namespace rx

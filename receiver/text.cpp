@@ -21,15 +21,6 @@ struct TextRecord {
 
 static std::vector<TextRecord> records;
 
-// FontHeight - the cell height of a font named in the journal.
-static int FontHeight(const std::string &font) {
-  if (font == "firmware") return kFirmwareFont.height;
-  if (font == "13") return 21;
-  if (font == "14") return 24;
-  if (font == "19") return 32;
-  return 1;
-}
-
 // Glyph - the glyph index of a byte, or -1 for a byte the font skips.
 static int Glyph(unsigned char c) {
   if (c >= 0x20 && c <= 0x7E) return c - 0x20;
@@ -174,11 +165,14 @@ int32_t TAP_Osd_PutS(uint16_t rgn, uint32_t x, uint32_t y, uint32_t maxX, const 
   return 1;
 }
 
+// The toolkit's fonts are the application's: their cell height comes with
+// the call, the receiver knows only its own font.
 void TAP_Osd_NoteText(uint16_t rgn, int32_t x, int32_t y, int32_t maxX, int32_t left, int32_t width,
-                      const char *text, uint32_t fgColor, uint32_t bgColor, const char *fontName) {
+                      int32_t height, const char *text, uint32_t fgColor, uint32_t bgColor,
+                      const char *fontName) {
   if (!RegionExists(rgn) || !text) return;
   std::string font = fontName ? fontName : "";
-  TextRecord r{rgn, x, y, maxX, left, width, FontHeight(font), text, fgColor, bgColor, font};
+  TextRecord r{rgn, x, y, maxX, left, width, height > 0 ? height : 1, text, fgColor, bgColor, font};
   AddRecord(r);
 }
 

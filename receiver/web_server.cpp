@@ -2,6 +2,7 @@
 //
 // Index:
 //   [SECTION] PNG and text
+//   [SECTION] The gate: connections and request heads
 //   [SECTION] Request checks
 //   [SECTION] Routes
 //   [SECTION] The Feeds panel
@@ -9,16 +10,25 @@
 //   [SECTION] Publishing
 #include "receiver/web_server.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <png.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <list>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -45,18 +55,48 @@ void PngWrite(png_structp png, png_bytep data, png_size_t length) {
 
 void PngFlush(png_structp) {}
 
+// IsLoopback - a loopback address or name: 127.x.y.z as four decimal
+// numbers, localhost, ::1. A name that merely starts with "127." is not.
 bool IsLoopback(const std::string &host) {
-  return host.rfind("127.", 0) == 0 || host == "::1" || host == "localhost";
+  if (host == "localhost" || host == "::1") return true;
+  if (host.rfind("127.", 0) != 0) return false;
+  int parts = 0;
+  size_t i = 0;
+  while (i <= host.size()) {
+    size_t end = host.find('.', i);
+    if (end == std::string::npos) end = host.size();
+    std::string part = host.substr(i, end - i);
+    if (part.empty() || part.size() > 3 ||
+        part.find_first_not_of("0123456789") != std::string::npos || std::stoi(part) > 255)
+      return false;
+    parts++;
+    i = end + 1;
+  }
+  return parts == 4;
 }
 
-// The host part of a Host header ("127.0.0.1:8080", "[::1]:8080").
-std::string HostOf(const std::string &header) {
+// SplitHost - the host and the port of a Host header ("127.0.0.1:8080",
+// "[::1]:8080", "localhost"); false when it is malformed. *port is empty
+// when the header has none.
+bool SplitHost(const std::string &header, std::string *host, std::string *port) {
+  std::string rest;
   if (!header.empty() && header[0] == '[') {
     size_t end = header.find(']');
-    return end == std::string::npos ? header : header.substr(1, end - 1);
+    if (end == std::string::npos) return false;
+    *host = header.substr(1, end - 1);
+    rest = header.substr(end + 1);
+  } else {
+    size_t colon = header.find(':');
+    *host = header.substr(0, colon);
+    rest = colon == std::string::npos ? "" : header.substr(colon);
   }
-  size_t colon = header.rfind(':');
-  return colon == std::string::npos ? header : header.substr(0, colon);
+  if (rest.empty()) {
+    port->clear();
+    return !host->empty();
+  }
+  *port = rest.substr(1);
+  return rest[0] == ':' && !host->empty() && !port->empty() && port->size() <= 5 &&
+         port->find_first_not_of("0123456789") == std::string::npos;
 }
 
 // The one value of parameter `name`; false when it is missing or repeated.
@@ -74,6 +114,402 @@ void BadRequest(httplib::Response &res, const std::string &why) {
 void Done(httplib::Response &res) {
   res.status = 204;
 }
+
+// [SECTION] The gate: connections and request heads
+//
+// The HTTP library reads a request head line by line with a time-out per
+// line and no bound on the number of lines, on a pool thread: one client
+// could hold a thread for as long as it sends a line now and then, or fill
+// the memory with header lines. So the server takes each connection first
+// (GatedServer overrides the library's per-connection call): one gate
+// thread reads every waiting connection's request with poll, and only a
+// request whose head and body have arrived whole, within the bounds, goes
+// to a worker, where the library parses it from those bytes and answers.
+// After the answer a kept-alive connection comes back to the gate.
+//
+//   - A head is at most kMaxHeadLines lines and kMaxHeadBytes bytes; a
+//     larger one is answered 431 as soon as the bound is passed, long
+//     before the rest is read. A body is at most kBodyLimit, an OPML
+//     upload kImportLimit (413).
+//   - A request has kHeadSeconds from the moment its connection reaches the
+//     gate to arrive whole (head and body), however it trickles in; then the
+//     connection is closed (408 if it sent anything).
+//   - At most kMaxWaiting connections wait at the gate; one more closes
+//     the one that has waited longest, so held connections cannot keep a
+//     new page out. At most kMaxQueued complete requests wait for a worker
+//     (beyond: 503).
+
+constexpr size_t kMaxHeadLines = 100;
+constexpr size_t kMaxHeadBytes = 16 * 1024;
+constexpr int kHeadSeconds = 5;
+constexpr size_t kMaxWaiting = 64;
+constexpr size_t kMaxQueued = 64;
+constexpr int kWriteSeconds = 5;
+constexpr int kKeepAliveRequests = 100;
+
+using Clock = std::chrono::steady_clock;
+
+// One client connection and the bytes read from it that no request has
+// consumed yet.
+struct Connection {
+  int sock = -1;
+  std::string pending;
+  size_t requestLength = 0;  // head and body of the complete request at the front
+  Clock::time_point deadline;
+  int served = 0;
+};
+
+// Answer - a short answer that closes the connection.
+void Answer(int sock, int status, const char *reason) {
+  std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                     "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  ssize_t ignored = send(sock, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  (void)ignored;
+}
+
+// LowerStartsWith - the header line starts with the lower-case name.
+bool LowerStartsWith(const std::string &line, const char *name) {
+  size_t n = strlen(name);
+  if (line.size() < n) return false;
+  for (size_t i = 0; i < n; i++)
+    if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+  return true;
+}
+
+// Judge - what the gate does with the bytes a connection has sent: 0 to
+// wait for more, 1 when a whole request is there (*length: its head and
+// body), or an HTTP status that refuses it.
+int Judge(const std::string &bytes, size_t *length) {
+  size_t lines = 0, start = 0;
+  long long body = -1;
+  size_t limit = kBodyLimit;
+  for (;;) {
+    size_t end = bytes.find('\n', start);
+    size_t headSoFar = end == std::string::npos ? bytes.size() : end + 1;
+    if (headSoFar > kMaxHeadBytes) return 431;
+    if (end == std::string::npos) return 0;
+    std::string line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    start = end + 1;
+    if (line.empty()) {
+      if (lines == 0) continue;  // blank lines before a request are skipped
+      break;
+    }
+    if (++lines > kMaxHeadLines) return 431;
+    if (lines == 1) {
+      // The request line: an OPML upload may bring the larger body.
+      size_t path = line.find(' ');
+      size_t end = path == std::string::npos ? path : line.find_first_of(" ?", path + 1);
+      if (path != std::string::npos && line.compare(path + 1, end - path - 1, kImportPath) == 0)
+        limit = kImportLimit;
+    }
+    if (LowerStartsWith(line, "transfer-encoding:")) return 411;
+    if (LowerStartsWith(line, "content-length:")) {
+      std::string value = line.substr(15);
+      value.erase(0, value.find_first_not_of(" \t"));
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+      if (value.empty() || value.size() > 9 ||
+          value.find_first_not_of("0123456789") != std::string::npos)
+        return 400;
+      long long n = std::stoll(value);
+      if (body >= 0 && body != n) return 400;
+      body = n;
+    }
+  }
+  if (body > static_cast<long long>(limit)) return 413;
+  size_t total = start + static_cast<size_t>(body > 0 ? body : 0);
+  if (bytes.size() < total) return 0;
+  *length = total;
+  return 1;
+}
+
+// The request at the front of a connection's bytes, as the library reads
+// it: nothing past its end (the next request stays for the gate), writes
+// with a time-out.
+class RequestStream : public httplib::Stream {
+ public:
+  explicit RequestStream(Connection &c) : c_(c) {}
+  bool is_readable() const override { return pos_ < c_.requestLength; }
+  bool is_writable() const override {
+    struct pollfd pfd = {c_.sock, POLLOUT, 0};
+    return poll(&pfd, 1, kWriteSeconds * 1000) > 0 && (pfd.revents & (POLLERR | POLLHUP)) == 0;
+  }
+  ssize_t read(char *ptr, size_t size) override {
+    size_t n = std::min(size, c_.requestLength - pos_);
+    memcpy(ptr, c_.pending.data() + pos_, n);
+    pos_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char *ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    return send(c_.sock, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  void get_remote_ip_and_port(std::string &ip, int &port) const override {
+    Address(getpeername, ip, port);
+  }
+  void get_local_ip_and_port(std::string &ip, int &port) const override {
+    Address(getsockname, ip, port);
+  }
+  socket_t socket() const override { return c_.sock; }
+
+ private:
+  void Address(int (*get)(int, sockaddr *, socklen_t *), std::string &ip, int &port) const {
+    sockaddr_storage addr = {};
+    socklen_t length = sizeof addr;
+    char text[INET6_ADDRSTRLEN] = "";
+    port = 0;
+    if (get(c_.sock, reinterpret_cast<sockaddr *>(&addr), &length) != 0) return;
+    if (addr.ss_family == AF_INET) {
+      auto *a = reinterpret_cast<sockaddr_in *>(&addr);
+      inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
+      port = ntohs(a->sin_port);
+    } else if (addr.ss_family == AF_INET6) {
+      auto *a = reinterpret_cast<sockaddr_in6 *>(&addr);
+      inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
+      port = ntohs(a->sin6_port);
+    }
+    ip = text;
+  }
+  Connection &c_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+class GatedServer : public httplib::Server {
+ public:
+  GatedServer() {
+    // Connections come in on the library's accept thread; handing one to
+    // the gate takes no time, so it runs right there.
+    new_task_queue = [this] { return new Handoff(*this); };
+  }
+  ~GatedServer() override { StopGate(); }
+
+  size_t OpenConnections() const { return open_.load(); }
+  void SetWorkers(int n) { workers_ = n; }
+
+ private:
+  struct Handoff : httplib::TaskQueue {
+    explicit Handoff(GatedServer &server) : server_(server) {}
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override { server_.StopGate(); }
+    GatedServer &server_;
+  };
+
+  bool process_and_close_socket(socket_t sock) override {
+    StartGate();
+    auto c = std::make_unique<Connection>();
+    c->sock = sock;
+    open_++;
+    Admit(std::move(c));
+    return true;
+  }
+
+  void StartGate() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (started_ || stopping_) return;
+    started_ = true;
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    gate_ = std::thread([this] { Gate(); });
+    for (int i = 0; i < workers_; i++) pool_.emplace_back([this] { Work(); });
+  }
+
+  void StopGate() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+      stopping_ = true;
+    }
+    Wake();
+    ready_cv_.notify_all();
+    if (gate_.joinable()) gate_.join();
+    for (std::thread &t : pool_) t.join();
+    pool_.clear();
+    for (auto &c : incoming_) Close(std::move(c));
+    for (auto &c : ready_) Close(std::move(c));
+    incoming_.clear();
+    ready_.clear();
+    if (wake_[0] >= 0) close(wake_[0]);
+    if (wake_[1] >= 0) close(wake_[1]);
+    wake_[0] = wake_[1] = -1;
+  }
+
+  // Admit - a connection (new, or back after an answer) waits at the gate.
+  void Admit(std::unique_ptr<Connection> c) {
+    c->deadline = Clock::now() + std::chrono::seconds(kHeadSeconds);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) {
+        Close(std::move(c));
+        return;
+      }
+      incoming_.push_back(std::move(c));
+    }
+    Wake();
+  }
+
+  void Wake() {
+    char byte = 1;
+    if (wake_[1] >= 0) {
+      ssize_t ignored = ::write(wake_[1], &byte, 1);
+      (void)ignored;
+    }
+  }
+
+  void Close(std::unique_ptr<Connection> c) {
+    if (!c) return;
+    shutdown(c->sock, SHUT_RDWR);
+    close(c->sock);
+    open_--;
+  }
+
+  // Gate - reads every waiting connection until its request is whole.
+  void Gate() {
+    std::list<std::unique_ptr<Connection>> waiting;  // oldest first
+    std::vector<struct pollfd> fds;
+    char buf[8192];
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) break;
+        for (auto &c : incoming_) waiting.push_back(std::move(c));
+        incoming_.clear();
+      }
+      while (waiting.size() > kMaxWaiting) {
+        Close(std::move(waiting.front()));
+        waiting.pop_front();
+      }
+      // What has arrived (or a bound passed) decides first; then wait.
+      auto now = Clock::now();
+      for (auto it = waiting.begin(); it != waiting.end();) {
+        Connection &c = **it;
+        int verdict = Judge(c.pending, &c.requestLength);
+        if (verdict == 0 && now < c.deadline) {
+          ++it;
+          continue;
+        }
+        std::unique_ptr<Connection> done = std::move(*it);
+        it = waiting.erase(it);
+        if (verdict == 1) {
+          Ready(std::move(done));
+        } else {
+          if (verdict != 0)
+            Answer(done->sock, verdict, Reason(verdict));
+          else if (!done->pending.empty())
+            Answer(done->sock, 408, "Request Timeout");
+          Close(std::move(done));
+        }
+      }
+      fds.clear();
+      fds.push_back({wake_[0], POLLIN, 0});
+      int timeout = 1000;
+      for (auto &c : waiting) {
+        fds.push_back({c->sock, POLLIN, 0});
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c->deadline - now);
+        timeout = std::max(0, std::min(timeout, static_cast<int>(left.count()) + 1));
+      }
+      if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+      if (fds[0].revents != 0) {
+        while (::read(wake_[0], buf, sizeof buf) > 0) {
+        }
+      }
+      size_t i = 1;
+      for (auto it = waiting.begin(); it != waiting.end(); ++i) {
+        if (fds[i].revents == 0) {
+          ++it;
+          continue;
+        }
+        Connection &c = **it;
+        // Never more than a whole request can be: the bound is seen as
+        // soon as it is passed.
+        size_t room = kMaxHeadBytes + kImportLimit + 1 -
+                      std::min(c.pending.size(), kMaxHeadBytes + kImportLimit);
+        ssize_t n = recv(c.sock, buf, std::min(room, sizeof buf), MSG_DONTWAIT);
+        if (n > 0) {
+          c.pending.append(buf, static_cast<size_t>(n));
+          ++it;
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+          ++it;
+        } else {
+          Close(std::move(*it));
+          it = waiting.erase(it);
+        }
+      }
+    }
+    for (auto &c : waiting) Close(std::move(c));
+  }
+
+  static const char *Reason(int status) {
+    switch (status) {
+      case 400:
+        return "Bad Request";
+      case 411:
+        return "Length Required";
+      case 413:
+        return "Payload Too Large";
+      case 431:
+        return "Request Header Fields Too Large";
+      default:
+        return "Service Unavailable";
+    }
+  }
+
+  void Ready(std::unique_ptr<Connection> c) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (ready_.size() < kMaxQueued && !stopping_) {
+        ready_.push_back(std::move(c));
+        c = nullptr;
+      }
+    }
+    if (c) {
+      Answer(c->sock, 503, "Service Unavailable");
+      Close(std::move(c));
+      return;
+    }
+    ready_cv_.notify_one();
+  }
+
+  // Work - answers complete requests; a kept-alive connection goes back.
+  void Work() {
+    for (;;) {
+      std::unique_ptr<Connection> c;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_cv_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
+        if (stopping_) return;
+        c = std::move(ready_.front());
+        ready_.pop_front();
+      }
+      bool closed = false;
+      bool last = ++c->served >= kKeepAliveRequests;
+      bool ok;
+      {
+        RequestStream stream(*c);
+        ok = process_request(stream, last, closed, nullptr);
+      }
+      c->pending.erase(0, c->requestLength);
+      c->requestLength = 0;
+      if (ok && !closed && !last)
+        Admit(std::move(c));
+      else
+        Close(std::move(c));
+    }
+  }
+
+  int workers_ = 8;
+  std::mutex mutex_;
+  std::condition_variable ready_cv_;
+  bool started_ = false, stopping_ = false;
+  int wake_[2] = {-1, -1};
+  std::thread gate_;
+  std::vector<std::thread> pool_;
+  std::vector<std::unique_ptr<Connection>> incoming_;
+  std::deque<std::unique_ptr<Connection>> ready_;
+  std::atomic<size_t> open_{0};
+};
+
+namespace {
 
 // BodyWithinLimit - a body of known length, at most `limit` bytes (none is
 // fine); a chunked body has no length to judge and is refused.
@@ -175,7 +611,7 @@ struct WebServer::Cursor {
 WebServer::WebServer(Actions actions, std::vector<std::pair<std::string, uint32_t>> keys)
     : actions_(std::move(actions)),
       keys_(std::move(keys)),
-      server_(std::make_unique<httplib::Server>()) {
+      server_(std::make_unique<GatedServer>()) {
   std::vector<uint32_t> black(static_cast<size_t>(kWidth) * kHeight, 0xFF000000u);
   png_ = std::make_shared<const std::string>(EncodePng(black.data(), kWidth, kHeight));
   Routes();
@@ -188,7 +624,7 @@ WebServer::~WebServer() {
 bool WebServer::Bind(const std::string &host, int port, std::string *error) {
   host_ = host;
   int streams = maxStreams_;
-  server_->new_task_queue = [streams] { return new httplib::ThreadPool(streams + kSpareThreads); };
+  server_->SetWorkers(streams + kSpareThreads);
   bool ok;
   if (port == 0) {
     port_ = server_->bind_to_any_port(host);
@@ -238,7 +674,18 @@ void WebServer::Stop() {
   }
 }
 
+size_t WebServer::OpenConnections() const {
+  return server_->OpenConnections();
+}
+
 // [SECTION] Routes
+
+bool WebServer::IsOurHost(const std::string &header) const {
+  std::string host, port;
+  if (!SplitHost(header, &host, &port)) return false;
+  if (!port.empty() && port != std::to_string(port_)) return false;
+  return IsLoopback(host) || host == host_;
+}
 
 void WebServer::Routes() {
   httplib::Server &s = *server_;
@@ -249,26 +696,36 @@ void WebServer::Routes() {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  // The server reads no body beyond the larger limit; the pre-routing check
-  // holds every other route to the smaller one before its body is read.
+  // The server reads no body beyond the larger limit; the gate and the
+  // pre-routing check hold every other route to the smaller one.
   s.set_payload_max_length(kImportLimit);
-  s.set_keep_alive_timeout(2);
-  s.set_keep_alive_max_count(1000);
+  // What the answers announce; the gate holds a kept-alive connection for
+  // kHeadSeconds and kKeepAliveRequests requests.
+  s.set_keep_alive_timeout(kHeadSeconds);
+  s.set_keep_alive_max_count(kKeepAliveRequests);
 
   // A page from another site must not drive the receiver through the
-  // user's browser: the Host must be ours when we listen on loopback (no
-  // rebinding of a foreign name to 127.0.0.1), and the button requests carry
-  // a header that a cross-site form cannot set.
+  // user's browser: the Host must name this server (a loopback name or the
+  // bound address, so a foreign name rebound to 127.0.0.1 is refused), the
+  // button requests carry a header that a cross-site form cannot set, and
+  // one whose Origin is another site's is refused.
   s.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
-    if (IsLoopback(host_) && !IsLoopback(HostOf(req.get_header_value("Host")))) {
+    auto refuse = [&res](const char *why) {
       res.status = 403;
-      res.set_content("forbidden host\n", "text/plain");
+      res.set_content(std::string(why) + "\n", "text/plain");
       return httplib::Server::HandlerResponse::Handled;
-    }
-    if (req.method == "POST" && req.get_header_value(kActionHeader) != "1") {
-      res.status = 403;
-      res.set_content("missing action header\n", "text/plain");
-      return httplib::Server::HandlerResponse::Handled;
+    };
+    if (req.get_header_value_count("Host") != 1 || !IsOurHost(req.get_header_value("Host")))
+      return refuse("forbidden host");
+    if (req.method == "POST") {
+      if (req.get_header_value(kActionHeader) != "1") return refuse("missing action header");
+      if (req.has_header("Origin")) {
+        const std::string origin = req.get_header_value("Origin");
+        const std::string scheme = "http://";
+        if (req.get_header_value_count("Origin") != 1 || origin.rfind(scheme, 0) != 0 ||
+            !IsOurHost(origin.substr(scheme.size())))
+          return refuse("foreign origin");
+      }
     }
     if (!BodyWithinLimit(req, req.path == kImportPath ? kImportLimit : kBodyLimit)) {
       res.status = 413;

@@ -30,6 +30,8 @@ struct Response;
 
 namespace rx::web {
 
+class GatedServer;  // the HTTP server behind the gate for request heads
+
 // What the page's requests do; the live mode wires them to rx::Post*.
 struct Actions {
   std::function<void(uint32_t code)> key;
@@ -68,10 +70,15 @@ class WebServer {
   // Streams (open pages) served at once; a page beyond that gets 503.
   void SetMaxStreams(int n) { maxStreams_ = n; }
   int OpenStreams() const { return streams_.load(); }
+  // Client connections open now (waiting for a request, queued or answered).
+  size_t OpenConnections() const;
 
  private:
   struct Cursor;
   void Routes();
+  // A Host header (or an Origin's host) that names this server: a loopback
+  // name or address, or the bound address, with our port or none.
+  bool IsOurHost(const std::string &header) const;
   // One handler per route; the page files are served from their table.
   void GetScreen(const httplib::Request &req, httplib::Response &res);
   void GetStatus(const httplib::Request &req, httplib::Response &res);
@@ -91,7 +98,7 @@ class WebServer {
 
   Actions actions_;
   std::vector<std::pair<std::string, uint32_t>> keys_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<GatedServer> server_;
   std::string host_;
   int port_ = 0;
   int maxStreams_ = 16;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -82,6 +83,86 @@ TEST_F(ParserFaults, BadFeedsGiveBackTheLibrarysMemory) {
   // address sanitizer the leak check at the end of the run does this.)
   EXPECT_LT(mallinfo2().uordblks, before + 16 * 1024) << "the C heap grew";
 #endif
+}
+
+// A feed around `body`: a channel with its title and two descriptions, so
+// that it passes the marks test, and one item after the body.
+std::string Around(const std::string &body) {
+  return "<rss><channel><title>T</title><description>c</description>" + body +
+         "<item><title>I</title><description>d</description></item></channel></rss>";
+}
+
+// Texts that would cost Mini-XML more than a feed needs are refused before
+// it sees them, with the reason in the journal; texts within the bounds,
+// however their markup is spread, are parsed. (The 100,000 attributes took
+// Mini-XML 30 s; here they are refused within moments.)
+TEST_F(ParserFaults, TextsThatWouldCostTooMuchAreRefusedBeforeParsing) {
+  auto tag = [](int attrs) {
+    std::string t = "<x";
+    for (int i = 0; i < attrs; i++) t += " a" + std::to_string(i) + "=\"v\"";
+    return t + "/>";
+  };
+  auto repeat = [](const std::string &s, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; i++) out += s;
+    return out;
+  };
+  const std::string attrsReason = "refused before parsing: a tag with more than 64 attributes";
+  const std::string nodesReason = "refused before parsing: more than ";
+  struct {
+    const char *name;
+    std::string text;
+    int result;
+    std::string reason;  // the journal's line after "print: feed parser: "; "" for none
+  } cases[] = {
+      {"64 attributes in one tag", Around(tag(64)), 1, ""},
+      {"65 attributes in one tag", Around(tag(65)), 0, attrsReason},
+      {"100,000 attributes in one tag", Around(tag(100000)), 0, attrsReason},
+      {"attributes without values count", Around("<x " + repeat("a ", 65) + "/>"), 0, attrsReason},
+      {"a '>' inside a quoted value is no end of the tag",
+       Around("<x t=\">>>\" " + repeat("b=\"\" ", 64).substr(0, 64 * 6 - 1) + "/>"), 0,
+       attrsReason},
+      {"4 MiB of empty elements", Around(repeat("<a/>", 1 << 20)), 0, nodesReason},
+      {"7 bytes per element", Around(repeat("<a></a>", 200000)), 0, nodesReason},
+      {"9 bytes per element", Around(repeat("<ab></ab>", 200000)), 1, ""},
+      {"markup inside CDATA, a comment and a declaration is one node each",
+       "<!DOCTYPE rss [<!ENTITY x \"<a/><a/>\">]>" +
+           Around("<description><![CDATA[" + repeat("<a/>", 100000) + "]]></description><!--" +
+                  repeat("<a/>", 100000) + "-->"),
+       1, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    rx::TakeLog();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Parse(c.text), c.result);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    std::string refusal;
+    for (const std::string &line : rx::TakeLog())
+      if (line.find("refused before parsing") != std::string::npos) refusal = line;
+    if (c.reason.empty()) {
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_EQ(refusal.rfind("print: feed parser: " + c.reason, 0), 0u) << refusal;
+    }
+  }
+}
+
+// The node bound at its edge: a text of n empty elements ("<a/>", one node
+// of 4 bytes each) may make 1024 + 4n / 8 nodes, so 2048 of them pass and
+// 2049 do not.
+TEST(FeedCost, TheNodeBoundAtItsEdge) {
+  for (int n : {2048, 2049}) {
+    SCOPED_TRACE(n);
+    std::string text;
+    for (int i = 0; i < n; i++) text += "<a/>";
+    char why[128] = "";
+    EXPECT_EQ(CheckFeedCost(text.c_str(), static_cast<uint32_t>(text.size()), why, sizeof why),
+              n == 2048 ? 1 : 0);
+    EXPECT_STREQ(why, n == 2048 ? ""
+                                : "refused before parsing: more than 2048 nodes (8196 bytes allow "
+                                  "1 per 8 bytes and 1024 more)");
+  }
 }
 
 }  // namespace

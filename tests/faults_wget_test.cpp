@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -112,11 +111,9 @@ TEST_F(WgetFaults, BrokenServersInOneSearch) {
   server.Route("/a.xml", Rss("Alpha", {"A one", "A two"}));
   server.CloseMidBody("/cut.xml", Rss("Cut", {"C one", "C two"}).substr(0, 90), 4000);
   server.Route("/b.xml", Rss("Beta", {"B one", "B two", "B three"}));
-  auto start = std::chrono::steady_clock::now();
   StartWith({server.Url("/a.xml"), server.Url("/cut.xml"), endless.Url("/endless.xml"),
              server.Url("/b.xml")},
             true);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   EXPECT_EQ(availablefeeds, 5);
   EXPECT_STREQ(Feed[0].title, "A one");
@@ -134,7 +131,9 @@ TEST_F(WgetFaults, BrokenServersInOneSearch) {
   EXPECT_EQ(endless.Connections(), 1);
   EXPECT_GE(endless.BytesSent(), 4u * 1024 * 1024);
   EXPECT_LT(rx::HeapPeak(), 1u * 1024 * 1024);
-  EXPECT_LT(seconds, 20.0);
+  // The size cap ended that wget, not the wall limit.
+  EXPECT_TRUE(LogHas("(file size limit)"));
+  EXPECT_FALSE(LogHas("(time limit)"));
   EXPECT_FALSE(rx::TapEnded());
 }
 

@@ -3,8 +3,10 @@
 // failure counter over searches, the download file, and what a search
 // draws.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -435,6 +437,22 @@ TEST_F(Download, FilesLeftFromEarlierRunsAreNotRead) {
   ReceiveRSS(0);
   EXPECT_EQ(availablefeeds, 0);
   EXPECT_EQ(feedlist[0].failures, 1);
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kDownload));
+}
+
+// A stale download file that is a link off the disk is removed, the link
+// itself, and the feed is written into a fresh file of the disk: the file
+// the link led to is never written.
+TEST_F(Download, AStaleDownloadLinkIsRemovedNotWrittenThrough) {
+  novti_test::TempDir elsewhere;
+  const std::string hostFile = elsewhere.path() + "/precious";
+  { std::ofstream(hostFile) << "precious"; }
+  ASSERT_EQ(0, symlink(hostFile.c_str(), (disk.path() + kDownload).c_str()));
+  server.Route("/feed.xml", Rss("New", 2, "New"));
+  SetFeeds({server.Url("/feed.xml")});
+  ReceiveRSS(0);
+  EXPECT_EQ(Titles(), (Strings{"New 1", "New 2"}));
+  EXPECT_EQ(novti_test::ReadDiskFile(elsewhere.path(), "/precious"), "precious");
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kDownload));
 }
 

@@ -1,6 +1,10 @@
 // feeds_feedcheck_test.cpp - the built novti-feedcheck tool on fixture
 // files and on addresses served by the test's HTTP server.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/feeds_support.h"
@@ -111,6 +116,15 @@ TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
       << r.out;
 }
 
+// A text that the cost check refuses says why on its line.
+TEST(Feedcheck, ATextRefusedBeforeParsingSaysWhy) {
+  const std::string many = feeds_test::FixturePath("feed_many_attributes.xml");
+  Result r = RunFeedcheck({many});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "feed " + many + ": 0 (refused before parsing: a tag with more than 64 attributes)\n");
+}
+
 TEST(Feedcheck, UpdatePassListsOnlyNewItems) {
   const std::string rdf = feeds_test::FixturePath("feed_rdf.xml");
   Result r = RunFeedcheck({"--update", rdf, "/no/such/feed.xml"});
@@ -142,6 +156,36 @@ TEST(Feedcheck, AddressesAreDownloaded) {
                        server.Url("/missing.xml") + ": 0 (download failed: exit 8)\n");
   ASSERT_EQ(server.Requests().size(), 2u);
   EXPECT_EQ(server.Requests()[0].path, "/ok.xml");
+}
+
+// A file without an end (here a pipe that is fed as long as it is read) is
+// read up to one byte past the cap and then refused, never read whole.
+TEST(Feedcheck, EndlessFileIsReadOnlyUpToTheCap) {
+  novti_test::TempDir dir;
+  const std::string fifo = dir.path() + "/endless.xml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const size_t enough = 64u << 20;  // far more than the cap: the reader never stopped
+  size_t written = 0;
+  std::thread feeder([&] {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    std::string block(65536, '<');
+    while (written < enough) {
+      ssize_t n = write(fd, block.data(), block.size());
+      if (n <= 0) break;  // the reader closed it
+      written += static_cast<size_t>(n);
+    }
+    close(fd);
+  });
+  Result r = RunFeedcheck({fifo});
+  feeder.join();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "feed " + fifo + ": 0 (larger than 4 MiB, a download of it is not parsed)\n");
+  EXPECT_LT(written, 8u << 20) << "the tool read on past the cap";
 }
 
 TEST(Feedcheck, CommandLine) {

@@ -77,6 +77,10 @@ TEST_F(FeedList, LoadTable) {
        std::string(1023, 'u') + ";0",
        1,
        {{std::string(1023, 'u'), "0"}}},
+      {"a NUL byte ends its line, not the list",
+       std::string("http://a.test/one.xml\0http://b.test/two.xml;0\0\0", 47),
+       1,
+       {{"http://a.test/one.xml", "1"}, {"http://b.test/two.xml", "0"}}},
       {"empty file", "", 0, {}},
       {"only short lines", "short\n0123456789\n;1", 0, {}},
   };
@@ -88,6 +92,45 @@ TEST_F(FeedList, LoadTable) {
     EXPECT_EQ(Loaded(), c.entries);
     if (c.result == 0) {
       EXPECT_STREQ(feedlist[0].url, "");
+    }
+  }
+}
+
+// A list with bytes but no usable line is kept as feed.bak before the
+// default is written over it; an empty or a usable list leaves no backup.
+TEST_F(FeedList, UnusableListIsKeptAsBackupBeforeTheDefault) {
+  const std::string kBackup = "/ProgramFiles/Settings/NOVTI/feed.bak";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("http://a.test/one.xml;1\r\n")) utf16 += std::string(1, c) + '\0';
+  // The start of a PNG picture: binary, with line ends and NUL bytes.
+  const std::string junk("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x02\xd0\0\0\x02@\x08\x06", 26);
+  struct {
+    const char *name;
+    std::string file;
+    bool kept;
+  } cases[] = {
+      {"saved as UTF-16 by an editor", utf16, true},       {"binary junk", junk, true},
+      {"only short lines", "short\n;1\n", true},           {"empty file", "", false},
+      {"a usable list", "http://a.test/one.xml;1", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetState();
+    novti_test::WriteDiskFile(disk.path(), kBackup, "older backup");
+    WriteList(c.file);
+    rx::TakeLog();
+    if (!LoadList()) SaveList();  // as the start-up and the menu's reload do
+    std::string journal;
+    for (const std::string &line : rx::TakeLog()) journal += line + "\n";
+    if (c.kept) {
+      EXPECT_EQ(novti_test::ReadDiskFile(disk.path(), kBackup), c.file);
+      EXPECT_EQ(ReadList(), DEFAULTFEED);
+      EXPECT_NE(journal.find("print: feed list: feed.lst has no usable line, kept as feed.bak"),
+                std::string::npos)
+          << journal;
+    } else {
+      EXPECT_EQ(novti_test::ReadDiskFile(disk.path(), kBackup), "older backup");
+      EXPECT_EQ(journal.find("feed.bak"), std::string::npos) << journal;
     }
   }
 }

@@ -134,6 +134,8 @@ TEST_F(Parser, Windows1252Feed) {
       "<item><title>Zitat</title><description>\xE2\x80\x9C"
       "oben\xE2\x80\x9D \xE2\x80\x98"
       "einfach\xE2\x80\x99 Ende</description></item></channel></rss>";
+  EXPECT_STREQ(Feed[0].text, "Preis: EUR 5 \"unten\" - Strich");
+  EXPECT_STREQ(Feed[1].text, "\"oben\" 'einfach' Ende");
   std::string fromCp1252[2] = {Feed[0].text, Feed[1].text};
   EXPECT_NE(fromCp1252[0].find("\"unten\" - Strich"), std::string::npos) << fromCp1252[0];
   availablefeeds = 0;
@@ -558,9 +560,9 @@ TEST_F(Parser, ParserComplaintsGoToTheJournal) {
 TEST_F(Parser, BadInput) {
   const std::string good = Rss("Good", 2);
   std::string deep = "<rss><channel><title>D</title><description>c</description>";
-  for (int i = 0; i < 100000; i++) deep += "<a>";
+  for (int i = 0; i < 100000; i++) deep += "<ab>";
   std::string deepClosed = deep;
-  for (int i = 0; i < 100000; i++) deepClosed += "</a>";
+  for (int i = 0; i < 100000; i++) deepClosed += "</ab>";
   deepClosed += "<item><title>T</title><description>d</description></item></channel></rss>";
   struct {
     const char *name;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "receiver/frontend.h"
 #include "receiver/receiver.h"
 #include "receiver/web_server.h"
 #include "tests/feeds_support.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/tap.h"
+#include "receiver/frontend.h"
 #include "receiver/receiver.h"
 #include "receiver/web_page.h"
 #include "receiver/web_server.h"
@@ -193,6 +194,77 @@ TEST_F(Web, RequestsFromOtherSitesAreRefused) {
   res = c.Get("/", {{"Host", "localhost:" + std::to_string(web->Port())}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
+}
+
+// Only loopback names and addresses pass the Host check, with this port or
+// none: a name that rebinds to 127.0.0.1 gets nothing, and cannot press keys.
+TEST_F(Web, HostMustBeExactlyALoopbackNameOrAddress) {
+  const std::string port = std::to_string(web->Port());
+  struct {
+    std::string host;
+    int status;
+  } cases[] = {
+      {"127.0.0.1", 200},
+      {"127.0.0.1:" + port, 200},
+      {"127.1.2.3:" + port, 200},
+      {"localhost", 200},
+      {"localhost:" + port, 200},
+      {"[::1]", 200},
+      {"[::1]:" + port, 200},
+      {"127.evil.com", 403},
+      {"127.evil.com:" + port, 403},
+      {"127.0.0.1.evil.com", 403},
+      {"127.0.0.1.evil.com:" + port, 403},
+      {"127.0.0.256", 403},
+      {"127.0.1", 403},
+      {"127.0.0.01x", 403},
+      {"localhost.evil.com", 403},
+      {"evil.com:" + port, 403},
+      {"127.0.0.1:1" + port, 403},
+      {"127.0.0.1:", 403},
+      {"[::1", 403},
+      {"[::1]x", 403},
+      {"", 403},
+  };
+  httplib::Client c = Client();
+  for (const auto &k : cases) {
+    SCOPED_TRACE("Host: " + k.host);
+    auto res = c.Get("/status", {{"Host", k.host}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, k.status);
+    res = c.Post("/key?name=ok", {{"Host", k.host}, {"X-NOVTI-Action", "1"}}, "", "text/plain");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, k.status == 200 ? 204 : 403);
+    EXPECT_EQ(Calls(), k.status == 200 ? Strings{"key 0x1001E"} : Strings());
+  }
+}
+
+// A button request whose Origin is another site is refused; the page's own
+// origin and a request without one pass.
+TEST_F(Web, ButtonRequestsFromAForeignOriginAreRefused) {
+  const std::string port = std::to_string(web->Port());
+  struct {
+    std::string origin;  // "" for none
+    int status;
+  } cases[] = {
+      {"", 204},
+      {"http://127.0.0.1:" + port, 204},
+      {"http://localhost:" + port, 204},
+      {"http://evil.com", 403},
+      {"http://127.0.0.1.evil.com:" + port, 403},
+      {"https://127.0.0.1:" + port, 403},
+      {"null", 403},
+  };
+  httplib::Client c = Client();
+  for (const auto &k : cases) {
+    SCOPED_TRACE("Origin: " + k.origin);
+    httplib::Headers h{{"X-NOVTI-Action", "1"}};
+    if (!k.origin.empty()) h.emplace("Origin", k.origin);
+    auto res = c.Post("/key?name=ok", h, "", "text/plain");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, k.status);
+    EXPECT_EQ(Calls(), k.status == 204 ? Strings{"key 0x1001E"} : Strings());
+  }
 }
 
 TEST_F(Web, ServesItsPageAndNothingElse) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "receiver/frontend.h"
 #include "tests/receiver_support.h"
 
 namespace {
@@ -137,6 +138,27 @@ TEST_F(RxClockTest, TheLiveLoopDispatchesPostsAndStops) {
   TAP_GetState(&state, &sub);
   EXPECT_EQ(1u, state);
   EXPECT_TRUE(rx::TapEnded());
+}
+
+// Reloads asked for while one is pending add nothing: the pending one takes
+// the language of the last, and what was posted after them still comes.
+TEST_F(RxClockTest, AtMostOneReloadWaits) {
+  config.manualClock = false;
+  config.installTap = false;  // the reload finds no TAP on the disk and the loop ends
+  rx::Boot(config);
+  ASSERT_TRUE(Load());
+  for (int i = 0; i < 20; i++) rx::PostReload(i % 2 == 0 ? LAN_English : LAN_German);
+  rx::RunLive();
+  int reloads = 0;
+  std::string last;
+  for (const std::string &line : rx::Journal()) {
+    if (line.rfind("reload, language ", 0) == 0) {
+      reloads++;
+      last = line;
+    }
+  }
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(last, "reload, language " + std::to_string(LAN_German));
 }
 
 TEST_F(RxClockTest, WaitFrameWakesOnASync) {

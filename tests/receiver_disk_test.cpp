@@ -75,6 +75,33 @@ TEST_F(RxDiskTest, ASymbolicLinkLeadingOutIsRefused) {
   TAP_Hdd_Fclose(file);
 }
 
+// Deleting a link removes the link itself, whether it leads off the disk,
+// nowhere, or to a file of the disk; what it leads to stays.
+TEST_F(RxDiskTest, DeletingALinkRemovesTheLinkNotItsTarget) {
+  novti_test::TempDir elsewhere;
+  std::ofstream(elsewhere.path() + "/host.txt") << "host file";
+  WriteFile("/inside.txt", "inside");
+  struct {
+    const char *name;
+    std::string target;
+    std::string keeps;  // the target that must still be there
+  } cases[] = {
+      {"out", elsewhere.path() + "/host.txt", elsewhere.path() + "/host.txt"},
+      {"outdir", elsewhere.path(), elsewhere.path() + "/host.txt"},
+      {"dangling", elsewhere.path() + "/missing", ""},
+      {"in", Host("/inside.txt"), Host("/inside.txt")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(0, symlink(c.target.c_str(), Host(std::string("/") + c.name).c_str()));
+    EXPECT_EQ(1, TAP_Hdd_Delete(c.name));
+    struct stat st;
+    EXPECT_NE(0, lstat(Host(std::string("/") + c.name).c_str(), &st)) << "the link is still there";
+    EXPECT_EQ(0, TAP_Hdd_Exist(c.name));
+    if (!c.keeps.empty()) EXPECT_EQ(0, access(c.keeps.c_str(), F_OK)) << "its target went too";
+  }
+}
+
 TEST_F(RxDiskTest, NamesAreRelativeToTheCurrentFolder) {
   WriteFile("/ProgramFiles/Settings/NOVTI/feed.lst", "x");
   EXPECT_EQ(0, TAP_Hdd_Exist("feed.lst"));

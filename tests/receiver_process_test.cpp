@@ -2,10 +2,14 @@
 // size and time limits, words passed verbatim without a shell, programs of
 // the disk folder and of the firmware, and the journal line.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 
+#include "tests/http_server.h"
 #include "tests/receiver_support.h"
 
 namespace {
@@ -92,6 +96,91 @@ TEST_F(RxProcessTest, TheInstalledWgetRunsTheHostsWget) {
   EXPECT_EQ(0, Run({"chmod", "555", "wget"}));
   EXPECT_EQ(0, Run({"wget", "--version"}));
   EXPECT_TRUE(Journaled("process output: "));
+}
+
+// A program of the disk runs only when it is a plain file with one name,
+// and no word may name an entry of the folder that is a link: neither a
+// link to a script off the disk, nor a hard link to a host file, is a door
+// out (chmod of a hard-linked wget would change the host file's mode).
+TEST_F(RxProcessTest, LinksOnTheDiskAreNeverADoorOut) {
+  novti_test::TempDir elsewhere;
+  const std::string marker = elsewhere.path() + "/ran";
+  const std::string script = elsewhere.path() + "/script";
+  std::ofstream(script) << "#!/bin/sh\ntouch " << marker << "\n";
+  chmod(script.c_str(), 0755);
+  const std::string hostFile = elsewhere.path() + "/hostfile";
+  std::ofstream(hostFile) << "#!/bin/sh\ntouch " << marker << "\n";
+  chmod(hostFile.c_str(), 0700);
+  Program("inside", "exit 0\n");
+
+  ASSERT_EQ(0, symlink(script.c_str(), Host("/ProgramFiles/wget").c_str()));
+  ASSERT_EQ(0, symlink(script.c_str(), Host("/ProgramFiles/chmod").c_str()));
+  ASSERT_EQ(0, symlink(Host("/ProgramFiles/inside").c_str(), Host("/ProgramFiles/near").c_str()));
+  ASSERT_EQ(0, link(hostFile.c_str(), Host("/ProgramFiles/hard").c_str()));
+  ASSERT_EQ(0, symlink(hostFile.c_str(), Host("/ProgramFiles/novti.dl").c_str()));
+  struct {
+    std::vector<const char *> argv;
+    const char *why;
+  } cases[] = {
+      {{"wget", "--version"}, "not started (a link)"},
+      {{"/ProgramFiles/wget"}, "not started (a link)"},
+      {{"chmod", "555", "inside"}, "not started (a link)"},  // shadows the firmware's chmod
+      {{"near"}, "not started (a link)"},                    // even one that stays on the disk
+      {{"hard"}, "not started (a file with more than one name)"},
+      {{"true", "hard"}, "not started (\"hard\" is a file with more than one name)"},
+      {{"inside", "-O", "novti.dl"}, "not started (\"novti.dl\" is a link)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(-1, Run(c.argv));
+    EXPECT_TRUE(Logged(c.why));
+  }
+  EXPECT_NE(0, access(marker.c_str(), F_OK)) << "a script off the disk ran";
+  struct stat st;
+  ASSERT_EQ(0, stat(hostFile.c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777u) << "the host file's mode changed";
+  // The plain file beside them runs as before.
+  EXPECT_EQ(0, Run({"inside", "555"}));
+}
+
+// Programs see the firmware's fixed environment, not the receiver's, and
+// wget reads no configuration file: neither the receiver's WGETRC, nor a
+// .wgetrc in the receiver's HOME or in the program's HOME on the disk.
+TEST_F(RxProcessTest, ProgramsSeeAFixedEnvironmentAndWgetNoConfiguration) {
+  Program("env", "env > env.txt\n");
+  setenv("NOVTI_SECRET", "leaked", 1);
+  EXPECT_EQ(0, Run({"env"}));
+  unsetenv("NOVTI_SECRET");
+  std::string env = ReadFile("/ProgramFiles/env.txt");
+  EXPECT_EQ(env.find("NOVTI_SECRET"), std::string::npos) << env;
+  EXPECT_NE(env.find("PATH=/usr/bin:/bin\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("HOME=" + rx::HostPath("/") + "\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("LC_ALL=C\n"), std::string::npos) << env;
+
+  // Each configuration file would turn the download into a POST.
+  novti_test::TempDir home;
+  const std::string rc = "post_data = from=config\n";
+  std::ofstream(home.path() + "/.wgetrc") << rc;
+  std::ofstream(home.path() + "/rc") << rc;
+  WriteFile("/.wgetrc", rc);
+  const char *oldHome = getenv("HOME");
+  std::string savedHome = oldHome ? oldHome : "";
+  setenv("HOME", home.path().c_str(), 1);
+  setenv("WGETRC", (home.path() + "/rc").c_str(), 1);
+  config.installWget = true;
+  rx::Boot(config);
+  ASSERT_EQ(0, Run({"chmod", "555", "wget"}));
+  novti_test::HttpServer server;
+  server.Route("/f.xml", "feed");
+  std::string url = server.Url("/f.xml");
+  int status = Run({"wget", "-q", "-t", "1", "-O", "novti.dl", "--", url.c_str()});
+  unsetenv("WGETRC");
+  if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+  EXPECT_EQ(0, status);
+  ASSERT_EQ(1u, server.Requests().size());
+  EXPECT_EQ("GET", server.Requests()[0].method);
+  EXPECT_FALSE(FileExists("/.wget-hsts"));
+  EXPECT_EQ("feed", ReadFile("/ProgramFiles/novti.dl"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "receiver/frontend.h"
 #include "tests/receiver_support.h"
 
 namespace {

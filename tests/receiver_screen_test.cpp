@@ -271,7 +271,7 @@ TEST_F(RxScreenTest, FirmwareElementsAreSwitched) {
 
 TEST_F(RxScreenTest, TheTextJournal) {
   uint16_t rgn = TAP_Osd_Create(0, 500, 720, 60, 0, OSD_Flag_Plane);
-  TAP_Osd_NoteText(rgn, 100, 2, 620, 341, 37, "Gr\xFC\xDF \"e\"", 0xFFFFFFE0, 0, "13");
+  TAP_Osd_NoteText(rgn, 100, 2, 620, 341, 37, 21, "Gr\xFC\xDF \"e\"", 0xFFFFFFE0, 0, "13");
   ASSERT_EQ(1, TAP_Osd_PutS(rgn, 10, 30, 300, "Firmware", 0xFFFFFFFF, 0xFF000000, 0, 0, 0, 0));
   TAP_Osd_Sync();
   std::vector<rx::TextItem> texts = rx::Texts();
@@ -295,6 +295,17 @@ TEST_F(RxScreenTest, TheTextJournal) {
   ASSERT_EQ(1u, rx::Texts().size());
   EXPECT_EQ("Firmware", rx::Texts()[0].text);
   TAP_Osd_Delete(rgn);
+  TAP_Osd_Sync();
+  EXPECT_TRUE(rx::Texts().empty());
+
+  // The text's box is as high as the call says, whatever the font's name:
+  // a box of 30 rows leaves a 40-row text, one of 45 covers it.
+  rgn = TAP_Osd_Create(0, 400, 720, 60, 0, OSD_Flag_Plane);
+  TAP_Osd_NoteText(rgn, 0, 2, 200, 0, 50, 40, "tall", 0xFFFFFFE0, 0, "any name");
+  TAP_Osd_FillBox(rgn, 0, 0, 100, 30, 0xFF101010);
+  TAP_Osd_Sync();
+  ASSERT_EQ(1u, rx::Texts().size());
+  TAP_Osd_FillBox(rgn, 0, 0, 100, 45, 0xFF101010);
   TAP_Osd_Sync();
   EXPECT_TRUE(rx::Texts().empty());
 }

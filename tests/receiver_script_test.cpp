@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "receiver/frontend.h"
 #include "tests/receiver_support.h"
 
 namespace {

@@ -120,6 +120,35 @@ TEST_F(FeedsTool, ImportAddsTheFeedsThatWorkAndExportGivesTheListBack) {
   EXPECT_EQ(List(other.path()), three);
 }
 
+TEST_F(FeedsTool, ImportReadsTheEncodingsOfOpmlFiles) {
+  Serve();
+  const std::string body =
+      "<opml version=\"1.0\"><head><title>Caf\xE9</title></head><body>"
+      "<outline text=\"Caf\xE9 news\" xmlUrl=\"" +
+      Url("/rss.xml") + "\"/></body></opml>\n";
+  auto utf8 = [](std::string s) {
+    size_t at;
+    while ((at = s.find('\xE9')) != std::string::npos) s.replace(at, 1, "\xC3\xA9");
+    return s;
+  };
+  struct Case {
+    const char *name;
+    std::string text;
+  } cases[] = {
+      {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + utf8(body)},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n" + utf8(body)},
+      {"ISO 8859-1 as declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    novti_test::WriteDiskFile(disk.path(), "/subscriptions.opml", c.text);
+    ToolResult r = Feeds({"import", "--check", disk.path() + "/subscriptions.opml"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "would add " + Url("/rss.xml") + ": 3 items, first headline: First headline\n");
+  }
+}
+
 TEST_F(FeedsTool, ExportKeepsAFeedSwitchedOffThroughAnImport) {
   Serve();
   WriteList(Url("/rss.xml") + ";0\n" + Url("/gone.xml") + ";1");
@@ -133,6 +162,27 @@ TEST_F(FeedsTool, ExportKeepsAFeedSwitchedOffThroughAnImport) {
   ToolResult again = Feeds({"import", other.path() + "/exported.opml"}, other.path());
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(List(other.path()), Url("/rss.xml") + ";0");
+}
+
+TEST_F(FeedsTool, ExportIsUtf8AlsoForAnAddressWrittenInIso8859) {
+  // A line written by hand in ISO 8859-1: its byte goes out as wget sends
+  // it, percent-encoded, so the document stays UTF-8 and imports again.
+  const std::string latin1 = "http://127.0.0.1:9/gr\xFCn.xml";
+  const std::string encoded = "http://127.0.0.1:9/gr%FCn.xml";
+  const std::string utf8 = "http://127.0.0.1:9/gr\xC3\xBCn.xml";  // stays as it is
+  WriteList(latin1 + ";1\n" + utf8 + ";0");
+  ToolResult r = Feeds({"export"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(IsUTF8(r.out.c_str()), 1) << r.out;
+  EXPECT_NE(r.out.find("xmlUrl=\"" + encoded + "\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("xmlUrl=\"" + utf8 + "\""), std::string::npos) << r.out;
+  novti_test::TempDir other;
+  MakeDisk(other.path());
+  novti_test::WriteDiskFile(other.path(), "/exported.opml", r.out);
+  ToolResult again = Feeds({"import", other.path() + "/exported.opml"}, other.path());
+  EXPECT_EQ(again.status, 1) << again.err;
+  EXPECT_NE(again.out.find("refused " + encoded + ": download failed"), std::string::npos)
+      << again.out << again.err;
 }
 
 TEST_F(FeedsTool, AddTakesAFeedOrASiteAndRefusesAnEleventhAndADuplicate) {
@@ -282,6 +332,63 @@ TEST_F(FeedsTool, ThePageAnnouncingAFeedDecidesWhichIsChecked) {
     }
   }
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList)) << "check saves nothing";
+}
+
+TEST_F(FeedsTool, APageGetsTenOfTheFeedsItAnnouncesChecked) {
+  // Eleven dead feeds before a working one: a page cannot make the check
+  // download feed after feed without end.
+  server.Route("/feeds/f.rss", Fixture("feed_rss2.xml"));
+  std::string head, tried;
+  for (int i = 1; i <= 11; i++) {
+    std::string dead = "/dead" + std::to_string(i) + ".rss";
+    head += "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"" + dead + "\">";
+    if (i <= 10) tried += (i > 1 ? "; " : "") + Url(dead) + ": download failed (wget exit 8)";
+  }
+  head += "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feeds/f.rss\">";
+  server.Route("/site/page.html", "<html><head>" + head + "</head><body>x</body></html>",
+               "text/html");
+  ToolResult r = Feeds({"check", Url("/site/page.html")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "refused " + Url("/site/page.html") +
+                       ": not a feed, and the feeds it announces do not work (" + tried + ")\n")
+      << r.err;
+  for (const auto &request : server.Requests()) {
+    EXPECT_NE(request.path, "/dead11.rss");
+    EXPECT_NE(request.path, "/feeds/f.rss");
+  }
+}
+
+TEST_F(FeedsTool, AFeedWithoutItemsIsCalledAFeed) {
+  // Each parses as its format but gives no item; the page gives none for
+  // want of being a feed at all.
+  server.Route("/empty.rss",
+               "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Quiet</title>"
+               "<description>Nothing yet</description><description>x</description>"
+               "</channel></rss>");
+  server.Route("/untitled.atom",
+               "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Quiet</title>"
+               "<entry><summary>an entry without a title</summary></entry></feed>",
+               "application/atom+xml");
+  server.Route("/announces.rss",
+               "<rss><channel><title>Q</title><description>a</description><description>b"
+               "</description><link rel=\"alternate\" type=\"application/rss+xml\" "
+               "href=\"/dead.rss\"/></channel></rss>");
+  server.Route("/plain.html", Fixture("site_announces_none.html"), "text/html");
+  struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {"/empty.rss", "a feed without items, and no feed announced"},
+      {"/untitled.atom", "a feed without items, and no feed announced"},
+      {"/announces.rss", "a feed without items, and the feeds it announces do not work (" +
+                             Url("/dead.rss") + ": download failed (wget exit 8))"},
+      {"/plain.html", "not a feed, and no feed announced"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    ToolResult r = Feeds({"check", Url(c.path)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "refused " + Url(c.path) + ": " + c.reason + "\n") << r.err;
+  }
 }
 
 TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {

@@ -90,6 +90,8 @@ std::string ParseReason(const std::string &complaint) {
     }
     case PARSE_NOMEMORY:
       return "no memory for the parse";
+    case PARSE_TOOCOSTLY:  // the complaint says which bound the text passed
+      return complaint.empty() ? "refused before parsing" : complaint;
     default:
       return "not a usable feed";
   }
@@ -113,9 +115,11 @@ int ParseFile(const std::string &path, int mode, std::string *why) {
     *why = "cannot read the file";
     return 0;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string text = bytes.str();
+  // One byte past the cap shows that the file is too large; a file without
+  // an end (a device, a pipe) is never read further.
+  std::string text(kMaxFeedBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
   if (text.size() > kMaxFeedBytes) {
     *why = "larger than 4 MiB, a download of it is not parsed";
     return 0;

@@ -25,6 +25,9 @@ namespace {
 constexpr const char kProgramFiles[] = "/ProgramFiles";
 constexpr const char kPageFile[] = "novti-page.html";
 constexpr uint32_t kMaxDownload = 4u * 1024u * 1024u;  // as a search's downloads
+// A page is outside input: of the feeds it announces, only so many are
+// checked, so that it cannot have the check download without end.
+constexpr size_t kMaxAnnounced = 10;
 
 std::string checkDisk;  // the temporary disk; empty until the first check
 
@@ -57,9 +60,9 @@ bool StartChecks(std::string *why) {
   return true;
 }
 
-// While it lives, standard output goes to standard error: the download
-// prints the rewritten address of a "feed://" one, and standard output is
-// the tool's own.
+// While it lives, standard output goes to standard error: standard output
+// is the tool's own (the page reads its JSON lines), and nothing that the
+// feed code or a program it runs may write there must land between them.
 class StdoutAside {
  public:
   StdoutAside() {
@@ -160,8 +163,11 @@ Outcome Check(const std::string &address, const std::vector<std::string> &skip) 
   std::string page;
   if (!FetchPage(address, &page)) return out;
   std::vector<std::string> announced = AnnouncedFeeds(page, address);
+  if (announced.size() > kMaxAnnounced) announced.resize(kMaxAnnounced);
+  // A feed that parsed but gave no items is still a feed, and is called so.
+  const std::string what = outcome == DOWNLOAD_PARSED ? "a feed without items" : "not a feed";
   if (announced.empty()) {
-    out.reason = "not a feed, and no feed announced";
+    out.reason = what + ", and no feed announced";
     return out;
   }
   std::string tried;
@@ -189,7 +195,7 @@ Outcome Check(const std::string &address, const std::vector<std::string> &skip) 
     tried += (tried.empty() ? "" : "; ") + feed + ": " + problem;
   }
   out.feed = address;
-  out.reason = "not a feed, and the feeds it announces do not work (" + tried + ")";
+  out.reason = what + ", and the feeds it announces do not work (" + tried + ")";
   return out;
 }
 

@@ -64,8 +64,8 @@ struct Outcome {
 };
 
 // Checks an address that AddressProblem accepts. When it is a web page, the
-// feeds it announces are checked in order and the first that parses is the
-// outcome's feed. `skip` names feeds that are not to be checked (those
+// first ten feeds it announces are checked in order and the first that
+// parses is the outcome's feed. `skip` names feeds that are not to be checked (those
 // already in the list); one of them announced by the page ends the check
 // with `known`.
 Outcome Check(const std::string &address, const std::vector<std::string> &skip = {});

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "feeds/feeds.h"
 #include "tools/feeds/feeds_tool.h"
 
 namespace feeds_tool {
@@ -45,12 +46,34 @@ const char *Whitespace(mxml_node_t *node, int where) {
   return nullptr;
 }
 
+// XmlAddress - the address as the document holds it: a line of feed.lst
+// that is not UTF-8 (written by hand in ISO 8859-1) has its bytes from 0x80
+// on percent-encoded, as wget sends them, so the document stays UTF-8.
+std::string XmlAddress(const std::string &url) {
+  if (IsUTF8(url.c_str())) return url;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : url) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool ReadOpml(const std::string &text, std::vector<Outline> *outlines, std::string *why) {
+  // Mini-XML reads UTF-8 only; a list that declares ISO 8859-1 is turned
+  // into UTF-8 first, as the feed parser does with such a feed.
+  const std::string utf8 = DeclaresISO8859(text.c_str()) ? Latin1ToUtf8(text) : text;
   lastError.clear();
   mxmlSetErrorCallback(KeepError);
-  mxml_node_t *tree = mxmlLoadString(nullptr, text.c_str(), MXML_OPAQUE_CALLBACK);
+  mxml_node_t *tree = mxmlLoadString(nullptr, utf8.c_str(), MXML_OPAQUE_CALLBACK);
   mxmlSetErrorCallback(nullptr);
   if (!tree) {
     *why = "not XML" + (lastError.empty() ? "" : ": " + lastError);
@@ -86,11 +109,12 @@ std::string WriteOpml(const std::vector<Entry> &entries, const std::vector<std::
   mxml_node_t *body = mxmlNewElement(opml, "body");
   for (size_t i = 0; i < entries.size(); i++) {
     mxml_node_t *outline = mxmlNewElement(body, "outline");
-    const std::string &title = i < titles.size() && !titles[i].empty() ? titles[i] : entries[i].url;
+    const std::string url = XmlAddress(entries[i].url);
+    const std::string &title = i < titles.size() && !titles[i].empty() ? titles[i] : url;
     mxmlElementSetAttr(outline, "type", "rss");
     mxmlElementSetAttr(outline, "text", title.c_str());
     mxmlElementSetAttr(outline, "title", title.c_str());
-    mxmlElementSetAttr(outline, "xmlUrl", entries[i].url.c_str());
+    mxmlElementSetAttr(outline, "xmlUrl", url.c_str());
     if (!entries[i].On()) mxmlElementSetAttr(outline, kOnAttribute, "0");
   }
   mxmlSetWrapMargin(0);  // one outline a line, however long

@@ -1,4 +1,5 @@
-// liveloop.cpp - the live receiver's loop: the TAP runs on the thread that
+// realtime_loop.cpp - the firmware's event loop on the real clock (the
+// manual clock's is Wait in events.cpp): the TAP runs on the thread that
 // calls RunLive; the front ends (web threads) post keys, launcher events,
 // firmware states and reloads into a locked queue, and the loop hands them
 // to the TAP between idle events, one idle event every 10 ms.
@@ -28,11 +29,23 @@ void ResetLive() {
   stopRequested = false;
 }
 
-// Push - one post for the live loop (any thread).
+// Push - one post for the live loop (any thread). At most one reload
+// waits: a reload asked for while one is pending only changes its language,
+// so that a burst of reloads (each a TAP_Main with its search) cannot hold
+// the keys and host-menu events queued behind it.
 static void Push(Post post) {
   {
     std::lock_guard<std::mutex> lock(postMutex);
-    if (posts.size() < 1024) posts.push_back(post);
+    bool merged = false;
+    if (post.kind == Post::kReload) {
+      for (Post &waiting : posts) {
+        if (waiting.kind == Post::kReload) {
+          waiting.a = post.a;
+          merged = true;
+        }
+      }
+    }
+    if (!merged && posts.size() < 1024) posts.push_back(post);
   }
   posted.notify_all();
 }
@@ -98,6 +111,12 @@ void RunLive() {
     posted.wait_until(lock, next, [] { return stopRequested || !posts.empty(); });
   }
   stopRequested = false;
+}
+
+// EndFromHostMenu - the receiver is ending: a running TAP gets its end as
+// when the host menu ends it (sub-command 1), on the TAP's thread.
+void EndFromHostMenu() {
+  if (TapRunning()) Launcher(1);
 }
 
 }  // namespace rx

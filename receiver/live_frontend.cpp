@@ -1,7 +1,8 @@
-// live.cpp - the live receiver (RunLiveMode): the TAP on a thread of its
-// own with the real clock, the web page server, a frame pump that hands each
-// synced frame to the page, and, in demo mode, the sample feed server and
-// the demo disk.
+// live_frontend.cpp - the live receiver's front end (RunLiveMode): the
+// program around the firmware's real-time loop (realtime_loop.cpp). The TAP
+// on a thread of its own with the real clock, the web page server, a frame
+// pump that hands each synced frame to the page, the signals that end it,
+// and, in demo mode, the sample feed server and the demo disk.
 //
 // Threads: the TAP thread (TAP_Main, then the live loop; it alone calls into
 // the TAP), the frame pump (waits for syncs, encodes them), the web server
@@ -9,7 +10,7 @@
 // Ctrl-C or SIGTERM and then winds everything down. None of the others ever
 // blocks the TAP thread: frames and journal lines are copied and handed
 // over under short locks.
-#include "receiver/live.h"
+#include "receiver/live_frontend.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -25,19 +26,29 @@
 #include <vector>
 
 #include "receiver/demo.h"
-#include "receiver/receiver.h"
+#include "receiver/frontend.h"
 #include "receiver/web_server.h"
 
 namespace {
 
 // [SECTION] Signals: Ctrl-C and SIGTERM end the receiver, a second one at
 // once; a browser that goes away must not end it through SIGPIPE.
+//
+// The first signal ends the running program (wget's whole process group)
+// at once and lets no other start, so that the search the TAP may be in
+// returns within moments; the TAP then gets the host menu's end. A second
+// one kills the running program too before the receiver goes: nothing is
+// left running without its parent.
 
 int quitPipe[2] = {-1, -1};
 std::atomic<int> quitSignals{0};
 
 void OnQuitSignal(int) {
-  if (quitSignals.fetch_add(1) > 0) _exit(130);
+  if (quitSignals.fetch_add(1) > 0) {
+    rx::KillRunningPrograms();
+    _exit(130);
+  }
+  rx::EndPrograms();
   char byte = 1;
   ssize_t ignored = write(quitPipe[1], &byte, 1);
   (void)ignored;
@@ -111,6 +122,7 @@ void RunTap(TapThread &tap) {
     tap.wake.wait(lock, [&] { return tap.quit || tap.reloads != seenReloads; });
     if (tap.quit) break;
   }
+  rx::EndFromHostMenu();
   rx::Shutdown();
   tap.done = true;
 }
