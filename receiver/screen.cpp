@@ -497,7 +497,7 @@ std::vector<uint32_t> FrameUncached() {
     background = picture;
   }
   Pixels base = background ? *background : Pixels(kScreenWidth * kScreenHeight, 0xFF000000);
-  DrawElements(base, scene);
+  DrawFirmwareElements(base, scene.elements, scene.clock);
   return Compose(scene, base);
 }
 

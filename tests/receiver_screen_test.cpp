@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "receiver/frontend.h"
 #include "tests/receiver_support.h"
 
 namespace {
