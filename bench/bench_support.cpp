@@ -446,4 +446,85 @@ void Require(bool ok, const std::string &what) {
   exit(2);
 }
 
+// [SECTION] Fast paths against their byte-wise twins
+
+static std::string twinLatin1, twinUtf8, twinDense;
+static std::vector<char> twinBuffer, twinOut;
+
+const char *TwinName(int twin) {
+  static const char *const names[kTwins] = {"bytesum", "mkutf8",       "toiso",       "findtext",
+                                            "copyrun", "copyrun-text", "continuation"};
+  return twin >= 0 && twin < kTwins ? names[twin] : "?";
+}
+
+void TwinSetUp(int twin) {
+  (void)twin;
+  if (!twinLatin1.empty()) return;
+  twinLatin1 = PlainText(kTextBytes);
+  std::vector<char> utf8(2 * twinLatin1.size() + 1);
+  memcpy(utf8.data(), twinLatin1.c_str(), twinLatin1.size() + 1);
+  StrMkUTF8(utf8.data());
+  twinUtf8 = utf8.data();
+  twinDense = DenseText(kTextBytes);
+  twinBuffer.resize(2 * twinLatin1.size() + 1);
+  twinOut.resize(2 * kTextBytes + 2);
+}
+
+uint32_t TwinRun(int twin, bool fast) {
+  switch (twin) {
+    case kTwinByteSum:
+      // isNew's text sum.
+      return (uint32_t)(fast ? ByteSumWords : ByteSumPlain)(twinLatin1.c_str(), 10239);
+    case kTwinMkUTF8:
+      // The download of an ISO 8859-1 feed, converted in place (the copy
+      // costs both alike).
+      memcpy(twinBuffer.data(), twinLatin1.c_str(), twinLatin1.size() + 1);
+      (fast ? StrMkUTF8 : StrMkUTF8Plain)(twinBuffer.data());
+      return (uint8_t)twinBuffer[100];
+    case kTwinToISO:
+      // An item's text from the parser into its working text.
+      (fast ? StrToISO : StrToISOPlain)(twinUtf8.c_str(), twinOut.data(), 10240);
+      return (uint8_t)twinOut[100];
+    case kTwinFindText: {
+      // One row's pass: every occurrence of a pattern.
+      uint32_t hits = 0;
+      char *text = &twinDense[0];
+      auto find = fast ? FindText : FindTextPlain;
+      for (char *p = find(text, "&#8217;", 7); p != 0; p = find(p + 7, "&#8217;", 7)) hits++;
+      return hits;
+    }
+    case kTwinCopyRun: {
+      // A rewriting pass: the runs between its mark bytes.
+      size_t len = twinDense.size(), wr = 0;
+      auto copy = fast ? CopyRun : CopyRunPlain;
+      for (size_t j = 0; j < len;) {
+        j = copy(twinDense.c_str(), j, len, '&', twinOut.data(), &wr);
+        if (j < len) twinOut[wr++] = twinDense[j++];
+      }
+      return (uint32_t)wr;
+    }
+    case kTwinCopyRunPlainText: {
+      // The same over the plain text, its sentence ends as the marks.
+      size_t len = twinLatin1.size(), wr = 0;
+      auto copy = fast ? CopyRun : CopyRunPlain;
+      for (size_t j = 0; j < len;) {
+        j = copy(twinLatin1.c_str(), j, len, '.', twinOut.data(), &wr);
+        if (j < len) twinOut[wr++] = twinLatin1[j++];
+      }
+      return (uint32_t)wr;
+    }
+    case kTwinContinuation: {
+      // The leftover UTF-8 pass over an ISO 8859-1 text.
+      uint32_t found = 0;
+      size_t len = twinLatin1.size();
+      auto scan = fast ? ContinuationWords : ContinuationPlain;
+      for (size_t c = scan(twinLatin1.c_str(), 0, len); c < len;
+           c = scan(twinLatin1.c_str(), c + 1, len))
+        found++;
+      return found;
+    }
+  }
+  return 0;
+}
+
 }  // namespace novti_bench

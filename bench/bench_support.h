@@ -61,4 +61,22 @@ void FillStore(int count);
 // measurement relies on: a benchmark of a broken path measures nothing.
 void Require(bool ok, const std::string &what);
 
+// [SECTION] Fast paths against their byte-wise twins: one call of the fast
+// path (or of its twin) over a 10 KB text, as the feed code makes it.
+enum Twin {
+  kTwinByteSum,
+  kTwinMkUTF8,
+  kTwinToISO,
+  kTwinFindText,
+  kTwinCopyRun,
+  kTwinCopyRunPlainText,
+  kTwinContinuation
+};
+constexpr int kTwins = 7;
+const char *TwinName(int twin);  // "bytesum", "mkutf8", ...
+// Prepares the texts of a twin's runs (once); then TwinRun makes one run
+// and gives back a number derived from its result, for DoNotOptimize.
+void TwinSetUp(int twin);
+uint32_t TwinRun(int twin, bool fast);
+
 }  // namespace novti_bench

@@ -12,7 +12,9 @@
 // (an idle event in action mode with the ticker shown: icon redraw and
 // sync), ticker-step (one ShowTicker step with its roll-in), clean-plain,
 // clean-dense and clean-dense40 (cleanXML on the 10 KB plain text and the
-// 10 KB and 40 KB texts dense with patterns). Every TAP_GetTick
+// 10 KB and 40 KB texts dense with patterns), twin-NAME-fast and
+// twin-NAME-plain (a fast path and its byte-wise twin, bench_support.h).
+// Every TAP_GetTick
 // call is counted apart by callgrind, so bench/run can take the roll-in's
 // clock waits out of the ticker step.
 #include <cstdio>
@@ -33,7 +35,19 @@ using namespace novti_bench;
 
 namespace {
 
-enum Scenario { kIdleNothing, kIdleAction, kTickerStep, kCleanPlain, kCleanDense, kCleanDense40 };
+enum Scenario {
+  kIdleNothing,
+  kIdleAction,
+  kTickerStep,
+  kCleanPlain,
+  kCleanDense,
+  kCleanDense40,
+  kTwinFast,
+  kTwinPlain
+};
+
+int twin = -1;               // the twin scenarios' fast path
+volatile uint32_t twinSink;  // their results, so that no run is left out
 
 // The source texts of the cleanXML scenarios, and the field they fill.
 std::string cleanSource;
@@ -66,6 +80,10 @@ static void Runs(int scenario, int n) {
       case kTickerStep:
         // Items 1 to 29: item 0 would also copy the signatures.
         ShowTicker(1 + i % (kFeedItems - 1));
+        break;
+      case kTwinFast:
+      case kTwinPlain:
+        twinSink = TwinRun(twin, scenario == kTwinFast);
         break;
       default:
         cleanXML(cleanField, cleanSource.c_str());
@@ -105,6 +123,17 @@ int main(int argc, char **argv) {
   } else if (name == "clean-dense40") {
     scenario = kCleanDense40;
     cleanSource = DenseText(4 * kTextBytes);
+  } else if (name.rfind("twin-", 0) == 0) {
+    for (int t = 0; t < kTwins; t++) {
+      std::string prefix = std::string("twin-") + TwinName(t) + "-";
+      if (name == prefix + "fast") scenario = kTwinFast, twin = t;
+      if (name == prefix + "plain") scenario = kTwinPlain, twin = t;
+    }
+    if (twin < 0) {
+      fprintf(stderr, "novti-bench-count: unknown scenario %s\n", name.c_str());
+      return 2;
+    }
+    TwinSetUp(twin);
   } else {
     fprintf(stderr, "novti-bench-count: unknown scenario %s\n", name.c_str());
     return 2;

@@ -99,6 +99,19 @@ void BM_MxmlAlone(benchmark::State &state) {
 }
 BENCHMARK(BM_MxmlAlone)->Arg(1)->Arg(kFeeds)->Unit(benchmark::kMicrosecond);
 
+// [SECTION] Fast paths against their byte-wise twins
+
+void BM_Twin(benchmark::State &state) {
+  int twin = static_cast<int>(state.range(0));
+  bool fast = state.range(1) != 0;
+  TwinSetUp(twin);
+  for (auto _ : state) benchmark::DoNotOptimize(TwinRun(twin, fast));
+  state.SetLabel(std::string(TwinName(twin)) + (fast ? "-fast" : "-plain"));
+}
+BENCHMARK(BM_Twin)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kTwins - 1, 1), {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
+
 // [SECTION] Text cleaning
 
 void CleanText(benchmark::State &state, const std::string &text) {

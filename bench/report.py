@@ -166,6 +166,27 @@ def main():
     row("texttolines, 10 KB text", wall, duration(micro["BM_texttolines"]))
     row("ShowInfo, one page of a 10 KB text", wall, duration(micro["BM_ShowInfoPage"]))
 
+    # [SECTION] Fast paths against their byte-wise twins: each is kept only
+    # while it is faster than its twin in wall time and in instructions.
+    twins = (("bytesum", "ByteSumWords (isNew), 10 KB ISO 8859-1 text"),
+             ("mkutf8", "StrMkUTF8, 10 KB ISO 8859-1 text"),
+             ("toiso", "StrToISO, 10 KB UTF-8 text"),
+             ("findtext", "FindText, one row over the 10 KB dense text"),
+             ("copyrun", "CopyRun, one pass over the 10 KB dense text"),
+             ("copyrun-text", "CopyRun, one pass over the 10 KB plain text"),
+             ("continuation", "ContinuationWords, 10 KB ISO 8859-1 text"))
+    for index, (name, label) in enumerate(twins):
+        fast = micro["BM_Twin/%d/1" % index]
+        plain = micro["BM_Twin/%d/0" % index]
+        fast_ir, _ = callgrind(work, "twin-%s-fast" % name)
+        plain_ir, _ = callgrind(work, "twin-%s-plain" % name)
+        row("fast path: %s" % label, wall, duration(fast),
+            "byte-wise twin %s" % duration(plain), "%.2fx" % (fast / plain), "< 1x",
+            fast < plain)
+        row("fast path: %s" % label, "instructions (callgrind)", count(fast_ir),
+            "byte-wise twin %s" % count(plain_ir), "%.2fx" % (fast_ir / plain_ir), "< 1x",
+            fast_ir < plain_ir)
+
     # [SECTION] Idle events and the ticker
     idle = micro["BM_IdleNothingDue"]
     idle_ir, _ = callgrind(work, "idle-nothing")

@@ -127,15 +127,26 @@ static const struct {
 
 /* [SECTION] Static functions */
 
-/* FindText - the first occurrence of pattern (plen > 0 characters) at or
- * after from. Each position is looked at once, past the first character
- * only for a few bytes, so a pass over a long text stays linear (strstr
- * may measure the whole rest of the text again on every call); strchr
- * skips the runs without the first character at the library's speed. */
-static char *FindText(char *from, const char *pattern, size_t plen) {
+/* FindTextPlain - the first occurrence of pattern (plen > 0 characters)
+ * at or after from, looked for byte by byte; 0 when there is none. */
+char *FindTextPlain(char *from, const char *pattern, size_t plen) {
+  for (char *p = from; *p != 0; p++) {
+    size_t k = 0;
+    /* The text's zero byte differs from every pattern byte. */
+    while (k < plen && p[k] == pattern[k]) k++;
+    if (k == plen) return p;
+  }
+  return 0;
+}
+
+/* FindText - the same as FindTextPlain, the runs without the pattern's
+ * first byte skipped by strchr at the library's speed. Each position is
+ * looked at once, past the first byte only for a few bytes, so a pass
+ * stays linear (strstr may measure the whole rest of the text again on
+ * every call). Kept for bench/run's "fast path: FindText" figures against
+ * its twin (and bench/mips-twins on 32-bit MIPS). */
+char *FindText(char *from, const char *pattern, size_t plen) {
   for (char *p = strchr(from, pattern[0]); p != 0; p = strchr(p + 1, pattern[0])) {
-    /* The text's zero byte differs from every pattern byte, so the
-     * comparison stops at the end of the text. */
     size_t k = 1;
     while (k < plen && p[k] == pattern[k]) k++;
     if (k == plen) return p;
@@ -143,16 +154,31 @@ static char *FindText(char *from, const char *pattern, size_t plen) {
   return 0;
 }
 
-/* CopyUpTo - copies cleancopy from position j up to the next byte `mark`
- * (or to len) to cleanwork at *wr; returns the position of that byte. The
- * rewriting passes change the text only at their mark byte, so the runs
- * between go over whole. */
-static size_t CopyUpTo(size_t j, size_t len, char mark, size_t *wr) {
-  const char *at = (const char *)memchr(cleancopy + j, mark, len - j);
-  size_t run = at != 0 ? (size_t)(at - (cleancopy + j)) : len - j;
-  memcpy(cleanwork + *wr, cleancopy + j, run);
+/* CopyRunPlain - copies src from position j up to the next byte `mark`
+ * (or to len) to dst at *wr, byte by byte; returns the position of that
+ * byte. */
+size_t CopyRunPlain(const char *src, size_t j, size_t len, char mark, char *dst, size_t *wr) {
+  while (j < len && src[j] != mark) dst[(*wr)++] = src[j++];
+  return j;
+}
+
+/* CopyRun - the same as CopyRunPlain with memchr and memcpy. Kept for
+ * bench/run's "fast path: CopyRun" figures against its twin: faster on
+ * both texts here; on 32-bit MIPS (bench/mips-twins) faster on the plain
+ * text, as most feed texts are, and slower on the dense one. */
+size_t CopyRun(const char *src, size_t j, size_t len, char mark, char *dst, size_t *wr) {
+  const char *at = (const char *)memchr(src + j, mark, len - j);
+  size_t run = at != 0 ? (size_t)(at - (src + j)) : len - j;
+  memcpy(dst + *wr, src + j, run);
   *wr += run;
   return j + run;
+}
+
+/* CopyUpTo - CopyRun from cleancopy to cleanwork. The rewriting passes
+ * change the text only at their mark byte, so the runs between go over
+ * whole. */
+static size_t CopyUpTo(size_t j, size_t len, char mark, size_t *wr) {
+  return CopyRun(cleancopy, j, len, mark, cleanwork, wr);
 }
 
 /* ApplyRows - one strReplace call for each row, in order, over cleanwork. */
@@ -268,8 +294,8 @@ size_t ContinuationPlain(const char *text, size_t from, size_t len) {
 
 /* ContinuationWords - the same as ContinuationPlain, eight bytes at a
  * time: a continuation byte has its top bit set and the next one clear.
- * Measured by bench/run's "cleanXML, 10 KB plain text" and "parse half"
- * figures (see ContinuationPlain for the reference). */
+ * Kept for bench/run's "fast path: ContinuationWords" figures against its
+ * twin (and bench/mips-twins on 32-bit MIPS). */
 size_t ContinuationWords(const char *text, size_t from, size_t len) {
   while (from + 8 <= len) {
     uint64_t word;

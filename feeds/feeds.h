@@ -76,14 +76,26 @@ void cleanXML(char *dst, const char *src);
 int strReplace(char *str, const char *pattern, const char *replacement);
 void stripTags(char *str);
 void trim(char *str);
-/* The scan for continuation bytes of UTF-8 (0x80 to 0xBF) that cleanXML
- * uses, eight bytes at a time, and its byte-wise twin that the tests take
- * as the reference: the first such byte of text[from, len), or len. */
+/* [SECTION] Fast paths of the cleaning and their byte-wise twins, which
+ * the tests take as the reference and bench/run measures against them. */
+/* The first occurrence of pattern (plen > 0) at or after from, or 0. */
+char *FindText(char *from, const char *pattern, size_t plen);
+char *FindTextPlain(char *from, const char *pattern, size_t plen);
+/* Copies src[j..] up to the next byte mark (or len) to dst at *wr, moves
+ * *wr on; the position of that byte. */
+size_t CopyRun(const char *src, size_t j, size_t len, char mark, char *dst, size_t *wr);
+size_t CopyRunPlain(const char *src, size_t j, size_t len, char mark, char *dst, size_t *wr);
+/* The first continuation byte of UTF-8 (0x80 to 0xBF) in text[from, len),
+ * or len. */
 size_t ContinuationWords(const char *text, size_t from, size_t len);
 size_t ContinuationPlain(const char *text, size_t from, size_t len);
 
 /* [SECTION] New-item detection (newitems.cpp) */
 int isNew(const char *title, const char *text);
+/* The sum of at most limit bytes of text, each read as signed: eight bytes
+ * at a time, and its byte-wise twin (the tests' reference). */
+int32_t ByteSumWords(const char *text, int32_t limit);
+int32_t ByteSumPlain(const char *text, int32_t limit);
 /* Copies all of newslist into cmpnews (ShowTicker(0) does this). */
 void CopyNewsSignatures(void);
 

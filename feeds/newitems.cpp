@@ -11,30 +11,45 @@
 
 /* [SECTION] Static functions */
 
-/* ByteSum - the sum of at most `limit` bytes of text, each read as signed. */
-static int32_t ByteSum(const char *text, int32_t limit) {
-  const uint64_t evenBytes = 0x00FF00FF00FF00FFull;
+/* ByteSumPlain - the sum of at most `limit` bytes of text, each read as
+ * signed, byte by byte. */
+int32_t ByteSumPlain(const char *text, int32_t limit) {
+  size_t length = strnlen(text, (size_t)limit);
+  int32_t sum = 0;
+  for (size_t i = 0; i < length; i++) sum += (int8_t)text[i];
+  return sum;
+}
+
+/* ByteSumWords - the same as ByteSumPlain, a machine word at a time. Kept
+ * for bench/run's "fast path: ByteSumWords (isNew)" figures against its
+ * twin; on the receiver's 32-bit processor bench/mips-twins counts it. */
+int32_t ByteSumWords(const char *text, int32_t limit) {
+  /* A machine word: 4 bytes on the receiver, 8 on a 64-bit host. */
+  typedef size_t Word;
+  const size_t bytes = sizeof(Word);
+  const Word evenBytes = (Word)-1 / 0xFFFF * 0xFF; /* 0x00FF00FF... */
+  const Word lowBits = (Word)-1 / 0xFF;            /* 0x01010101... */
   size_t length = strnlen(text, (size_t)limit);
   size_t i = 0;
   int32_t sum = 0;
-  /* Eight bytes at a time: their sum as unsigned bytes, less 256 for each
+  /* A word at a time: its bytes' sum as unsigned bytes, less 256 for each
    * byte of 0x80 or above, is their sum as signed bytes. The unsigned sums
-   * gather in four 16-bit lanes (at most 510 a word) and the high bytes in
-   * eight 8-bit lanes (at most 1 a word), so a block of 128 words fills
-   * neither before the lanes are added up. */
-  while (length - i >= 8) {
-    size_t words = (length - i) / 8;
+   * gather in 16-bit lanes (at most 510 a word) and the high bytes in 8-bit
+   * lanes (at most 1 a word), so a block of 128 words fills neither before
+   * the lanes are added up. */
+  while (length - i >= bytes) {
+    size_t words = (length - i) / bytes;
     if (words > 128) words = 128;
-    uint64_t lanes = 0, highs = 0;
-    for (size_t k = 0; k < words; k++, i += 8) {
-      uint64_t word;
-      memcpy(&word, text + i, 8);
+    Word lanes = 0, highs = 0;
+    for (size_t k = 0; k < words; k++, i += bytes) {
+      Word word;
+      memcpy(&word, text + i, bytes);
       lanes += (word & evenBytes) + ((word >> 8) & evenBytes);
-      highs += (word >> 7) & 0x0101010101010101ull;
+      highs += (word >> 7) & lowBits;
     }
     highs = (highs & evenBytes) + ((highs >> 8) & evenBytes);
     int32_t unsignedSum = 0, highCount = 0;
-    for (int shift = 0; shift < 64; shift += 16) {
+    for (size_t shift = 0; shift < 8 * bytes; shift += 16) {
       unsignedSum += (int32_t)((lanes >> shift) & 0xFFFF);
       highCount += (int32_t)((highs >> shift) & 0xFFFF);
     }
@@ -48,8 +63,8 @@ static int32_t ByteSum(const char *text, int32_t limit) {
 
 /* isNew - 1 and the signature recorded when the item is not known, else 0. */
 int isNew(const char *title, const char *text) {
-  int32_t titleSum = ByteSum(title, 0x7FFFFFFF);
-  int32_t textSum = ByteSum(text, 10239);
+  int32_t titleSum = ByteSumWords(title, 0x7FFFFFFF);
+  int32_t textSum = ByteSumWords(text, 10239);
   /* A titleSum of 0 ends the list of known items, so a title that sums to
    * 0 is kept as 1. */
   if (titleSum == 0) titleSum = 1;

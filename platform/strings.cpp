@@ -13,8 +13,52 @@ static uint32_t HighBytes(uint64_t word) {
   return (uint32_t)((((word >> 7) & 0x0101010101010101ull) * 0x0101010101010101ull) >> 56);
 }
 
-/* StrMkUTF8: turns ISO 8859-1 text into UTF-8 in place; the buffer must
- * hold twice the text and its terminating zero. */
+/* StrMkUTF8Plain: turns ISO 8859-1 text into UTF-8 in place, byte by byte
+ * from the back; the buffer must hold twice the text and its zero. */
+void StrMkUTF8Plain(char *text) {
+  size_t length, high = 0, i;
+  if (text == 0) return;
+  length = strlen(text);
+  for (i = 0; i < length; i++)
+    if ((uint8_t)text[i] >= 0x80) high++;
+  text[length + high] = 0;
+  for (i = length; i > 0 && high > 0;) {
+    uint8_t b = (uint8_t)text[--i];
+    if (b >= 0x80) {
+      text[i + high] = (char)(0x80 + b % 64);
+      high--;
+      text[i + high] = (char)(0xC0 + b / 64);
+    } else {
+      text[i + high] = (char)b;
+    }
+  }
+}
+
+/* StrToISOPlain: copies src into dst, each two-byte UTF-8 sequence made
+ * one byte (its low eight bits), every other byte unchanged, byte by
+ * byte; dst is cut to dstSize - 1 bytes and zero-terminated. */
+void StrToISOPlain(const char *src, char *dst, uint32_t dstSize) {
+  uint32_t out = 0;
+  if (dst == 0 || dstSize == 0) return;
+  if (src != 0) {
+    size_t i = 0;
+    while (src[i] != 0 && out + 1 < dstSize) {
+      uint8_t first = (uint8_t)src[i], second = (uint8_t)src[i + 1];
+      if (first >= 0xC0 && first <= 0xDF && second >= 0x80 && second <= 0xBF) {
+        dst[out++] = (char)((first % 4) * 64 + second % 64);
+        i += 2;
+      } else {
+        dst[out++] = (char)first;
+        i++;
+      }
+    }
+  }
+  dst[out] = 0;
+}
+
+/* StrMkUTF8: the same as StrMkUTF8Plain, eight bytes at a time where they
+ * hold no high byte. Kept for bench/run's "fast path: StrMkUTF8" figures
+ * against its twin (and bench/mips-twins on 32-bit MIPS). */
 void StrMkUTF8(char *text) {
   size_t length, high = 0, i;
   if (text == 0) return;
@@ -53,9 +97,9 @@ void StrMkUTF8(char *text) {
   }
 }
 
-/* StrToISO: copies src into dst, each two-byte UTF-8 sequence made one
- * byte (its low eight bits), every other byte unchanged; dst is cut to
- * dstSize - 1 bytes and zero-terminated. */
+/* StrToISO: the same as StrToISOPlain, runs of ASCII eight bytes at a time.
+ * Kept for bench/run's "fast path: StrToISO" figures against its twin (and
+ * bench/mips-twins on 32-bit MIPS). */
 void StrToISO(const char *src, char *dst, uint32_t dstSize) {
   uint32_t out = 0;
   if (dst == 0 || dstSize == 0) return;

@@ -23,6 +23,8 @@ static constexpr int kReadsPerTick = 64;
 // roll-in) would keep a host core busy for the whole wait. After this many
 // reads in a row that find the same tick, the next read sleeps until the
 // tick moves on; no other code reads the tick that often within 10 ms.
+// Kept for bench/run's "receiver CPU, live mode" figures; its plain twin is
+// LiveTick itself (rx::Now), the reference of its test.
 static constexpr int kLiveSpinReads = 256;
 
 static bool manual = true;

@@ -94,6 +94,7 @@ void SetTick(uint32_t tick);        // manual clock only: jump (tests of wrap-ar
 // [SECTION] Looking at it
 bool WritePng(const std::string &path);  // the screen as at the last sync
 std::vector<uint32_t> Frame();           // ARGB pixels of the last synced frame, 720 x 576
+std::vector<uint32_t> FrameUncached();   // the same composed afresh, no cache (tests' reference)
 uint64_t FrameNumber();                  // counts syncs
 std::vector<TextItem> Texts();           // texts of the last synced frame
 std::vector<std::string> TakeLog();      // journal lines since the last TakeLog

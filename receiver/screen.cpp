@@ -486,6 +486,22 @@ std::vector<uint32_t> Frame() {
   return cachedFrame;
 }
 
+// FrameUncached - the plain twin of Frame: the last synced scene composed
+// from scratch, without either cache. The caches are kept for bench/run's
+// "receiver CPU, live mode, one page open" figure.
+std::vector<uint32_t> FrameUncached() {
+  Scene scene;
+  std::shared_ptr<const Pixels> background;
+  {
+    std::lock_guard<std::mutex> lock(frameMutex);
+    scene = published;
+    background = picture;
+  }
+  Pixels base = background ? *background : Pixels(kScreenWidth * kScreenHeight, 0xFF000000);
+  DrawFirmwareElements(base, scene.elements, scene.clock);
+  return Compose(scene, base);
+}
+
 bool ChangedFrame(uint64_t since, std::vector<uint32_t> *pixels, uint64_t *number) {
   std::lock_guard<std::mutex> compose(composeMutex);
   UpdateFrame();

@@ -285,6 +285,32 @@ TEST(CleanXML, ContinuationScanMatchesItsByteWiseTwin) {
   }
 }
 
+TEST(CleanXML, FindTextAndCopyRunMatchTheirByteWiseTwins) {
+  // Texts of a few letters, so that patterns and marks are met often, at
+  // every start, for patterns of one to four letters.
+  novti_test::SeededNumbers numbers(13);
+  for (int round = 0; round < 2000; round++) {
+    std::string text;
+    size_t length = numbers.Below(40);
+    for (size_t i = 0; i < length; i++) text += static_cast<char>('a' + numbers.Below(3));
+    std::string pattern;
+    size_t plen = 1 + numbers.Below(4);
+    for (size_t i = 0; i < plen; i++) pattern += static_cast<char>('a' + numbers.Below(3));
+    for (size_t from = 0; from <= text.size(); from++) {
+      char *start = text.data() + from;
+      ASSERT_EQ(FindText(start, pattern.c_str(), plen), FindTextPlain(start, pattern.c_str(), plen))
+          << "round " << round << " from " << from;
+      char fast[64], plain[64];
+      size_t wrFast = 3, wrPlain = 3;
+      size_t atFast = CopyRun(text.c_str(), from, text.size(), pattern[0], fast, &wrFast);
+      size_t atPlain = CopyRunPlain(text.c_str(), from, text.size(), pattern[0], plain, &wrPlain);
+      ASSERT_EQ(atFast, atPlain);
+      ASSERT_EQ(wrFast, wrPlain);
+      ASSERT_EQ(std::string(fast + 3, wrFast - 3), std::string(plain + 3, wrPlain - 3));
+    }
+  }
+}
+
 TEST(CleanXML, Blanks) {
   const CleanCase cases[] = {
       {"a run inside a line", "a  b   c", "a b c"},

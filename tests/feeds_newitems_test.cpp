@@ -62,6 +62,9 @@ TEST_F(NewItems, SignaturesOfLongTextsAreTheirSignedByteSums) {
       }
       int32_t expected = 0;
       for (size_t i = 0; i < text.size() && i < 10239; i++) expected += (int8_t)text[i];
+      for (int32_t limit : {10239, 0x7FFFFFFF, 7})
+        EXPECT_EQ(ByteSumWords(text.c_str(), limit), ByteSumPlain(text.c_str(), limit))
+            << "the byte-wise twin, limit " << limit;
       ASSERT_EQ(isNew("T", text.c_str()), 1);
       EXPECT_EQ(newslist[0].textSum, expected);
       ASSERT_EQ(isNew(text.c_str(), "x"), 1);

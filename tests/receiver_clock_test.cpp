@@ -87,6 +87,24 @@ TEST_F(RxClockTest, TheLiveClockCountsHundredths) {
   EXPECT_LT(later - start, 300u);  // generous: a loaded machine may sleep longer
 }
 
+TEST_F(RxClockTest, PolledLiveTicksAreTheLiveTick) {
+  // A TAP that polls the live tick is put to sleep to the next tick now
+  // and then; every read still gives the live tick of its moment, which
+  // rx::Now() reads plainly before and after it.
+  config.manualClock = false;
+  rx::Boot(config);
+  uint32_t last = 0;
+  for (int i = 0; i < 3000; i++) {
+    uint32_t before = rx::Now();
+    uint32_t tick = TAP_GetTick();
+    uint32_t after = rx::Now();
+    ASSERT_LE(before, tick) << "read " << i;
+    ASSERT_LE(tick, after) << "read " << i;
+    ASSERT_LE(last, tick) << "read " << i;
+    last = tick;
+  }
+}
+
 TEST_F(RxClockTest, TheLiveLoopDispatchesPostsAndStops) {
   config.manualClock = false;
   rx::Boot(config);

@@ -2,8 +2,11 @@
 // formats (and refusal of malformed streams), the drawing calls, region
 // limits, compositing order with the notice plane on top, nothing visible
 // before a sync, and the text journal.
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "receiver/frontend.h"
 #include "receiver/imagecodec.h"
 #include "tests/receiver_support.h"
 
@@ -233,6 +236,46 @@ TEST_F(RxScreenTest, RegionsStackInCreationOrderAndTheNoticePlaneOnTop) {
   TAP_Osd_Sync();
   EXPECT_EQ(picture, ScreenAt(610, 310));
   TAP_Osd_Delete(clear);
+}
+
+TEST_F(RxScreenTest, CachedFramesAreTheFramesComposedAfresh) {
+  // Each step changes the screen, or changes nothing, and syncs; the
+  // cached frame is always the frame composed from scratch, and a frame
+  // told unchanged has the pixels of the one before.
+  uint16_t a = 0, b = 0;
+  const std::function<void()> steps[] = {
+      [] {},
+      [&] { a = TAP_Osd_Create(100, 100, 60, 40, 0, OSD_Flag_Plane); },
+      [&] { TAP_Osd_FillBox(a, 0, 0, 60, 40, 0xFF336699); },
+      [] {},  // a sync without a change
+      [&] { b = TAP_Osd_Create(120, 110, 60, 40, 0, OSD_Flag_Top); },
+      [&] { TAP_Osd_FillBox(b, 10, 10, 20, 20, 0x80FFFFFF); },
+      [&] { TAP_Osd_FillBox(b, 10, 10, 20, 20, 0x80FFFFFF); },  // the same pixels again
+      [] { TAP_SysOsdControl(0, 0); },
+      [] { rx::AdvanceTicks(6000); },  // the firmware clock shows the next minute
+      [] { TAP_SysOsdControl(0, 1); },
+      [&] { TAP_Osd_Delete(a); },
+      [&] { TAP_Osd_Delete(b); },
+  };
+  uint64_t seen = 0;
+  std::vector<uint32_t> before = rx::FrameUncached();
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    steps[i]();
+    TAP_Osd_Sync();
+    std::vector<uint32_t> fresh = rx::FrameUncached();
+    std::vector<uint32_t> pixels;
+    uint64_t number = 0;
+    bool changed = rx::ChangedFrame(seen, &pixels, &number);
+    if (changed) {
+      EXPECT_TRUE(pixels == fresh);
+    } else {
+      EXPECT_TRUE(fresh == before) << "a frame told unchanged has other pixels";
+    }
+    EXPECT_TRUE(rx::Frame() == fresh);
+    seen = number;
+    before = fresh;
+  }
 }
 
 TEST_F(RxScreenTest, ARegionOutsideTheScreenIsClipped) {

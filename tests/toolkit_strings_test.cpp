@@ -65,6 +65,10 @@ TEST(ToolkitStrings, MkUTF8OnLongTextsMatchesTheRuleByteForByte) {
     memcpy(buf.get(), in.c_str(), in.size() + 1);
     StrMkUTF8(buf.get());
     ASSERT_EQ(std::string(buf.get()), expected) << "round " << round;
+    // The byte-wise twin, the reference of the word-at-a-time path.
+    memcpy(buf.get(), in.c_str(), in.size() + 1);
+    StrMkUTF8Plain(buf.get());
+    ASSERT_EQ(std::string(buf.get()), expected) << "twin, round " << round;
   }
 }
 
@@ -102,10 +106,12 @@ TEST(ToolkitStrings, ToISOTable) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<char> dst(c.dstSize + 4, 'G');
-    StrToISO(c.in.c_str(), dst.data(), c.dstSize);
-    EXPECT_EQ(std::string(dst.data()), c.out);
-    EXPECT_EQ(std::string(dst.end() - 4, dst.end()), "GGGG");
+    for (auto convert : {StrToISO, StrToISOPlain}) {
+      std::vector<char> dst(c.dstSize + 4, 'G');
+      convert(c.in.c_str(), dst.data(), c.dstSize);
+      EXPECT_EQ(std::string(dst.data()), c.out);
+      EXPECT_EQ(std::string(dst.end() - 4, dst.end()), "GGGG");
+    }
   }
 }
 
@@ -164,6 +170,9 @@ TEST(ToolkitStrings, ToISOOnLongTextsMatchesTheRuleByteForByte) {
     std::unique_ptr<char[]> dst(new char[dstSize]);
     StrToISO(in.c_str(), dst.get(), dstSize);
     ASSERT_EQ(std::string(dst.get()), ToISOByBytes(in, dstSize)) << "round " << round;
+    std::unique_ptr<char[]> twin(new char[dstSize]);
+    StrToISOPlain(in.c_str(), twin.get(), dstSize);
+    ASSERT_EQ(std::string(twin.get()), std::string(dst.get())) << "twin, round " << round;
   }
 }
 
