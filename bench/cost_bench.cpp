@@ -99,7 +99,7 @@ Result Measure(const std::string &name, const std::string &text) {
   copy.append(3, '\0');
   if (CheckFeedCost(copy.c_str(), static_cast<uint32_t>(text.size()), why, sizeof why)) {
     size_t before = mallinfo2().uordblks;
-    mxml_node_t *top = mxmlNewElement(MXML_NO_PARENT, "novti");
+    mxml_node_t *top = mxmlNewElement(MXML_NO_PARENT, FEEDTOPNAME);
     mxml_node_t *tree = mxmlLoadString(top, copy.c_str(), MXML_OPAQUE_CALLBACK);
     Require(tree != nullptr, name + " is well-formed");
     r.tree = mallinfo2().uordblks - before;

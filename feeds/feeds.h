@@ -42,6 +42,11 @@ int ParseFeed(char *text, const char *url, int mode);
  * (2 * length + 2). The `length` bytes at `bytes` are copied in (none when
  * `bytes` is 0) and a zero follows them; 0 when there is no memory. */
 char *FeedBuffer(const char *bytes, uint32_t length);
+/* The name of the parser's own top node, under which every document is
+ * read. The library reads a close tag's name up to a blank, so no text can
+ * close a node whose name holds one (and leave the rest of its nodes
+ * without a parent, never freed). Mini-XML's complaints name it. */
+#define FEEDTOPNAME "novti top"
 /* How the last ParseFeed ended (for the feed check tool), and in which
  * encoding it read the text. */
 #define PARSE_NONE 0

@@ -133,7 +133,7 @@ static void ParserError(const char *message) {
  * closing tag like any other document cut short. */
 static mxml_node_t *LoadTree(const char *text) {
   while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') text++;
-  mxml_node_t *top = mxmlNewElement(MXML_NO_PARENT, "novti");
+  mxml_node_t *top = mxmlNewElement(MXML_NO_PARENT, FEEDTOPNAME);
   if (top == NULL) return NULL;
   if (mxmlLoadString(top, text, MXML_OPAQUE_CALLBACK) == NULL) {
     mxmlDelete(top);

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const char *start = text.c_str();
   while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n') start++;
   mxmlSetErrorCallback(Quiet);
-  mxml_node_t *top = mxmlNewElement(MXML_NO_PARENT, "novti");
+  mxml_node_t *top = mxmlNewElement(MXML_NO_PARENT, FEEDTOPNAME);
   if (top == nullptr) Fail("no top node");
   if (mxmlLoadString(top, start, MXML_OPAQUE_CALLBACK) != nullptr) {
     uint32_t nodes = 0;

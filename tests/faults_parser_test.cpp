@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -49,15 +50,15 @@ TEST_F(ParserFaults, BadFeedsGiveBackTheLibrarysMemory) {
   // Bad feeds of the kinds that the library fails on in different places:
   // the root's start tag broken (a quote never closed), a tag cut off, a
   // mismatched close tag deep inside, bytes that are not UTF-8 (read a
-  // second time as Windows-1252, which fails on a mismatched tag).
+  // second time as Windows-1252, which fails on a mismatched tag), a close
+  // tag before the root.
   const std::string good =
       "<rss><channel><title>T</title><description>d</description>"
       "<item><title>I</title><description>x</description></item>";
   const std::string feeds[] = {
-      Fixture("feed_broken_root_tag.xml"),
-      good.substr(0, good.size() - 20),
-      good + "<a><b></a></channel></rss>",
-      good + "<title>\xFF\xFE</title><a></channel></rss>",
+      Fixture("feed_broken_root_tag.xml"),    good.substr(0, good.size() - 20),
+      good + "<a><b></a></channel></rss>",    good + "<title>\xFF\xFE</title><a></channel></rss>",
+      "</novti>" + good + "</channel></rss>",  // closes a top node of that name
   };
   for (const std::string &feed : feeds) ASSERT_GT(feed.size(), 40u);
   uint64_t heap = rx::HeapInUse();
@@ -78,9 +79,10 @@ TEST_F(ParserFaults, BadFeedsGiveBackTheLibrarysMemory) {
   EXPECT_EQ(rx::HeapInUse(), heap);
 #ifndef NOVTI_ASAN
   rx::Boot(config);
-  // A leak of one node a feed would be hundreds of kB here. (Under the
+  // A leak of one node a feed would be 128 kB a feed kind here; the heap's
+  // own bookkeeping of the journal's lines takes a few kB a kind. (Under the
   // address sanitizer the leak check at the end of the run does this.)
-  EXPECT_LT(mallinfo2().uordblks, before + 16 * 1024) << "the C heap grew";
+  EXPECT_LT(mallinfo2().uordblks, before + std::size(feeds) * 6 * 1024) << "the C heap grew";
 #endif
 }
 

@@ -104,7 +104,7 @@ TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
                        "feed " + notFeed + ": 0 (not RSS, RDF or Atom)",
                        "feed " + broken +
                            ": 0 (not well-formed XML (not UTF-8, read as Windows-1252): Missing "
-                           "close tag </feed> under parent <novti> on line 1.)",
+                           "close tag </feed> under parent <novti top> on line 1.)",
                    }));
   EXPECT_NE(r.out.find("{\"index\":3,\"source\":\"Code & Clips\",\"title\":\"XHTML entry\","
                        "\"text\":\"Markup kept & cleaned\\n second line\"}\n"),
