@@ -57,19 +57,26 @@ static int TakeLine(const char *line, size_t length, FeedListEntry *entry) {
 
 /* KeepUnusable - renames a feed.lst without a usable line to feed.bak
  * (the newest such file replaces an older one), so that the default the
- * caller writes next does not destroy it. */
-static void KeepUnusable(void) {
+ * caller writes next does not destroy it; 0 when it could not be kept. */
+static int KeepUnusable(void) {
   if (TAP_Hdd_Exist(FEEDLISTBACKUP)) TAP_Hdd_Delete(FEEDLISTBACKUP);
-  if (TAP_Hdd_Rename(FEEDLISTFILE, FEEDLISTBACKUP)) {
-    TAP_Print("feed list: " FEEDLISTFILE " has no usable line, kept as " FEEDLISTBACKUP);
+  if (!TAP_Hdd_Rename(FEEDLISTFILE, FEEDLISTBACKUP)) {
+    TAP_Print("feed list: " FEEDLISTFILE " has no usable line and cannot be kept as " FEEDLISTBACKUP
+              ", left as it is");
+    return 0;
   }
+  TAP_Print("feed list: " FEEDLISTFILE " has no usable line, kept as " FEEDLISTBACKUP);
+  return 1;
 }
 
 /* [SECTION] Global functions */
 
-/* LoadList - reads feed.lst into feedlist; 1 when at least one entry was read. */
+/* LoadList - reads feed.lst into feedlist; 1 when at least one entry was
+ * read, or when the file is there but can be neither read nor kept (then
+ * with no entries, and the caller leaves it alone). */
 int LoadList(void) {
   availablelists = 0;
+  int leftasitis = 0;
   /* Without the settings folder there is no list to read here. */
   TYPE_File *file = HDD_ChangeDir(SETTINGSDIR) ? TAP_Hdd_Fopen(FEEDLISTFILE) : 0;
   if (file != 0) {
@@ -95,13 +102,16 @@ int LoadList(void) {
       if (TakeLine(line, (size_t)(p - line), &feedlist[availablelists])) availablelists++;
     }
     TAP_MemFree(text);
-    if (got > 0 && availablelists == 0) KeepUnusable();
+    /* A list that cannot be kept counts as loaded, with no entries, like
+     * one that cannot be read: the caller must not write the default over
+     * it. */
+    if (got > 0 && availablelists == 0 && !KeepUnusable()) leftasitis = 1;
   }
   /* Entries of an earlier, longer list would be written back by the next
    * save: every entry past those read is emptied. */
   for (int32_t i = availablelists; i < MAXLISTS; i++) memset(&feedlist[i], 0, sizeof feedlist[i]);
 
-  if (availablelists > 0) return 1;
+  if (availablelists > 0 || leftasitis) return 1;
   feedlist[0].url[0] = 0;
   return 0;
 }

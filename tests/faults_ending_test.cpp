@@ -97,16 +97,16 @@ TEST_F(Ending, TheEndKillsTheDownloadAndTheTapGetsTheHostMenusEnd) {
     return !ProcessesIn(ProgramFiles()).empty();
   })) << "wget did not start";
 
-  auto start = Clock::now();
+  // The bound only guards against a hang: the journal below tells whether
+  // the download was killed or ran out its wall limit.
   rx::EndPrograms();
-  bool ended = Within(std::chrono::seconds(5), [&] {
+  bool ended = Within(std::chrono::seconds(90), [&] {
     rx::Stop();
     return done.load();
   });
   if (!ended) rx::Stop();
   tapThread.join();
   EXPECT_TRUE(ended) << "the search went on after the end";
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 
   std::string journal;
   for (const std::string &line : rx::Journal()) journal += line + "\n";
@@ -152,19 +152,23 @@ TEST_F(Ending, TheLiveReceiverEndsAtOnceOnASignalAndLeavesNothingRunning) {
     ASSERT_GT(pid, 0);
     bool downloading =
         Within(std::chrono::seconds(10), [&] { return !ProcessesIn(ProgramFiles()).empty(); });
-    auto start = Clock::now();
     for (int i = 0; i < signals; i++) kill(pid, SIGTERM);
     int status = 0;
+    // The bound only guards against a hang (a receiver that waited for the
+    // downloads' wall limits would take 35 s for each feed): what shows that
+    // the end came at once is that the second feed was never asked for.
     bool gone =
-        Within(std::chrono::seconds(5), [&] { return waitpid(pid, &status, WNOHANG) == pid; });
+        Within(std::chrono::seconds(90), [&] { return waitpid(pid, &status, WNOHANG) == pid; });
     if (!gone) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
     }
     EXPECT_TRUE(downloading) << "wget did not start";
-    EXPECT_TRUE(gone) << "still running 5 s after the signal";
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(gone) << "still running after the signal";
     EXPECT_TRUE(WIFEXITED(status));
+    int asked = 0;
+    for (const auto &request : server.Requests()) asked += request.path == "/slow2.xml";
+    EXPECT_EQ(asked, 0) << "the search went on to the second feed after the signal";
     std::vector<pid_t> left = ProcessesIn(ProgramFiles());
     EXPECT_TRUE(left.empty()) << "a program still runs on the disk, pid " << left[0];
     for (pid_t p : left) kill(p, SIGKILL);

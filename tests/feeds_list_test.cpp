@@ -135,6 +135,28 @@ TEST_F(FeedList, UnusableListIsKeptAsBackupBeforeTheDefault) {
   }
 }
 
+TEST_F(FeedList, UnusableListThatCannotBeKeptIsLeftAsItIs) {
+  // A folder named feed.bak, with a file in it, cannot be replaced: the
+  // list is not renamed, so the default must not be written over it.
+  const std::string utf16("h\0t\0t\0p\0:\0/\0/\0a\0.\0t\0e\0s\0t\0", 26);
+  novti_test::WriteDiskFile(disk.path(), "/ProgramFiles/Settings/NOVTI/feed.bak/keep", "x");
+  WriteList(utf16);
+  strcpy(feedlist[0].url, "left over");
+  rx::TakeLog();
+  if (!LoadList()) SaveList();  // as the start-up and the menu's reload do
+  std::string journal;
+  for (const std::string &line : rx::TakeLog()) journal += line + "\n";
+  EXPECT_EQ(ReadList(), utf16);
+  EXPECT_EQ(availablelists, 0);
+  EXPECT_STREQ(feedlist[0].url, "");
+  EXPECT_NE(journal.find("print: feed list: feed.lst has no usable line and cannot be kept as "
+                         "feed.bak, left as it is"),
+            std::string::npos)
+      << journal;
+  EXPECT_EQ(novti_test::ReadDiskFile(disk.path(), "/ProgramFiles/Settings/NOVTI/feed.bak/keep"),
+            "x");
+}
+
 TEST_F(FeedList, MissingFileLoadsNothingAndSaveWritesTheDefault) {
   // The settings folder exists (the start-up makes it), the list does not.
   novti_test::WriteDiskFile(disk.path(), "/ProgramFiles/Settings/NOVTI/other", "");

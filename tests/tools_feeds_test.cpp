@@ -401,6 +401,13 @@ TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
   novti_test::WriteDiskFile(folder, "/shell.opml",
                             "<opml version=\"2.0\"><body><outline xmlUrl=\"" + Url("/a.xml") +
                                 ";reboot\"/></body></opml>");
+  // Mini-XML looks each attribute up among the earlier ones of its element:
+  // a list is checked for what it would cost before it is parsed.
+  std::string attributes;
+  for (int i = 0; i < FEEDMAXATTRS; i++) attributes += " a" + std::to_string(i) + "=\"1\"";
+  novti_test::WriteDiskFile(folder, "/costly.opml",
+                            "<opml version=\"2.0\"><body><outline" + attributes + " xmlUrl=\"" +
+                                Url("/rss.xml") + "\"/></body></opml>");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -409,6 +416,9 @@ TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
       {{"import", folder + "/not.opml"}, 2, "not an OPML file"},
       {{"import", folder + "/page.opml"}, 2, "not an OPML file"},
       {{"import", folder + "/missing.opml"}, 2, "cannot be read"},
+      {{"import", folder + "/costly.opml"},
+       2,
+       "not an OPML file (refused before parsing: a tag with more than 64 attributes)"},
       {{"import", folder + "/shell.opml"}, 1, "has the character ;"},
       {{"add", Url("/rss.xml") + ";reboot"}, 1, "has the character ;"},
       {{"add", Url("/$(reboot).xml")}, 1, "has the character $"},

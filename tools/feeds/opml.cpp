@@ -71,6 +71,14 @@ bool ReadOpml(const std::string &text, std::vector<Outline> *outlines, std::stri
   // Mini-XML reads UTF-8 only; a list that declares ISO 8859-1 is turned
   // into UTF-8 first, as the feed parser does with such a feed.
   const std::string utf8 = DeclaresISO8859(text.c_str()) ? Latin1ToUtf8(text) : text;
+  // What would cost Mini-XML more time or memory than a list can need
+  // (thousands of attributes in one element) is refused before it parses,
+  // by the bounds that hold for feeds.
+  char cost[160];
+  if (!CheckFeedCost(utf8.data(), static_cast<uint32_t>(utf8.size()), cost, sizeof cost)) {
+    *why = cost;
+    return false;
+  }
   lastError.clear();
   mxmlSetErrorCallback(KeepError);
   mxml_node_t *tree = mxmlLoadString(nullptr, utf8.c_str(), MXML_OPAQUE_CALLBACK);
