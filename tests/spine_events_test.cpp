@@ -65,6 +65,10 @@ struct HostMenuCase {
   uint32_t result;
 };
 
+void PrintTo(const HostMenuCase &c, std::ostream *os) {
+  *os << "command " << c.command << " answered " << c.result;
+}
+
 class HostMenuTest : public EventTest,
                      public ::testing::WithParamInterface<std::tuple<HostMenuCase, bool>> {};
 
@@ -165,7 +169,15 @@ TEST_F(EventTest, OnlyTheLowSixteenBitsOfTheEventCodeCount) {
 struct StatePair {
   uint32_t state, subState;
 };
+
+void PrintTo(const StatePair &c, std::ostream *os) {
+  *os << "state " << c.state << "/" << c.subState;
+}
 enum class Shown { Nothing, Ticker, ActionMode, Menu };
+void PrintTo(Shown shown, std::ostream *os) {
+  static const char *const kNames[] = {"nothing", "ticker", "action mode", "menu"};
+  *os << kNames[static_cast<int>(shown)];
+}
 
 std::string GateName(const StatePair &p, Shown shown) {
   static const char *const kinds[] = {"Nothing", "Ticker", "ActionMode", "Menu"};
@@ -255,12 +267,22 @@ struct TimerCase {
   std::function<bool(TimerTest &)> fired;
 };
 
+// Shown by the test framework for a case: its name.
+void PrintTo(const TimerCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
 // Where the clock starts: at the uptime, or so that the deadlines lie
 // across the tick's 32-bit wrap, start at it, or just after it.
 struct ClockStart {
   const char *name;
   std::optional<uint32_t> tick;
 };
+
+// Shown by the test framework for a case: its name.
+void PrintTo(const ClockStart &c, std::ostream *os) {
+  *os << c.name;
+}
 const ClockStart kClockStarts[] = {{"AtUptime", std::nullopt},
                                    {"BeforeTheWrap", 0xFFFFFFFFu - 100},
                                    {"AtTheWrap", 0u},
@@ -379,6 +401,11 @@ struct ActionCase {
   int activemode;
 };
 
+// Shown by the test framework for a case: its name.
+void PrintTo(const ActionCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
 class ActionModeTest : public EventTest, public ::testing::WithParamInterface<ActionCase> {
  protected:
   // The feed icon at 22,7 of the bar (screen 22,507) shows this image whole.
@@ -474,6 +501,11 @@ struct HoldCase {
   int32_t action;  // actionmode after twelve seconds
 };
 
+// Shown by the test framework for a case: its name.
+void PrintTo(const HoldCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
 class TickerHoldTest : public EventTest, public ::testing::WithParamInterface<HoldCase> {};
 
 TEST_P(TickerHoldTest, TickerStepsOnlyWithoutInfoWindowOrMenu) {
@@ -502,6 +534,11 @@ struct UpdateCase {
   bool badge;                      // the badge shows the number of new items
   bool ticker;                     // the ticker opens with them at once
 };
+
+// Shown by the test framework for a case: its name.
+void PrintTo(const UpdateCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 class UpdateSearchTest : public EventTest, public ::testing::WithParamInterface<UpdateCase> {};
 
@@ -556,6 +593,11 @@ struct SingleItemCase {
   bool stays;
 };
 
+// Shown by the test framework for a case: its name.
+void PrintTo(const SingleItemCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
 class SingleNewItemTest : public EventTest, public ::testing::WithParamInterface<SingleItemCase> {};
 
 TEST_P(SingleNewItemTest, OnetimeClosesEndlessKeepsIt) {
@@ -591,6 +633,11 @@ struct MenuWaitCase {
   int doupdate;
   bool badge;  // the search's new items go to the badge, else to the ticker
 };
+
+// Shown by the test framework for a case: its name.
+void PrintTo(const MenuWaitCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 class MenuWaitTest : public EventTest, public ::testing::WithParamInterface<MenuWaitCase> {};
 
@@ -645,6 +692,11 @@ struct NoticeActionCase {
   int activemode;
 };
 
+// Shown by the test framework for a case: its name.
+void PrintTo(const NoticeActionCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
 class NoticeActionTest : public EventTest,
                          public ::testing::WithParamInterface<NoticeActionCase> {};
 
@@ -696,6 +748,11 @@ struct ZeroCase {
   std::function<uint32_t(ZeroDeadlineTest &)> arm;  // returns the armed timer
   std::function<bool(ZeroDeadlineTest &)> fired;
 };
+
+// Shown by the test framework for a case: its name.
+void PrintTo(const ZeroCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 class ZeroDeadlineTest : public EventTest, public ::testing::WithParamInterface<ZeroCase> {
  public:

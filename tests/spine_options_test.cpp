@@ -47,6 +47,11 @@ struct LoadCase {
   int32_t interval;                // updatedurationtime after loading
 };
 
+// Shown by the test framework for a case: its name.
+void PrintTo(const LoadCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
 class OptionsLoadTest : public OptionsTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(OptionsLoadTest, LoadsTheStoredRecord) {

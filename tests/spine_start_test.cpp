@@ -70,6 +70,11 @@ struct ErrorCase {
   std::string text;
 };
 
+// Shown by the test framework for a case: its name.
+void PrintTo(const ErrorCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
 class StartErrorTest : public novti_test::ReceiverTest,
                        public ::testing::WithParamInterface<ErrorCase> {
  protected:
@@ -144,6 +149,11 @@ struct AutostartCase {
   int32_t delay;  // ticks from the load to autostarttick; -1: starts at once
 };
 
+// Shown by the test framework for a case: its name.
+void PrintTo(const AutostartCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
 class AutostartTest : public novti_test::ReceiverTest,
                       public ::testing::WithParamInterface<AutostartCase> {};
 
@@ -205,6 +215,11 @@ struct LanguageCase {
   bool wget;
   std::vector<std::string> texts;
 };
+
+// Shown by the test framework for a case: its name.
+void PrintTo(const LanguageCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 class LanguageTest : public novti_test::ReceiverTest,
                      public ::testing::WithParamInterface<LanguageCase> {};

@@ -42,6 +42,11 @@ struct NoticeCase {
   bool ends;         // the TAP ends when the notice closes
 };
 
+// Shown by the test framework for a case: its name.
+void PrintTo(const NoticeCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
 class NoticeTest : public StatusTest, public ::testing::WithParamInterface<NoticeCase> {};
 
 TEST_P(NoticeTest, SecondNoticeReplacesTheFirstAndClosesThreeSecondsLater) {
