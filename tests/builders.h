@@ -8,8 +8,8 @@
 
 namespace novti_test {
 
-inline const std::string kFeedListPath = "/ProgramFiles/Settings/NOVTI/feed.lst";
-inline const std::string kOptionsPath = "/ProgramFiles/Settings/NOVTI/NOVTI.ini";
+inline const std::string kFeedList = "/ProgramFiles/Settings/NOVTI/feed.lst";
+inline const std::string kOptions = "/ProgramFiles/Settings/NOVTI/NOVTI.ini";
 
 // [SECTION] Options
 

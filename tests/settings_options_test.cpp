@@ -1,4 +1,4 @@
-// spine_options_test.cpp - the options file NOVTI.ini: the first start,
+// settings_options_test.cpp - the options file NOVTI.ini: the first start,
 // loading stored records, saving, and the search interval.
 #include <array>
 #include <filesystem>
@@ -8,15 +8,15 @@
 
 #include "app/state.h"
 #include "settings/settings.h"
+#include "tests/app_support.h"
 #include "tests/harness.h"
-#include "tests/spine_support.h"
 
 namespace {
 
-using spine::kDefaultBytes;
-using spine::kOptions;
-using spine::kOptionsTemp;
-using spine::Record;
+using app_test::kOptions;
+using app_test::kOptionsTemp;
+using app_test::OptionsRecord;
+using novti_test::kDefaultOptions;
 
 // The eight option variables in file order.
 std::array<int32_t, 8> Options() {
@@ -28,14 +28,14 @@ class OptionsTest : public novti_test::ReceiverTest {
  protected:
   void SetUp() override {
     ReceiverTest::SetUp();
-    WriteFile(spine::kFeedList, spine::kDisabledFeed);
+    WriteFile(app_test::kFeedList, app_test::kDisabledFeed);
   }
 };
 
 TEST_F(OptionsTest, FirstStartWritesTheDefaults) {
   ASSERT_FALSE(FileExists(kOptions));
   Start();
-  EXPECT_EQ(ReadFile(kOptions), Record(kDefaultBytes));
+  EXPECT_EQ(ReadFile(kOptions), OptionsRecord(kDefaultOptions));
   EXPECT_EQ(updatedurationtime, 60);
   EXPECT_FALSE(FileExists(kOptionsTemp));
 }
@@ -66,54 +66,62 @@ TEST_P(OptionsLoadTest, LoadsTheStoredRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, OptionsLoadTest,
-    ::testing::Values(
-        LoadCase{
-            "TimeoutZeroLoadsNine", Record({0, 1, 1, 4, 1, 7, 1, 0}), {0, 1, 1, 4, 1, 7, 1, 9}, 60},
-        LoadCase{
-            "TimeoutOneLoadsNine", Record({0, 1, 1, 4, 1, 7, 1, 1}), {0, 1, 1, 4, 1, 7, 1, 9}, 60},
-        LoadCase{"TimeoutTwoStays", Record({0, 1, 1, 4, 1, 7, 1, 2}), {0, 1, 1, 4, 1, 7, 1, 2}, 60},
-        LoadCase{"NegativeTimeoutLoadsNine",
-                 Record({0, 1, 1, 4, 1, 7, 1, 0xFF}),
-                 {0, 1, 1, 4, 1, 7, 1, 9},
-                 60},
-        // Read as signed bytes, then brought into range: 0xFF is -1 and
-        // goes to the low end, 0x7F is 127 and goes to the high end.
-        LoadCase{"BytesAreSignedAndKeptInRange",
-                 Record({0, 0xFF, 0x80, 0xFF, 0x7F, 0, 0xFE, 5}),
-                 {0, 0, 0, 0, 2, 0, 0, 5},
-                 1},
-        LoadCase{"AboveRangeLoadsTheHighEnd",
-                 Record({5, 2, 3, 10, 3, 6, 9, 10}),
-                 {1, 1, 1, 9, 2, 6, 1, 9},
-                 60},
-        LoadCase{"BelowRangeLoadsTheLowEnd",
-                 Record({0x80, 0xFE, 0xFF, 0x80, 0xFD, 0, 0x80, 2}),
-                 {0, 0, 0, 0, 0, 0, 0, 2},
-                 1},
-        LoadCase{
-            "LargestTimeoutStays", Record({1, 0, 0, 9, 2, 6, 0, 9}), {1, 0, 0, 9, 2, 6, 0, 9}, 60},
-        LoadCase{"IntervalThreeIsTenMinutes",
-                 Record({0, 1, 1, 4, 1, 3, 1, 9}),
-                 {0, 1, 1, 4, 1, 3, 1, 9},
-                 10},
-        LoadCase{"IntervalNineIsAutomatic",
-                 Record({0, 1, 1, 4, 1, 9, 1, 9}),
-                 {0, 1, 1, 4, 1, 9, 1, 9},
-                 60},
-        LoadCase{"NegativeIntervalIsAutomatic",
-                 Record({0, 1, 1, 4, 1, 0xFF, 1, 9}),
-                 {0, 1, 1, 4, 1, -1, 1, 9},
-                 60},
-        // Fewer than 128 bytes read as no record: the defaults stay.
-        LoadCase{"ShortFileKeepsDefaults",
-                 std::string("\0\0\0\0\0\0\0", 7),
-                 {1, 1, 1, 4, 1, 7, 1, 9},
-                 60},
-        LoadCase{"EmptyFileKeepsDefaults", "", {1, 1, 1, 4, 1, 7, 1, 9}, 60}),
+    ::testing::Values(LoadCase{"TimeoutZeroLoadsNine",
+                               OptionsRecord({0, 1, 1, 4, 1, 7, 1, 0}),
+                               {0, 1, 1, 4, 1, 7, 1, 9},
+                               60},
+                      LoadCase{"TimeoutOneLoadsNine",
+                               OptionsRecord({0, 1, 1, 4, 1, 7, 1, 1}),
+                               {0, 1, 1, 4, 1, 7, 1, 9},
+                               60},
+                      LoadCase{"TimeoutTwoStays",
+                               OptionsRecord({0, 1, 1, 4, 1, 7, 1, 2}),
+                               {0, 1, 1, 4, 1, 7, 1, 2},
+                               60},
+                      LoadCase{"NegativeTimeoutLoadsNine",
+                               OptionsRecord({0, 1, 1, 4, 1, 7, 1, 0xFF}),
+                               {0, 1, 1, 4, 1, 7, 1, 9},
+                               60},
+                      // Read as signed bytes, then brought into range: 0xFF is -1 and
+                      // goes to the low end, 0x7F is 127 and goes to the high end.
+                      LoadCase{"BytesAreSignedAndKeptInRange",
+                               OptionsRecord({0, 0xFF, 0x80, 0xFF, 0x7F, 0, 0xFE, 5}),
+                               {0, 0, 0, 0, 2, 0, 0, 5},
+                               1},
+                      LoadCase{"AboveRangeLoadsTheHighEnd",
+                               OptionsRecord({5, 2, 3, 10, 3, 6, 9, 10}),
+                               {1, 1, 1, 9, 2, 6, 1, 9},
+                               60},
+                      LoadCase{"BelowRangeLoadsTheLowEnd",
+                               OptionsRecord({0x80, 0xFE, 0xFF, 0x80, 0xFD, 0, 0x80, 2}),
+                               {0, 0, 0, 0, 0, 0, 0, 2},
+                               1},
+                      LoadCase{"LargestTimeoutStays",
+                               OptionsRecord({1, 0, 0, 9, 2, 6, 0, 9}),
+                               {1, 0, 0, 9, 2, 6, 0, 9},
+                               60},
+                      LoadCase{"IntervalThreeIsTenMinutes",
+                               OptionsRecord({0, 1, 1, 4, 1, 3, 1, 9}),
+                               {0, 1, 1, 4, 1, 3, 1, 9},
+                               10},
+                      LoadCase{"IntervalNineIsAutomatic",
+                               OptionsRecord({0, 1, 1, 4, 1, 9, 1, 9}),
+                               {0, 1, 1, 4, 1, 9, 1, 9},
+                               60},
+                      LoadCase{"NegativeIntervalIsAutomatic",
+                               OptionsRecord({0, 1, 1, 4, 1, 0xFF, 1, 9}),
+                               {0, 1, 1, 4, 1, -1, 1, 9},
+                               60},
+                      // Fewer than 128 bytes read as no record: the defaults stay.
+                      LoadCase{"ShortFileKeepsDefaults",
+                               std::string("\0\0\0\0\0\0\0", 7),
+                               {1, 1, 1, 4, 1, 7, 1, 9},
+                               60},
+                      LoadCase{"EmptyFileKeepsDefaults", "", {1, 1, 1, 4, 1, 7, 1, 9}, 60}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OptionsTest, SaveWritesTheLowBytesAndLoadsBack) {
-  WriteFile(kOptions, Record({0, 1, 1, 4, 1, 7, 1, 9}));
+  WriteFile(kOptions, OptionsRecord({0, 1, 1, 4, 1, 7, 1, 9}));
   Start();
   autostart = 0;
   activemode = 0;
@@ -124,7 +132,7 @@ TEST_F(OptionsTest, SaveWritesTheLowBytesAndLoadsBack) {
   searchsymbol = 0;
   timeout = 0x105;  // only the low byte is stored
   SaveOptions();
-  EXPECT_EQ(ReadFile(kOptions), Record({0, 0, 0, 0xFF, 2, 3, 0, 5}));
+  EXPECT_EQ(ReadFile(kOptions), OptionsRecord({0, 0, 0, 0xFF, 2, 3, 0, 5}));
   EXPECT_EQ(updatedurationtime, 10);
   EXPECT_FALSE(FileExists(kOptionsTemp));
 
@@ -138,17 +146,17 @@ TEST_F(OptionsTest, SaveWritesTheLowBytesAndLoadsBack) {
 }
 
 TEST_F(OptionsTest, SaveReplacesALongerFileAndAStaleTemporary) {
-  WriteFile(kOptions, Record({0, 1, 1, 4, 1, 7, 1, 9}) + std::string(72, 'x'));
+  WriteFile(kOptions, OptionsRecord({0, 1, 1, 4, 1, 7, 1, 9}) + std::string(72, 'x'));
   WriteFile(kOptionsTemp, std::string(300, 'y'));
   Start();
   scrollspeed = 2;
   SaveOptions();
-  EXPECT_EQ(ReadFile(kOptions), Record({0, 1, 1, 2, 1, 7, 1, 9}));
+  EXPECT_EQ(ReadFile(kOptions), OptionsRecord({0, 1, 1, 2, 1, 7, 1, 9}));
   EXPECT_FALSE(FileExists(kOptionsTemp));
 }
 
 TEST_F(OptionsTest, SaveThatCannotWriteLeavesTheFileAsItWas) {
-  const std::string stored = Record({0, 1, 1, 4, 1, 7, 1, 9});
+  const std::string stored = OptionsRecord({0, 1, 1, 4, 1, 7, 1, 9});
   WriteFile(kOptions, stored);
   Start();
   // The temporary's name is taken by a folder that holds a file.
@@ -161,7 +169,7 @@ TEST_F(OptionsTest, SaveThatCannotWriteLeavesTheFileAsItWas) {
 }
 
 TEST_F(OptionsTest, SaveWithoutTheSettingsFolderWritesNothing) {
-  WriteFile(kOptions, Record({0, 1, 1, 4, 1, 7, 1, 9}));
+  WriteFile(kOptions, OptionsRecord({0, 1, 1, 4, 1, 7, 1, 9}));
   Start();
   // Whatever folder is current when the settings folder has gone, the
   // record is not written there.
@@ -214,7 +222,7 @@ TEST(OptionTableTest, EachOptionHasItsOwnByteRowAndAValidDefault) {
   ResetState();
   std::vector<int> defaults(8, 0);
   for (const OptionEntry &option : optiontable) defaults[option.byte] = *option.value;
-  EXPECT_EQ(defaults, kDefaultBytes);
+  EXPECT_EQ(defaults, kDefaultOptions);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// spine_events_test.cpp - the event handler and its idle scheduler: the
+// app_events_test.cpp - the event handler and its idle scheduler: the
 // host-menu answers, the gate, the firing rule of every timer, the order of
 // the scheduler's steps, action mode over time, and the timed update search.
 #include <algorithm>
@@ -13,16 +13,16 @@
 #include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "tests/app_support.h"
 #include "tests/feeds_support.h"
 #include "tests/harness.h"
 #include "tests/http_server.h"
-#include "tests/spine_support.h"
+#include "tests/screen_compare.h"
 
 namespace {
 
-using spine::IdleThrough;
-using spine::MatchImage;
-using spine::Record;
+using app_test::IdleThrough;
+using app_test::OptionsRecord;
 
 const std::vector<int> kAutostartOff = {0, 1, 1, 4, 1, 7, 1, 9};
 const std::vector<std::string> kThreeTitles = {"Alpha rises", "Beta falls", "Gamma waits"};
@@ -33,14 +33,16 @@ class EventTest : public novti_test::ReceiverTest {
  protected:
   void SetUp() override {
     ReceiverTest::SetUp();
-    WriteFile(spine::kFeedList, spine::kDisabledFeed);
+    WriteFile(app_test::kFeedList, app_test::kDisabledFeed);
   }
-  void Options(const std::vector<int> &bytes) { WriteFile(spine::kOptions, Record(bytes)); }
+  void Options(const std::vector<int> &bytes) {
+    WriteFile(app_test::kOptions, OptionsRecord(bytes));
+  }
   void ServeNews(const std::vector<std::string> &titles) {
-    server.Route("/news.xml", spine::Rss("Spine News", titles));
-    WriteFile(spine::kFeedList, server.Url("/news.xml") + ";1\n");
+    server.Route("/news.xml", app_test::Rss("Spine News", titles));
+    WriteFile(app_test::kFeedList, server.Url("/news.xml") + ";1\n");
   }
-  int NewsRequests() { return spine::Hits(server, "/news.xml"); }
+  int NewsRequests() { return app_test::Hits(server, "/news.xml"); }
   // Whether a log line since the last look contains `part`.
   static bool Logged(const std::string &part) {
     std::vector<std::string> lines = rx::TakeLog();
@@ -112,13 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EventTest, ExitCommandEndsAtOnceWithoutClosingOrSaving) {
   Start();  // autostart: the no-news notice is on the bar
   ASSERT_EQ(titleinfo, 1);
-  const std::string stored = ReadFile(spine::kOptions);
+  const std::string stored = ReadFile(app_test::kOptions);
   scrollspeed = 0;  // a change that a save would write
 
   EXPECT_EQ(rx::Launcher(1), 1u);
   EXPECT_TRUE(rx::TapEnded());
   EXPECT_EQ(titleinfo, 1);  // the ticker was not hidden first
-  EXPECT_EQ(ReadFile(spine::kOptions), stored);
+  EXPECT_EQ(ReadFile(app_test::kOptions), stored);
 }
 
 TEST_F(EventTest, ExitCommandWithTheMenuOpenSavesItsChanges) {
@@ -128,12 +130,12 @@ TEST_F(EventTest, ExitCommandWithTheMenuOpenSavesItsChanges) {
   for (int i = 0; i < 3; ++i) rx::Key(RKEY_Down);  // the scroll speed's row
   rx::Key(RKEY_Right);
   ASSERT_EQ(scrollspeed, 5);
-  ASSERT_EQ(ReadFile(spine::kOptions), Record(kAutostartOff));
+  ASSERT_EQ(ReadFile(app_test::kOptions), OptionsRecord(kAutostartOff));
 
   EXPECT_EQ(rx::Launcher(1), 1u);
   EXPECT_TRUE(rx::TapEnded());
-  EXPECT_EQ(ReadFile(spine::kOptions), Record({0, 1, 1, 5, 1, 7, 1, 9}));
-  EXPECT_FALSE(FileExists(spine::kOptionsTemp));
+  EXPECT_EQ(ReadFile(app_test::kOptions), OptionsRecord({0, 1, 1, 5, 1, 7, 1, 9}));
+  EXPECT_FALSE(FileExists(app_test::kOptionsTemp));
 }
 
 TEST_F(EventTest, MenuCommandClosesInfoWindowAndTicker) {
@@ -409,7 +411,9 @@ void PrintTo(const ActionCase &c, std::ostream *os) {
 class ActionModeTest : public EventTest, public ::testing::WithParamInterface<ActionCase> {
  protected:
   // The feed icon at 22,7 of the bar (screen 22,507) shows this image whole.
-  bool Icon(const ImageHeader &gd) { return MatchImage(rx::Frame(), gd, 22, 507).Whole(); }
+  ::testing::AssertionResult Icon(const ImageHeader &gd) {
+    return novti_test::ShowsImage(&gd == &_feedGd ? "feed-icon" : "grey-feed-icon", gd, 22, 507);
+  }
 };
 
 TEST_P(ActionModeTest, RunsOutTenSecondsAfterTheLastActionOnlyInPassiveMode) {
@@ -828,7 +832,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EventTest, AtomFeedsReachTheTickerAndTheInfoWindowAndUpdate) {
   server.Route("/atom.xml", feeds_test::Fixture("feed_atom.xml"));
   server.Route("/forty.xml", feeds_test::Atom("Forty", 40));
-  WriteFile(spine::kFeedList, server.Url("/atom.xml") + ";1\n" + server.Url("/forty.xml") + ";1\n");
+  WriteFile(app_test::kFeedList,
+            server.Url("/atom.xml") + ";1\n" + server.Url("/forty.xml") + ";1\n");
   Options({1, 0, 1, 4, 1, 0, 1, 9});  // Passive, badge, interval 1 minute
   Start();
   // Seven usable entries of the first feed and thirty of the forty.
@@ -878,10 +883,10 @@ TEST_F(EventTest, TimeToLiveBelowOneLeavesTheAutomaticInterval) {
     SCOPED_TRACE(std::string("ttl ") + c.ttl);
     rx::Shutdown();
     ResetState();
-    std::string feed = spine::Rss("Spine News", kThreeTitles);
+    std::string feed = app_test::Rss("Spine News", kThreeTitles);
     feed.insert(feed.find("<item>"), std::string("<ttl>") + c.ttl + "</ttl>");
     server.Route("/news.xml", feed);
-    WriteFile(spine::kFeedList, server.Url("/news.xml") + ";1\n");
+    WriteFile(app_test::kFeedList, server.Url("/news.xml") + ";1\n");
     Options({1, 0, 1, 4, 1, 7, 0, 9});  // Passive, badge, Automatic, no symbol
     Start();
     rx::Key(RKEY_Exit);

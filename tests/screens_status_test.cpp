@@ -1,4 +1,4 @@
-// spine_status_test.cpp - the notice line, the new-items badge, the search
+// screens_status_test.cpp - the notice line, the new-items badge, the search
 // symbol, and the layout of the text tables.
 #include <cstring>
 #include <string>
@@ -6,13 +6,15 @@
 #include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "tests/app_support.h"
 #include "tests/harness.h"
-#include "tests/spine_support.h"
+#include "tests/screen_compare.h"
 
 namespace {
 
-using spine::IdleThrough;
-using spine::MatchImage;
+using app_test::IdleThrough;
+using novti_test::MatchImage;
+using novti_test::ShowsImage;
 
 // Whether a journal record contains `part`.
 bool Journaled(const std::string &part) {
@@ -26,8 +28,8 @@ class StatusTest : public novti_test::ReceiverTest {
  protected:
   void SetUp() override {
     ReceiverTest::SetUp();
-    WriteFile(spine::kFeedList, spine::kDisabledFeed);
-    WriteFile(spine::kOptions, spine::Record({0, 1, 1, 4, 1, 7, 1, 9}));
+    WriteFile(app_test::kFeedList, app_test::kDisabledFeed);
+    WriteFile(app_test::kOptions, app_test::OptionsRecord({0, 1, 1, 4, 1, 7, 1, 9}));
     Start();
     regions = rx::RegionCount();
   }
@@ -123,7 +125,7 @@ TEST_F(StatusTest, BadgeShowsTheNumberCentredAndTimesOut) {
   // drawn on it.
   EXPECT_TRUE(Journaled("putgd " + std::to_string(updateregion) + " 0,0 84x42 format 0 sprite 1"));
   int x0 = 40 + number.left, x1 = x0 + number.width;
-  EXPECT_TRUE(MatchImage(rx::Frame(), _updateGd, 40, 500, x0, 510, x1, 510 + 25).Whole());
+  EXPECT_TRUE(ShowsImage("badge", _updateGd, 40, 500, {x0, 510, x1, 510 + 25}));
 
   rx::AdvanceTicks(400);
   ShowUpdate(3);
@@ -146,14 +148,15 @@ TEST_F(StatusTest, BadgeShowsTheNumberCentredAndTimesOut) {
 TEST_F(StatusTest, SearchSymbolTurnsThroughItsThreeFrames) {
   // The frames must differ for the turn to be seen at all.
   ShowSearch(0);
-  ASSERT_TRUE(MatchImage(rx::Frame(), _update_1Gd, 40, 500).Whole());
+  ASSERT_TRUE(ShowsImage("search-frame-0", _update_1Gd, 40, 500));
   ASSERT_FALSE(MatchImage(rx::Frame(), _update_2Gd, 40, 500).Whole());
 
   const ImageHeader *expected[] = {&_update_2Gd, &_update_3Gd, &_update_1Gd};
   const int frames[] = {1, 2, 0};
   for (int i = 0; i < 3; ++i) {
     ShowSearch(frames[i]);
-    EXPECT_TRUE(MatchImage(rx::Frame(), *expected[i], 40, 500).Whole()) << "frame " << frames[i];
+    EXPECT_TRUE(
+        ShowsImage(("search-frame-" + std::to_string(frames[i])).c_str(), *expected[i], 40, 500));
     EXPECT_EQ(rx::RegionCount(), regions + 1) << "frame " << frames[i];
   }
   EXPECT_EQ(searchinfo, 1);

@@ -1,4 +1,4 @@
-// spine_start_test.cpp - the start of the TAP: its identification record,
+// app_start_test.cpp - the start of the TAP: its identification record,
 // the wget check and its two errors, the autostart paths, the language
 // column, and the headless run of the receiver without wget.
 #include <fcntl.h>
@@ -11,12 +11,12 @@
 #include <string>
 
 #include "app/state.h"
+#include "tests/app_support.h"
 #include "tests/harness.h"
-#include "tests/spine_support.h"
 
 namespace {
 
-using spine::IdleThrough;
+using app_test::IdleThrough;
 
 // [SECTION] Identification record
 
@@ -161,8 +161,8 @@ TEST_P(AutostartTest, StartsAtOnceOrTwentySecondsAfterBoot) {
   const AutostartCase &c = GetParam();
   config.uptime = c.uptime;
   config.uptimeReadable = c.readable;
-  WriteFile(spine::kFeedList, spine::kDisabledFeed);
-  WriteFile(spine::kOptions, spine::Record({c.autostart, 1, 1, 4, 1, 7, 1, 9}));
+  WriteFile(app_test::kFeedList, app_test::kDisabledFeed);
+  WriteFile(app_test::kOptions, app_test::OptionsRecord({c.autostart, 1, 1, 4, 1, 7, 1, 9}));
   Start();
   const uint32_t loaded = rx::Now();
   // The search finds nothing here, so a started ticker shows the no-news
@@ -228,7 +228,7 @@ TEST_P(LanguageTest, OnlyGermanSelectsTheGermanColumn) {
   const LanguageCase &c = GetParam();
   config.lang = c.lang;
   config.installWget = c.wget;
-  WriteFile(spine::kFeedList, spine::kDisabledFeed);
+  WriteFile(app_test::kFeedList, app_test::kDisabledFeed);
   Start();
   for (const std::string &t : c.texts) EXPECT_TRUE(HasText(t)) << t;
   if (!c.wget) return;
