@@ -25,22 +25,14 @@ namespace fs = std::filesystem;
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
-std::string OptionsRecord(const std::vector<int> &bytes) {
-  std::string record(128, '\0');
-  for (size_t i = 0; i < bytes.size() && i < 8; i++) record[i] = static_cast<char>(bytes[i]);
-  return record;
-}
-
 std::string Options(bool autostart) {
   return OptionsRecord({autostart ? 1 : 0, 1, 1, 4, 1, 0, 1, 2});
 }
 
 std::string Rss(const std::string &channel, const std::vector<std::string> &titles) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>";
-  xml += "<title>" + channel + "</title><description>The channel</description>\n";
-  for (const auto &t : titles)
-    xml += "<item><title>" + t + "</title><description>About " + t + "</description></item>\n";
-  return xml + "</channel></rss>\n";
+  return novti_test::Rss(
+      channel, novti_test::TitledItems(titles, [](const std::string &t) { return "About " + t; }),
+      "<description>The channel</description>");
 }
 
 std::vector<std::string> JournalWith(const std::string &part) {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/builders.h"
+
 // NOVTI_ASAN: defined in a build with the address sanitizer, whose own heap
 // takes the place of the C heap that some checks measure.
 #if defined(__SANITIZE_ADDRESS__)
@@ -23,13 +25,12 @@
 
 namespace faults {
 
-inline const std::string kFeedList = "/ProgramFiles/Settings/NOVTI/feed.lst";
-inline const std::string kOptions = "/ProgramFiles/Settings/NOVTI/NOVTI.ini";
+using novti_test::kFeedList;
+using novti_test::kOptions;
+using novti_test::OptionsRecord;
 inline const std::string kWget = "/ProgramFiles/wget";
 inline const std::string kDownload = "/ProgramFiles/novti.dl";
 
-// The 128-byte options record with the eight given option bytes.
-std::string OptionsRecord(const std::vector<int> &bytes);
 // Options: autostart on or off, the rest at their defaults but the interval
 // of 1 minute (updateduration 0) and timeout 2 (wget gets 3 s).
 std::string Options(bool autostart);

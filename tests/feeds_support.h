@@ -16,6 +16,7 @@
 #include "feeds/feeds.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "tests/builders.h"
 #include "tests/harness.h"
 
 namespace feeds_test {
@@ -37,14 +38,8 @@ inline std::string FixturePath(const std::string &name) {
 // counted from `first`; `extra` goes into the channel before the items.
 inline std::string Rss(const std::string &channel, int items, const std::string &prefix = "Item",
                        int first = 1, const std::string &extra = "") {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>";
-  xml += "<title>" + channel + "</title><description>Channel</description>" + extra + "\n";
-  for (int i = first; i < first + items; i++) {
-    std::string n = std::to_string(i);
-    xml += "<item><title>" + prefix + " " + n + "</title><description>Text of " + prefix + " " + n +
-           "</description></item>\n";
-  }
-  return xml + "</channel></rss>\n";
+  return novti_test::Rss(channel, novti_test::NumberedItems(items, prefix, first),
+                         "<description>Channel</description>" + extra);
 }
 
 // An Atom 1.0 feed with `entries` entries "<prefix> i" / "Text of <prefix> i"

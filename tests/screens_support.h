@@ -12,22 +12,15 @@
 
 #include "app/state.h"
 #include "osd/resources/resources.h"
+#include "tests/builders.h"
 #include "tests/harness.h"
 
 namespace screens {
 
-inline const std::string kFeedList = "/ProgramFiles/Settings/NOVTI/feed.lst";
-inline const std::string kOptions = "/ProgramFiles/Settings/NOVTI/NOVTI.ini";
-
-// The 128-byte options record with the eight given option bytes.
-inline std::string OptionsRecord(const std::vector<int> &bytes) {
-  std::string record(128, '\0');
-  for (size_t i = 0; i < bytes.size() && i < 8; ++i) record[i] = static_cast<char>(bytes[i]);
-  return record;
-}
-
-// The defaults with autostart off, so nothing runs before the test acts.
-inline const std::vector<int> kQuietOptions = {0, 1, 1, 4, 1, 7, 1, 9};
+using novti_test::kFeedList;
+using novti_test::kOptions;
+using novti_test::kQuietOptions;
+using novti_test::OptionsRecord;
 
 // One item of the news store.
 struct Item {
@@ -67,11 +60,8 @@ inline std::string Lines(int n) {
 // same description.
 inline std::string Rss(const std::string &channel, const std::vector<std::string> &titles,
                        const std::string &description = "A short text.") {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>";
-  xml += "<title>" + channel + "</title>\n";
-  for (const std::string &t : titles)
-    xml += "<item><title>" + t + "</title><description>" + description + "</description></item>\n";
-  return xml + "</channel></rss>\n";
+  return novti_test::Rss(
+      channel, novti_test::TitledItems(titles, [&](const std::string &) { return description; }));
 }
 
 // A receiver whose TAP_Main loaded options with autostart off and a feed
