@@ -19,6 +19,7 @@
 #include "feeds/feeds.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "tests/builders.h"
 #include "tests/faults_support.h"
 #include "tests/harness.h"
 #include "tests/http_server.h"
@@ -47,16 +48,10 @@ std::string WithSum(std::string text, int target) {
   return text + static_cast<char>(rest);
 }
 
-struct Item {
-  std::string title, text;
-};
+using Item = novti_test::RssItem;
 
 std::string FeedText(const std::string &channel, const std::vector<Item> &items) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>";
-  xml += "<title>" + channel + "</title><description>The channel</description>\n";
-  for (const auto &i : items)
-    xml += "<item><title>" + i.title + "</title><description>" + i.text + "</description></item>\n";
-  return xml + "</channel></rss>\n";
+  return novti_test::Rss(channel, items, "<description>The channel</description>");
 }
 
 // Three items that every round carries and four that are new in each; a

@@ -18,6 +18,7 @@
 #include "receiver/demo.h"
 #include "receiver/receiver.h"
 #include "settings/settings.h"
+#include "tests/builders.h"
 #include "tests/harness.h"
 
 namespace {
@@ -238,8 +239,7 @@ TEST(DemoOptionsTest, OptionsFollowTheOptionTable) {
 }
 
 TEST_F(DemoDisk, AnotherRunKeepsOptionsAndFeedFlagsAndTakesTheNewPort) {
-  std::string options(128, '\0');
-  options[3] = 7;
+  const std::string options = novti_test::OptionsRecord({0, 0, 0, 7});
   Write("NOVTI.ini", options);
   Write("feed.lst",
         "http://127.0.0.1:1111/feeds/world.rss;1\r\n"
