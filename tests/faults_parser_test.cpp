@@ -28,22 +28,12 @@ std::string Fixture(const std::string &name) {
   return out.str();
 }
 
-class ParserFaults : public ::testing::Test {
+class ParserFaults : public novti_test::BootedReceiverTest {
  protected:
-  void SetUp() override {
-    ResetState();
-    config.disk = disk.path();
-    config.installTap = false;
-    config.installWget = false;
-    rx::Boot(config);
-  }
-  void TearDown() override { rx::Shutdown(); }
   int Parse(const std::string &text) {
     char *buffer = FeedBuffer(text.data(), static_cast<uint32_t>(text.size()));
     return ParseFeed(buffer, "http://127.0.0.1:9/feed.xml", 0);
   }
-  novti_test::TempDir disk;
-  rx::Config config;
 };
 
 TEST_F(ParserFaults, BadFeedsGiveBackTheLibrarysMemory) {

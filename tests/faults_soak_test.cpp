@@ -76,19 +76,7 @@ int ParseAsDownloaded(const std::string &text, int mode) {
   return ParseFeed(buffer, "http://127.0.0.1:9/feed.xml", mode);
 }
 
-class Soak : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetState();
-    rx::Config config;
-    config.disk = disk.path();
-    config.installTap = false;
-    config.installWget = false;
-    rx::Boot(config);
-  }
-  void TearDown() override { rx::Shutdown(); }
-  novti_test::TempDir disk;
-};
+class Soak : public novti_test::BootedReceiverTest {};
 
 TEST_F(Soak, TenThousandUpdateSearchesThroughTheParser) {
   const int kRounds = 10000, kFeeds = 3;

@@ -66,7 +66,7 @@ inline std::vector<std::string> Titles() {
 // A receiver on a temporary disk with wget installed (and made executable,
 // as the start-up does) and no TAP loaded; the application's state is at
 // its start values.
-class FeedsTest : public ::testing::Test {
+class FeedsTest : public novti_test::BootedReceiverTest {
  protected:
   void SetUp() override {
     ResetState();
@@ -75,7 +75,7 @@ class FeedsTest : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(rx::HeapInUse(), heapBefore) << "memory of the feed code not freed";
-    rx::Shutdown();
+    BootedReceiverTest::TearDown();
   }
 
   // ParseFeed on a copy of `text` in a buffer as the download makes it
@@ -89,7 +89,6 @@ class FeedsTest : public ::testing::Test {
     return ParseFeed(buf, url, mode);
   }
 
-  novti_test::TempDir disk;
   uint64_t heapBefore = 0;
 };
 

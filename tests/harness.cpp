@@ -71,6 +71,26 @@ bool DiskFileExists(const std::string &disk, const std::string &diskPath) {
   return lstat(HostFile(disk, diskPath).c_str(), &st) == 0;
 }
 
+BootedReceiverTest::BootedReceiverTest() {
+  config.disk = disk.path();
+  config.installTap = false;
+  config.installWget = false;
+}
+
+void BootedReceiverTest::SetUp() {
+  ResetState();
+  rx::Boot(config);
+}
+
+void BootedReceiverTest::TearDown() {
+  rx::Shutdown();
+}
+
+void BootedReceiverTest::Reboot() {
+  rx::Shutdown();
+  rx::Boot(config);
+}
+
 void ReceiverTest::SetUp() {
   ResetState();
   config = rx::Config();

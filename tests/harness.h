@@ -49,6 +49,22 @@ void WriteDiskFile(const std::string &disk, const std::string &diskPath, const s
 std::string ReadDiskFile(const std::string &disk, const std::string &diskPath);
 bool DiskFileExists(const std::string &disk, const std::string &diskPath);
 
+// A receiver booted on a temporary disk with nothing loaded (manual clock,
+// no TAP and no wget installed), the application's state at its start
+// values: the base of the tests that call the platform's or the
+// application's functions themselves. A fixture that wants other settings
+// changes `config` in its constructor. TearDown shuts the receiver down.
+class BootedReceiverTest : public ::testing::Test {
+ protected:
+  BootedReceiverTest();
+  void SetUp() override;
+  void TearDown() override;
+  void Reboot();  // a fresh receiver on the same disk
+
+  TempDir disk;
+  rx::Config config;
+};
+
 // A test with a receiver: SetUp makes a temporary disk, puts the
 // application's state back to its start values (ResetState) and fills
 // `config` with the defaults (English, uptime 60 s, manual clock, wget

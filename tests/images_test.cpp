@@ -111,24 +111,13 @@ TEST(Images, EveryStreamUnpacksToItsSizeAndShowsSomething) {
 
 // [SECTION] On the receiver
 
-class ImagesOnReceiver : public ::testing::Test {
+class ImagesOnReceiver : public novti_test::BootedReceiverTest {
  protected:
-  void SetUp() override {
-    rx::Config config;
-    config.disk = disk.path();
-    config.installTap = false;
-    config.installWget = false;
-    rx::Boot(config);
-  }
-  void TearDown() override { rx::Shutdown(); }
-
   static std::vector<uint32_t> Pixels(uint16_t rgn, int w, int h) {
     std::vector<uint32_t> px(size_t(w) * h);
     TAP_Osd_GetBox(rgn, 0, 0, w, h, px.data());
     return px;
   }
-
-  novti_test::TempDir disk;
 };
 
 TEST_F(ImagesOnReceiver, PutGdDrawsEveryImageAsPacked) {
@@ -415,12 +404,7 @@ TEST_F(ImagesOnReceiver, SheetOfEveryImageOnTheScreens) {
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x)
         sheet[size_t(oy + y) * W * cols + ox + x] = frame[size_t(y) * W + x];
-    rx::Shutdown();
-    rx::Config config;
-    config.disk = disk.path();
-    config.installTap = false;
-    config.installWget = false;
-    rx::Boot(config);
+    Reboot();
   };
   screen(0, DrawTickerAndInfo);
   screen(1, [] { DrawMenu(false, false); });

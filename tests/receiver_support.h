@@ -57,18 +57,15 @@ inline rx::TapSymbols FakeTap(const TAP_HeaderBlock *header) {
 
 // A receiver on a temporary disk, booted in SetUp (manual clock, nothing
 // installed); Load() loads the fake TAP.
-class RxTest : public ::testing::Test {
+class RxTest : public novti_test::BootedReceiverTest {
  protected:
   void SetUp() override {
     fakeMain = nullptr;
     fakeHandler = nullptr;
-    config.disk = disk.path();
-    config.installTap = false;
-    config.installWget = false;
-    rx::Boot(config);
+    BootedReceiverTest::SetUp();
   }
   void TearDown() override {
-    rx::Shutdown();
+    BootedReceiverTest::TearDown();
     fakeMain = nullptr;
     fakeHandler = nullptr;
   }
@@ -102,8 +99,6 @@ class RxTest : public ::testing::Test {
     return false;
   }
 
-  novti_test::TempDir disk;
-  rx::Config config;
   TAP_HeaderBlock header;
   std::vector<std::string> log;
 };

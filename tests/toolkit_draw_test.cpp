@@ -68,17 +68,8 @@ struct TinyFont {
   }
 };
 
-class ToolkitDraw : public ::testing::Test {
+class ToolkitDraw : public novti_test::BootedReceiverTest {
  protected:
-  void SetUp() override {
-    rx::Config config;
-    config.disk = disk.path();
-    config.installTap = false;
-    config.installWget = false;
-    rx::Boot(config);
-  }
-  void TearDown() override { rx::Shutdown(); }
-
   // A fresh region filled with kUnder.
   uint16_t NewRegion(uint32_t w = kRegionW, uint32_t h = kRegionH) {
     uint16_t rgn = TAP_Osd_Create(0, 0, w, h, 0, OSD_Flag_Plane);
@@ -93,7 +84,6 @@ class ToolkitDraw : public ::testing::Test {
     return px;
   }
 
-  novti_test::TempDir disk;
   TinyFont tiny;
 };
 

@@ -115,13 +115,9 @@ TEST(ToolkitFonts, OneBaselineWithRoomForAccentsAndDescenders) {
 
 // Every glyph and some sample lines of each font on a dark panel; no line
 // may be cut (each is drawn as wide as it measures).
-TEST(ToolkitFonts, SheetOfAllThreeFonts) {
-  novti_test::TempDir disk;
-  rx::Config config;
-  config.disk = disk.path();
-  config.installTap = false;
-  config.installWget = false;
-  rx::Boot(config);
+class ToolkitFontSheet : public novti_test::BootedReceiverTest {};
+
+TEST_F(ToolkitFontSheet, SheetOfAllThreeFonts) {
   uint16_t rgn = TAP_Osd_Create(0, 0, rx::kScreenWidth, rx::kScreenHeight, 0, OSD_Flag_Plane);
   ASSERT_NE(rgn, OSD_NoRegion);
   TAP_Osd_FillBox(rgn, 0, 0, rx::kScreenWidth, rx::kScreenHeight, 0xFF161A22);
@@ -153,7 +149,6 @@ TEST(ToolkitFonts, SheetOfAllThreeFonts) {
   TAP_Osd_Sync();
   EXPECT_EQ(rx::Texts().size(), (3u + 2u) + (3u + 2u) + (5u + 2u));  // lines of glyphs + samples
   EXPECT_TRUE(rx::WritePng(std::string(NOVTI_BINARY_DIR) + "/font-sheet.png"));
-  rx::Shutdown();
 }
 
 }  // namespace

@@ -22,22 +22,18 @@ const char *const kFolders[][2] = {
     {"/DataFiles", "at-datafiles"},
 };
 
-class ToolkitHdd : public ::testing::Test {
+class ToolkitHdd : public novti_test::BootedReceiverTest {
  protected:
   void SetUp() override {
     for (const auto &f : kFolders) {
       std::string folder = f[0];
       novti_test::WriteDiskFile(disk.path(), (folder == "/" ? "" : folder) + "/" + f[1], "x");
     }
-    config.disk = disk.path();
-    config.installTap = false;
-    config.installWget = false;
-    rx::Boot(config);
+    BootedReceiverTest::SetUp();
     // The firmware starts at the root; the toolkit's record of the folder
     // outlives a receiver in this test program, so put both in step.
     ASSERT_EQ(HDD_ChangeDir("/"), 1);
   }
-  void TearDown() override { rx::Shutdown(); }
 
   // The folder whose marker is visible, or "?" for none or several.
   static std::string Here() {
@@ -47,9 +43,6 @@ class ToolkitHdd : public ::testing::Test {
       if (TAP_Hdd_Exist(f[1])) found = f[0], seen++;
     return seen == 1 ? found : "?";
   }
-
-  novti_test::TempDir disk;
-  rx::Config config;
 };
 
 TEST_F(ToolkitHdd, ChangesTable) {
