@@ -23,8 +23,10 @@ const std::vector<uint32_t> kAllKeys = {
     RKEY_Forward, RKEY_Rewind, RKEY_Up, RKEY_Down,     RKEY_Right,  RKEY_Left,  0x10001u};
 
 // The three feeds of the feed-list page tests.
+// The second feed is switched on and unreachable: a search runs wget for it
+// and stores nothing.
 const std::string kThreeFeeds =
-    "http://127.0.0.1:9/one.xml;0\nhttp://127.0.0.1:9/two.xml;0\nhttp://127.0.0.1:9/three.xml;0";
+    "http://127.0.0.1:9/one.xml;0\nhttp://127.0.0.1:9/two.xml;1\nhttp://127.0.0.1:9/three.xml;0";
 
 class MenuKeysTest : public screens::ScreenTest {
  protected:
@@ -47,9 +49,6 @@ class MenuKeysTest : public screens::ScreenTest {
     return row;
   }
   std::string Value(int row) { return TextAt(listregion, 390, 101 + 37 * row).text; }
-  // True when a full search ran since the mark (its progress bar is drawn
-  // into the ticker).
-  bool Searched() { return CountContaining(" 258,30 204x14 ") > 0; }
 };
 
 // [SECTION] Rows
@@ -294,6 +293,7 @@ TEST_F(MenuKeysTest, ClosingAHostMenuLeavesTheTickerOffAndEndsActionMode) {
 }
 
 TEST_F(MenuKeysTest, ClosingFromTheTickerRestartsItAtItsFirstItem) {
+  WriteFile(kFeedList, kThreeFeeds);
   Boot();
   OpenFromTicker();
   currenttitle = 2;
@@ -302,7 +302,7 @@ TEST_F(MenuKeysTest, ClosingFromTheTickerRestartsItAtItsFirstItem) {
   EXPECT_EQ(menuisActive, 0);
   EXPECT_EQ(currenttitle, 0);
   EXPECT_EQ(TextAt(tickerregion, 100, 26).text, "Title 0");
-  EXPECT_FALSE(Searched());
+  EXPECT_FALSE(SearchRan());
   EXPECT_EQ(actionmode, 1);
   EXPECT_EQ(ReadFile(kOptions), OptionsRecord(screens::kQuietOptions));
 }
@@ -319,7 +319,7 @@ TEST_F(MenuKeysTest, SwitchedFeedsAreSearchedWhenTheTickerMenuCloses) {
   ASSERT_EQ(menulevel, 0);
   Mark();
   EXPECT_FALSE(Press(RKEY_Menu));
-  EXPECT_TRUE(Searched());
+  EXPECT_TRUE(SearchRan());
   EXPECT_EQ(reloadfeeds, 0);
   EXPECT_EQ(TextAt(tickerregion, 100, 26).text, "No News found!");
 }
@@ -335,26 +335,26 @@ TEST_F(MenuKeysTest, SwitchedFeedsWaitForAMenuOpenedFromTheTicker) {
   Press(RKEY_Exit);  // back to the options page
   Mark();
   Press(RKEY_Exit);  // close: the host-menu way
-  EXPECT_FALSE(Searched());
+  EXPECT_FALSE(SearchRan());
   EXPECT_EQ(titleinfo, 0);
   EXPECT_EQ(reloadfeeds, 1);
   // A menu opened from the ticker and closed runs the search.
   OpenFromTicker();
   Mark();
   Press(RKEY_Exit);
-  EXPECT_TRUE(Searched());
+  EXPECT_TRUE(SearchRan());
   EXPECT_EQ(reloadfeeds, 0);
 }
 
 TEST_F(MenuKeysTest, ReloadFeedlistClosesTheMenuAndSearches) {
   Boot();
   OpenFromTicker();
-  WriteFile(kFeedList, "http://127.0.0.1:9/other.xml;0\nhttp://127.0.0.1:9/more.xml;0");
+  WriteFile(kFeedList, "http://127.0.0.1:9/other.xml;0\nhttp://127.0.0.1:9/more.xml;1");
   selecteditem = 8;
   Mark();
   EXPECT_FALSE(Press(RKEY_Ok));
   EXPECT_EQ(menuisActive, 0);
-  EXPECT_TRUE(Searched());
+  EXPECT_TRUE(SearchRan());
   EXPECT_EQ(availablelists, 2);
   EXPECT_STREQ(feedlist[0].url, "http://127.0.0.1:9/other.xml");
   EXPECT_EQ(CountContaining("\"Read RSS-Feeds - please wait!\""), 2u);  // text and shadow

@@ -64,6 +64,7 @@ TEST_F(TickerKeysTest, TickerKeyWithNothingFoundShowsTheNoNewsNotice) {
 }
 
 TEST_F(TickerKeysTest, TickerKeyShowsHeldNewItemsWithoutSearch) {
+  WriteFile(screens::kFeedList, "http://127.0.0.1:9/none.xml;1");  // a search would run wget
   Boot();
   Store(Items(2, "Updates"));
   tickupdate = 1;
@@ -77,8 +78,8 @@ TEST_F(TickerKeysTest, TickerKeyShowsHeldNewItemsWithoutSearch) {
   EXPECT_EQ(actionmode, 1);
   EXPECT_EQ(TitleShown(), "Title 0");
   EXPECT_EQ(TextAt(tickerregion, 620, 26).text, "1/2");
-  EXPECT_EQ(CountContaining("258,30 204x14"), 0u);  // no search, no progress bar
-  EXPECT_EQ(rx::RegionCount(), 1);                  // the badge is gone
+  EXPECT_FALSE(SearchRan());
+  EXPECT_EQ(rx::RegionCount(), 1);  // the badge is gone
 }
 
 TEST_F(TickerKeysTest, TickerKeyInPassiveModeOnlyStartsActionMode) {

@@ -117,6 +117,11 @@ class ScreenTest : public novti_test::ReceiverTest {
     return rx::TextItem();
   }
 
+  // Whether a search ran since the last Mark(): the journal shows wget run
+  // for a feed (a search of a list whose feeds are all switched off runs
+  // none, so a test that asks needs one switched on).
+  bool SearchRan() { return CountContaining("process wget ") > 0; }
+
   // Presses a key; true when it was handed on to the firmware.
   bool Press(uint32_t key) {
     rx::TakeLog();

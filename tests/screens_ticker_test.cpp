@@ -311,6 +311,7 @@ TEST_F(TickerTest, EndlessPassWithUpdateItemsRestartsWithoutSearch) {
 }
 
 TEST_F(TickerTest, EndlessPassSearchesAgainAndShowsNoNewsWhenEmpty) {
+  WriteFile(screens::kFeedList, "http://127.0.0.1:9/none.xml;1");  // switched on, unreachable
   Boot();
   scrollmode = 1;
   tickupdate = 0;
@@ -318,9 +319,9 @@ TEST_F(TickerTest, EndlessPassSearchesAgainAndShowsNoNewsWhenEmpty) {
   ShowTicker(1);
   Mark();
   EXPECT_EQ(ShowTicker(2), 1);
-  // The search ran (its progress bar is drawn into the bar) and found
-  // nothing, since the only feed is switched off.
-  EXPECT_GE(CountSince("3dbox " + Region() + " 258,30 204x14"), 1u);
+  // The search ran and found nothing, since the only feed cannot be
+  // reached.
+  EXPECT_TRUE(SearchRan());
   EXPECT_EQ(availablefeeds, 0);
   EXPECT_EQ(TextAt(tickerregion, 100, 2).text, "Error");
   EXPECT_EQ(TextAt(tickerregion, 100, 26).text, "No News found!");
