@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "receiver/frontend.h"
@@ -65,8 +66,14 @@ TEST_F(RxScriptTest, WaitSnapLogAndTexts) {
   EXPECT_EQ(576, h);
   EXPECT_NE(std::string::npos, out.find("loaded FAKE 1.0"));
   EXPECT_NE(std::string::npos, out.find("print: started\n"));
-  EXPECT_NE(std::string::npos, out.find("\"text\":\"Hello \\\"TV\\\"\""));
-  EXPECT_NE(std::string::npos, out.find("\"font\":\"firmware\"}\n"));
+  // The texts command's line is one JSON object.
+  std::istringstream lines(out);
+  nlohmann::json text;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] == '{') text = nlohmann::json::parse(line);
+  ASSERT_TRUE(text.is_object()) << out;
+  EXPECT_EQ(text["text"], "Hello \"TV\"");
+  EXPECT_EQ(text["font"], "firmware");
   EXPECT_NE(std::string::npos, out.find("launcher 3 -> 0x1000003\n"));
   uint32_t state, sub;
   TAP_GetState(&state, &sub);
