@@ -448,12 +448,12 @@ void Require(bool ok, const std::string &what) {
 
 // [SECTION] Fast paths against their byte-wise twins
 
-static std::string twinLatin1, twinUtf8, twinDense;
+static std::string twinLatin1, twinUtf8, twinDense, twinHtml;
 static std::vector<char> twinBuffer, twinOut;
 
 const char *TwinName(int twin) {
-  static const char *const names[kTwins] = {"bytesum", "mkutf8",       "toiso",       "findtext",
-                                            "copyrun", "copyrun-text", "continuation"};
+  static const char *const names[kTwins] = {"bytesum", "mkutf8",       "toiso",        "findtext",
+                                            "copyrun", "copyrun-text", "continuation", "cleanxml"};
   return twin >= 0 && twin < kTwins ? names[twin] : "?";
 }
 
@@ -466,6 +466,9 @@ void TwinSetUp(int twin) {
   StrMkUTF8(utf8.data());
   twinUtf8 = utf8.data();
   twinDense = DenseText(kTextBytes);
+  // An item's HTML text as the parser hands it to cleanXML.
+  Random r(29);
+  twinHtml = Latin1(HtmlBody(r, kTextBytes)).substr(0, kTextBytes);
   twinBuffer.resize(2 * twinLatin1.size() + 1);
   twinOut.resize(2 * kTextBytes + 2);
 }
@@ -523,6 +526,10 @@ uint32_t TwinRun(int twin, bool fast) {
         found++;
       return found;
     }
+    case kTwinCleanXML:
+      // cleanXML's row skipping against every row run, on an item's text.
+      (fast ? cleanXML : cleanXMLPlain)(twinOut.data(), twinHtml.c_str());
+      return (uint8_t)twinOut[100];
   }
   return 0;
 }

@@ -70,9 +70,10 @@ enum Twin {
   kTwinFindText,
   kTwinCopyRun,
   kTwinCopyRunPlainText,
-  kTwinContinuation
+  kTwinContinuation,
+  kTwinCleanXML
 };
-constexpr int kTwins = 7;
+constexpr int kTwins = 8;
 const char *TwinName(int twin);  // "bytesum", "mkutf8", ...
 // Prepares the texts of a twin's runs (once); then TwinRun makes one run
 // and gives back a number derived from its result, for DoNotOptimize.

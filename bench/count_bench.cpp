@@ -13,15 +13,21 @@
 // sync), ticker-step (one ShowTicker step with its roll-in), clean-plain,
 // clean-dense and clean-dense40 (cleanXML on the 10 KB plain text and the
 // 10 KB and 40 KB texts dense with patterns), twin-NAME-fast and
-// twin-NAME-plain (a fast path and its byte-wise twin, bench_support.h).
+// twin-NAME-plain (a fast path and its byte-wise twin, bench_support.h),
+// parse-N (the parse half of RSStoArray over the first N generated feeds,
+// as the micro benchmark runs it) and mxml-N (Mini-XML alone on the same
+// texts).
 // Every TAP_GetTick
 // call is counted apart by callgrind, so bench/run can take the roll-in's
 // clock waits out of the ticker step.
+#include <mxml.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/state.h"
@@ -43,8 +49,35 @@ enum Scenario {
   kCleanDense,
   kCleanDense40,
   kTwinFast,
-  kTwinPlain
+  kTwinPlain,
+  kParse,
+  kMxml
 };
+int parseFeeds = 0;  // the parse and Mini-XML scenarios' number of feeds
+
+// The generated feeds, and the texts Mini-XML reads of them: an ISO
+// 8859-1 feed reaches it converted to UTF-8, as in the micro benchmark.
+const std::vector<std::string> &ParseFeeds() {
+  static const std::vector<std::string> feeds = MakeFeeds(kFeeds);
+  return feeds;
+}
+const std::vector<std::string> &MxmlTexts() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> out;
+    for (const std::string &feed : ParseFeeds()) {
+      std::string text = feed;
+      if (text.find("-8859-") != std::string::npos) {
+        std::vector<char> buffer(2 * text.size() + 1);
+        memcpy(buffer.data(), text.c_str(), text.size() + 1);
+        StrMkUTF8(buffer.data());
+        text = buffer.data();
+      }
+      out.push_back(text);
+    }
+    return out;
+  }();
+  return texts;
+}
 
 int twin = -1;               // the twin scenarios' fast path
 volatile uint32_t twinSink;  // their results, so that no run is left out
@@ -85,6 +118,16 @@ static void Runs(int scenario, int n) {
       case kTwinPlain:
         twinSink = TwinRun(twin, scenario == kTwinFast);
         break;
+      case kParse:
+        availablefeeds = 0;
+        count = 0;
+        for (int f = 0; f < parseFeeds; f++)
+          ParseFeed(DownloadCopy(ParseFeeds()[f]), "http://news.example.com/feed.xml", 0);
+        break;
+      case kMxml:
+        for (int f = 0; f < parseFeeds; f++)
+          mxmlDelete(mxmlLoadString(nullptr, MxmlTexts()[f].c_str(), MXML_OPAQUE_CALLBACK));
+        break;
       default:
         cleanXML(cleanField, cleanSource.c_str());
     }
@@ -102,7 +145,7 @@ int main(int argc, char **argv) {
   if (argc != 3) {
     fprintf(stderr,
             "usage: novti-bench-count write-feeds DIR | idle-nothing|idle-action|"
-            "ticker-step|clean-plain|clean-dense|clean-dense40 N\n");
+            "ticker-step|clean-plain|clean-dense|clean-dense40|parse-N|mxml-N N\n");
     return 2;
   }
   std::string name = argv[1];
@@ -123,6 +166,13 @@ int main(int argc, char **argv) {
   } else if (name == "clean-dense40") {
     scenario = kCleanDense40;
     cleanSource = DenseText(4 * kTextBytes);
+  } else if (name.rfind("parse-", 0) == 0 || name.rfind("mxml-", 0) == 0) {
+    scenario = name[0] == 'p' ? kParse : kMxml;
+    parseFeeds = atoi(name.c_str() + name.find('-') + 1);
+    if (parseFeeds < 1 || parseFeeds > kFeeds) {
+      fprintf(stderr, "novti-bench-count: %s: 1 to %d feeds\n", name.c_str(), kFeeds);
+      return 2;
+    }
   } else if (name.rfind("twin-", 0) == 0) {
     for (int t = 0; t < kTwins; t++) {
       std::string prefix = std::string("twin-") + TwinName(t) + "-";

@@ -2,7 +2,9 @@
 // the receiver's 32-bit processor (bench/mips-twins runs it under
 // qemu-mipsel): TWIN fast|plain RUNS makes RUNS runs of one of them over
 // texts of the kinds bench/run uses (10 KB: ISO 8859-1 words with
-// accented letters, its UTF-8 form, markup dense with patterns).
+// accented letters, its UTF-8 form, markup dense with patterns); cleanxml
+// and cleanxml-dense are cleanXML against cleanXMLPlain on the words and
+// on the markup.
 //
 // Built alone with the feed code and the toolkit's conversions: the state
 // the new-item code refers to and the heap calls are defined here.
@@ -101,6 +103,9 @@ int main(int argc, char **argv) {
         j = copy(text.c_str(), j, len, mark, out.data(), &wr);
         if (j < len) out[wr++] = text[j++];
       }
+    } else if (twin == "cleanxml" || twin == "cleanxml-dense") {
+      const std::string &text = twin == "cleanxml" ? latin1 : dense;
+      (fast ? cleanXML : cleanXMLPlain)(out.data(), text.c_str());
     } else if (twin == "continuation") {
       auto scan = fast ? ContinuationWords : ContinuationPlain;
       size_t len = latin1.size();

@@ -174,7 +174,8 @@ def main():
              ("findtext", "FindText, one row over the 10 KB dense text"),
              ("copyrun", "CopyRun, one pass over the 10 KB dense text"),
              ("copyrun-text", "CopyRun, one pass over the 10 KB plain text"),
-             ("continuation", "ContinuationWords, 10 KB ISO 8859-1 text"))
+             ("continuation", "ContinuationWords, 10 KB ISO 8859-1 text"),
+             ("cleanxml", "cleanXML's row skipping, a 10 KB HTML item text"))
     for index, (name, label) in enumerate(twins):
         fast = micro["BM_Twin/%d/1" % index]
         plain = micro["BM_Twin/%d/0" % index]

@@ -181,9 +181,134 @@ static size_t CopyUpTo(size_t j, size_t len, char mark, size_t *wr) {
   return CopyRun(cleancopy, j, len, mark, cleanwork, wr);
 }
 
-/* ApplyRows - one strReplace call for each row, in order, over cleanwork. */
-static void ApplyRows(const char *const rows[][2], size_t n) {
+/* ApplyRowsPlain - one strReplace call for each row, in order, over
+ * cleanwork. */
+static void ApplyRowsPlain(const char *const rows[][2], size_t n) {
   for (size_t i = 0; i < n; i++) strReplace(cleanwork, rows[i][0], rows[i][1]);
+}
+
+/* The most rows of one table (a bit each in the masks of RowTable). */
+#define MAXROWS 16
+static_assert(sizeof breakrows / sizeof breakrows[0] <= MAXROWS, "a table of at most MAXROWS");
+static_assert(sizeof referencerows / sizeof referencerows[0] <= MAXROWS,
+              "a table of at most MAXROWS");
+static_assert(sizeof aftertags / sizeof aftertags[0] <= MAXROWS, "a table of at most MAXROWS");
+
+/* What the skipping needs of a table of rows, filled at its first use:
+ * the distinct first bytes of the patterns with their rows (bit i for row
+ * i), and the rows that each row's replacements can make. */
+typedef struct {
+  int ready;
+  size_t firsts;            /* distinct first bytes */
+  char first[MAXROWS];      /* each of them */
+  uint32_t ofbyte[MAXROWS]; /* its rows */
+  uint32_t single[MAXROWS]; /* its rows of that one byte alone */
+  uint32_t made[MAXROWS];   /* RowsMadeBy of each row */
+} RowSkips;
+
+/* A table of rows and its RowSkips. */
+typedef struct {
+  const char *const (*rows)[2];
+  size_t n;
+  RowSkips skips;
+} RowTable;
+
+static RowTable breaktable = {breakrows, sizeof breakrows / sizeof breakrows[0], {}};
+static RowTable referencetable = {
+    referencerows, sizeof referencerows / sizeof referencerows[0], {}};
+static RowTable aftertable = {aftertags, sizeof aftertags / sizeof aftertags[0], {}};
+
+/* RowsMadeBy - the rows after row i whose pattern a replacement of row i
+ * can give a new occurrence of: those that hold a byte of the replacement,
+ * and with an empty replacement (the pieces around it then touch) every
+ * later row. Bit j for row j. */
+static uint32_t RowsMadeBy(const char *const rows[][2], size_t n, size_t i) {
+  uint32_t made = 0;
+  for (size_t j = i + 1; j < n; j++) {
+    int shares = rows[i][1][0] == 0;
+    for (const char *b = rows[j][0]; *b != 0 && !shares; b++) shares = strchr(rows[i][1], *b) != 0;
+    if (shares) made |= 1u << j;
+  }
+  return made;
+}
+
+/* PrepareTable - fills what the skipping needs of the table. */
+static void PrepareTable(RowTable *table) {
+  const char *const(*rows)[2] = table->rows;
+  RowSkips *skips = &table->skips;
+  for (size_t i = 0; i < table->n; i++) {
+    const char *pattern = rows[i][0];
+    size_t f = 0;
+    while (f < skips->firsts && skips->first[f] != pattern[0]) f++;
+    if (f == skips->firsts) skips->first[skips->firsts++] = pattern[0];
+    skips->ofbyte[f] |= 1u << i;
+    if (pattern[1] == 0) skips->single[f] |= 1u << i;
+    skips->made[i] = RowsMadeBy(rows, table->n, i);
+  }
+  skips->ready = 1;
+}
+
+/* RowsOccurring - the rows whose pattern occurs in cleanwork now, bit i
+ * for row i. One walk for each distinct first byte of the patterns, from
+ * one of its positions to the next; at each, only the rows of that byte
+ * whose second byte stands next are compared, and the walk ends once
+ * every row of the byte is found. */
+static uint32_t RowsOccurring(const RowTable *table) {
+  /* The rows of the walk's first byte by their second byte, emptied
+   * again after each walk. */
+  static uint32_t bysecond[256];
+  const char *const(*rows)[2] = table->rows;
+  const RowSkips *skips = &table->skips;
+  uint32_t found = 0;
+  for (size_t f = 0; f < skips->firsts; f++) {
+    uint32_t ofbyte = skips->ofbyte[f], single = skips->single[f];
+    for (uint32_t m = ofbyte & ~single; m != 0; m &= m - 1) {
+      bysecond[(unsigned char)rows[__builtin_ctz(m)][0][1]] |= m & -m;
+    }
+    for (const char *p = strchr(cleanwork, skips->first[f]); p != 0 && (found & ofbyte) != ofbyte;
+         p = strchr(p + 1, skips->first[f])) {
+      uint32_t candidates = (bysecond[(unsigned char)p[1]] | single) & ~found;
+      for (; candidates != 0; candidates &= candidates - 1) {
+        size_t j = (size_t)__builtin_ctz(candidates);
+        const char *pattern = rows[j][0];
+        size_t k = 1;
+        /* The text's zero byte differs from every pattern byte. */
+        while (pattern[k] != 0 && p[k] == pattern[k]) k++;
+        if (pattern[k] == 0) found |= 1u << j;
+      }
+    }
+    for (uint32_t m = ofbyte & ~single; m != 0; m &= m - 1) {
+      bysecond[(unsigned char)rows[__builtin_ctz(m)][0][1]] = 0;
+    }
+  }
+  return found;
+}
+
+/* ApplyRows - the same as ApplyRowsPlain, without the calls that cannot
+ * replace anything. A row runs when its pattern occurred in the text
+ * before the first row, or when an earlier row that can make an
+ * occurrence of it (RowsMadeBy) replaced something. That is exact: after
+ * non-empty replacements the text is pieces of the text as it was, each
+ * two apart held by a replacement between them, so an occurrence without
+ * a byte of a replacement lies inside one piece and was in the text
+ * before. */
+static void ApplyRows(RowTable *table) {
+  if (!table->skips.ready) PrepareTable(table);
+  uint32_t run = RowsOccurring(table);
+  for (size_t i = 0; i < table->n; i++) {
+    if (((run >> i) & 1u) && strReplace(cleanwork, table->rows[i][0], table->rows[i][1])) {
+      run |= table->skips.made[i];
+    }
+  }
+}
+
+/* ApplyTable - one table's rows, with or without the skipping. */
+static void ApplyTable(RowTable *table, int skipping) {
+  if (skipping) {
+    ApplyRows(table);
+  } else {
+    ApplyRowsPlain(table->rows, table->n);
+  }
 }
 
 /* IsBreakTag - the length of the line-break tag at p, any case; 0 if none. */
@@ -595,8 +720,9 @@ void trim(char *str) {
   str[end - start] = 0;
 }
 
-/* cleanXML - writes the cleaned copy of src into dst. */
-void cleanXML(char *dst, const char *src) {
+/* CleanText - cleanXML, its replacement rows run by ApplyRows when
+ * skipping, else by ApplyRowsPlain. */
+static void CleanText(char *dst, const char *src, int skipping) {
   size_t len = strlen(src);
   if (len >= CLEANBUFSIZE) len = CLEANBUFSIZE - 1;
 
@@ -612,12 +738,12 @@ void cleanXML(char *dst, const char *src) {
   cleanwork[len - from] = 0;
 
   BareLineFeeds();
-  ApplyRows(breakrows, sizeof breakrows / sizeof breakrows[0]);
+  ApplyTable(&breaktable, skipping);
   BreakTags();
-  ApplyRows(referencerows, sizeof referencerows / sizeof referencerows[0]);
+  ApplyTable(&referencetable, skipping);
   TypographicChars();
   stripTags(cleanwork);
-  ApplyRows(aftertags, sizeof aftertags / sizeof aftertags[0]);
+  ApplyTable(&aftertable, skipping);
 
   /* The dagger followed by a no-break space becomes "+". */
   len = strlen(cleanwork);
@@ -660,4 +786,17 @@ void cleanXML(char *dst, const char *src) {
   NormaliseBlanks();
   trim(cleanwork);
   strcpy(dst, cleanwork);
+}
+
+/* cleanXML - writes the cleaned copy of src into dst. */
+void cleanXML(char *dst, const char *src) {
+  CleanText(dst, src, 1);
+}
+
+/* cleanXMLPlain - the same as cleanXML, every replacement row run over the
+ * whole text. Kept as the reference of cleanXML's row skipping for the
+ * tests, the fuzz target clean and bench/run's "fast path: cleanXML's row
+ * skipping" figures (and bench/mips-twins on 32-bit MIPS). */
+void cleanXMLPlain(char *dst, const char *src) {
+  CleanText(dst, src, 0);
 }

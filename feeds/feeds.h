@@ -94,6 +94,9 @@ size_t CopyRunPlain(const char *src, size_t j, size_t len, char mark, char *dst,
  * or len. */
 size_t ContinuationWords(const char *text, size_t from, size_t len);
 size_t ContinuationPlain(const char *text, size_t from, size_t len);
+/* cleanXML with every replacement row run, also those that cannot change
+ * the text: the reference of cleanXML's skipping. */
+void cleanXMLPlain(char *dst, const char *src);
 
 /* [SECTION] New-item detection (newitems.cpp) */
 int isNew(const char *title, const char *text);

@@ -1,7 +1,8 @@
 // fuzz_clean.cpp - cleanXML on any text up to its limit: 255 characters into
 // a title field, 10239 into a text field. The result is never longer than
 // the source, holds no numeric reference and no C1 control character that
-// a reference gave, and is trimmed.
+// a reference gave, and is trimmed; and its row skipping gives the same
+// bytes as cleanXMLPlain, which runs every row.
 //
 // Input: one control byte (bit 0: title, else text), then the source text,
 // cut to the limit and ended at its first zero byte. Source and destination
@@ -38,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   cleanXML(dst, src);
 
   if (before != src) Fail("cleanXML changed its source");
+  // The row skipping of cleanXML changes no byte of what running every
+  // row gives.
+  std::string plain(fieldSize, '\0');
+  cleanXMLPlain(plain.data(), src);
+  if (strcmp(plain.c_str(), dst) != 0) Fail("cleanXML and cleanXMLPlain differ");
   if (!Terminated(dst, fieldSize)) Fail("the cleaned text lacks its end");
   size_t length = strlen(dst);
   // No cleaning step makes a text longer.

@@ -2,6 +2,7 @@
 // that go wrong easily, and the string operations it is built from.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,119 @@ TEST(CleanXML, FindTextAndCopyRunMatchTheirByteWiseTwins) {
       ASSERT_EQ(atFast, atPlain);
       ASSERT_EQ(wrFast, wrPlain);
       ASSERT_EQ(std::string(fast + 3, wrFast - 3), std::string(plain + 3, wrPlain - 3));
+    }
+  }
+}
+
+// cleanXML skips a replacement row that cannot change the text; its twin
+// cleanXMLPlain runs every row. Both must give the same bytes.
+std::string CleanPlain(const std::string &src) {
+  std::vector<char> dst(src.size() + 1, '\x7F');
+  cleanXMLPlain(dst.data(), src.c_str());
+  return std::string(dst.data());
+}
+
+// Every pattern of every replacement row, their pieces (so that an earlier
+// row's replacement can complete a later row's pattern, as "&#38;" before
+// "amp;" does) and the bytes around them.
+const char *const kRowPieces[] = {"\r\n",
+                                  "<br>",
+                                  "<br />",
+                                  "&quot;",
+                                  "&#34;",
+                                  "&#8220;",
+                                  "&#8221;",
+                                  "\xE2\x80\x9E",
+                                  "\xE2\x80\x9C",
+                                  "\xE2\x80\x93",
+                                  "&nbsp;",
+                                  "&#38;",
+                                  "&#8230;",
+                                  "&#8211;",
+                                  "&#8217;",
+                                  "&amp;",
+                                  "&gt;",
+                                  "&lt;",
+                                  "\t",
+                                  "\n \n ",
+                                  "&",
+                                  "#",
+                                  ";",
+                                  "amp;",
+                                  "quot;",
+                                  "#8230;",
+                                  "#38;",
+                                  "gt;",
+                                  "lt;",
+                                  "nbsp;",
+                                  "\r",
+                                  "\n",
+                                  " ",
+                                  "<",
+                                  ">",
+                                  "br",
+                                  "\xE2",
+                                  "\x80",
+                                  "\x9E",
+                                  "\xE2\x80",
+                                  "a",
+                                  "b",
+                                  "Z",
+                                  "\xE4",
+                                  "<p>",
+                                  "</p>",
+                                  "&#039;",
+                                  "\xE2\x82\xAC"};
+
+TEST(CleanXML, RowSkippingGivesThePlainRowsBytes) {
+  // Cases where a row's pattern appears only through an earlier step: a
+  // replacement that completes it, or a removed tab that joins its pieces.
+  const char *const made[] = {"&#38;amp;",
+                              "&#38;#8230;",
+                              "&#38;quot; &#38;#8217;",
+                              "a\r\n\t\r\nb",
+                              "a<br>\t<br>b",
+                              "x\n \t\n \t\n y",
+                              "&amp;lt;b&amp;gt;",
+                              "&#38;lt;i&#38;gt;",
+                              "&#38;nbsp;&amp;#",
+                              "\xE2\x80\x93\t",
+                              "&#38;#8220;&amp;#8221;",
+                              "<br />\r\n\t<br>",
+                              "&#38;#38;amp;",
+                              "",
+                              "&",
+                              "\t\t\t"};
+  for (const char *text : made) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)));
+    EXPECT_EQ(Clean(text), CleanPlain(text));
+  }
+  EXPECT_EQ(Clean("a\r\n\t\r\nb"), "a\n b");
+  EXPECT_EQ(Clean("&#38;#8230;"), "...");
+
+  // Seeded texts of those pieces, short (titles) and long (texts).
+  novti_test::SeededNumbers numbers(17);
+  const size_t pieces = sizeof kRowPieces / sizeof kRowPieces[0];
+  for (int round = 0; round < 20000; round++) {
+    std::string text;
+    size_t length = round % 100 == 0 ? 10239 : numbers.Below(120);
+    while (text.size() < length) text += kRowPieces[numbers.Below(pieces)];
+    text.resize(length);
+    ASSERT_EQ(Clean(text), CleanPlain(text))
+        << "round " << round << ": " << testing::PrintToString(text);
+  }
+
+  // The fixture feeds as texts, whole pieces of a text field's size.
+  for (const char *name :
+       {"feed_rss2.xml", "feed_news_cdata_utf8.xml", "feed_content_encoded.xml",
+        "feed_wordpress_content.xml", "feed_static_double_escaped.xml", "feed_latin1.xml",
+        "feed_cp1252.xml", "feed_podcast_emoji.xml", "feed_atom.xml", "feed_html_page.html"}) {
+    std::string feed = feeds_test::Fixture(name);
+    ASSERT_FALSE(feed.empty()) << name;
+    for (size_t at = 0; at < feed.size(); at += 10239) {
+      std::string text = feed.substr(at, 10239);
+      text.resize(strlen(text.c_str()));
+      ASSERT_EQ(Clean(text), CleanPlain(text)) << name << " from " << at;
     }
   }
 }
