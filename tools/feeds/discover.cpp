@@ -38,8 +38,9 @@ std::string Trim(const std::string &s) {
 // 1 MB page took 38 s. Pages use a few a tag; at 256, a 1 MB page made of
 // nothing but such tags parses in 0.2 s, one of four-attribute tags in 0.1.
 constexpr size_t kMaxPageAttributes = 256;
-// Script and style texts that start with markup are read two ways; a page
-// has a few at most (templates), so one with more is not read.
+// Places that the parser may read two ways (an end tag where a script's
+// text starts, a malformed end tag or doctype) are counted both ways; a
+// page has a few at most, so one with more is not read.
 constexpr size_t kMaxReadings = 64;
 
 bool IsBlank(char c) {
@@ -420,7 +421,7 @@ bool AnnouncedFeeds(const std::string &html, const std::string &pageAddress,
   }
   if (tooMany) {
     *why = "page refused: more than " + std::to_string(kMaxReadings) +
-           " script or style texts that start with a tag";
+           " places that the HTML parser may read two ways";
     return false;
   }
   htmlDocPtr doc =
