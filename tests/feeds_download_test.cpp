@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,11 +43,6 @@ class Download : public feeds_test::FeedsTest {
   std::string RefusedUrl(const std::string &path) {
     novti_test::HttpServer gone;
     return gone.Url(path);
-  }
-  double TimedSearch(int mode) {
-    auto start = std::chrono::steady_clock::now();
-    ReceiveRSS(mode);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   std::vector<std::string> JournalWith(const std::string &part) {
     std::vector<std::string> out;
@@ -248,24 +242,35 @@ TEST_F(Download, LongFileNameStaysInsideTheNotice) {
   EXPECT_EQ(std::string(LogBuffer).substr(0, 25), "Could not read File nnnnn");
 }
 
+// Both servers below take the request and then hold the download: which of
+// the two limits ends it shows in the journal's wget line, wget's own
+// time-out as its exit status 4 (a network failure), the receiver's wall
+// limit as its kill "(time limit)".
 TEST_F(Download, StalledServerEndsAfterTheTimeout) {
   server.Stall("/slow.xml");
   SetFeeds({server.Url("/slow.xml")});
-  double seconds = TimedSearch(0);
-  EXPECT_GE(seconds, 2.9);
-  EXPECT_LT(seconds, 6.0);
+  ReceiveRSS(0);
+  auto runs = JournalWith("process wget");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_NE(runs[0].find(" --timeout=3 "), std::string::npos) << runs[0];
+  EXPECT_EQ(runs[0].substr(runs[0].rfind(" -> ")), " -> exit 4") << runs[0];
+  ASSERT_EQ(server.Requests().size(), 1u) << "the server had the request";
   EXPECT_EQ(feedlist[0].failures, 1);
   EXPECT_STREQ(LogBuffer, "Could not load Feed 1 (4)");
 }
 
 TEST_F(Download, SlowDripEndsAtTheWallLimit) {
   // A byte every half second never lets wget's read time-out fire; the
-  // wall limit of 3 * (timeout + 1) + 5 seconds ends it.
-  server.Drip("/drip.xml", 100000, 500);
+  // wall limit of 3 * (timeout + 1) + 5 seconds ends it. 200 bytes take
+  // 100 s, far past that limit, yet end a run without it before the test
+  // is timed out.
+  server.Drip("/drip.xml", 200, 500);
   SetFeeds({server.Url("/drip.xml")});
-  double seconds = TimedSearch(0);
-  EXPECT_GE(seconds, 13.5);
-  EXPECT_LT(seconds, 20.0);
+  ReceiveRSS(0);
+  auto runs = JournalWith("process wget");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].substr(runs[0].rfind(" -> ")), " -> signal 9 (time limit)") << runs[0];
+  ASSERT_EQ(server.Requests().size(), 1u) << "the server had the request";
   EXPECT_EQ(feedlist[0].failures, 1);
   EXPECT_STREQ(LogBuffer, "Could not load Feed 1 (137)");
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kDownload));

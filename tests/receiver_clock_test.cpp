@@ -1,6 +1,7 @@
 // receiver_clock_test.cpp - the manual clock: its start at the uptime, Wait
 // with idle events, a busy-wait on TAP_GetTick that still ends, the uptime
 // file, and the live clock.
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -109,7 +110,7 @@ TEST_F(RxClockTest, TheLiveLoopDispatchesPostsAndStops) {
   config.manualClock = false;
   rx::Boot(config);
   std::vector<uint32_t> keys;
-  int idles = 0;
+  std::atomic<int> idles{0};
   rxtest::fakeHandler = [&](uint32_t event, uint32_t p1, uint32_t) {
     if ((event & 0xFFFF) == EVT_IDLE) idles++;
     if ((event & 0xFFFF) == EVT_KEY) {
@@ -119,21 +120,24 @@ TEST_F(RxClockTest, TheLiveLoopDispatchesPostsAndStops) {
     return 0u;
   };
   ASSERT_TRUE(Load());
-  std::thread web([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The posts come once the loop has run idle with nothing posted (a guard
+  // of 30 s posts them anyway, and the count below fails).
+  std::thread web([&] {
+    for (int i = 0; i < 3000 && idles < 3; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     rx::PostKey(RKEY_Ok);
     rx::PostState(1, 2);
     rx::PostKey(RKEY_Exit);
   });
-  auto start = std::chrono::steady_clock::now();
+  uint32_t begun = TAP_GetTick();
   rx::RunLive();  // returns when the TAP ends
+  uint32_t ticks = TAP_GetTick() - begun;
   web.join();
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
   EXPECT_EQ((std::vector<uint32_t>{RKEY_Ok, RKEY_Exit}), keys);
-  EXPECT_GT(idles, 3);
-  // About one every 10 ms, not a busy loop.
-  EXPECT_LE(idles, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10 + 5);
+  EXPECT_GE(idles, 3);
+  // One idle event at most for each hundredth of the receiver's clock, the
+  // monotonic clock here: the loop sleeps between them, no busy loop.
+  EXPECT_LE(idles, static_cast<int>(ticks) + 2) << ticks << " ticks";
   uint32_t state, sub;
   TAP_GetState(&state, &sub);
   EXPECT_EQ(1u, state);
@@ -162,15 +166,22 @@ TEST_F(RxClockTest, AtMostOneReloadWaits) {
 }
 
 TEST_F(RxClockTest, WaitFrameWakesOnASync) {
+  // The drawer syncs once, and a second time only if the wait has not come
+  // back 20 s later: a wait that slept through the first sync sees the
+  // second frame. Its own time-out of 60 s is the guard.
   uint64_t seen = rx::FrameNumber();
-  std::thread drawer([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::atomic<bool> back{false};
+  std::thread drawer([&] {
     TAP_Osd_Sync();
+    for (int i = 0; i < 2000 && !back; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!back) TAP_Osd_Sync();
   });
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(seen + 1, rx::WaitFrame(seen, 5000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  uint64_t woken = rx::WaitFrame(seen, 60000);
+  back = true;
   drawer.join();
+  EXPECT_EQ(seen + 1, woken);
+  EXPECT_EQ(seen + 1, rx::FrameNumber());
   EXPECT_EQ(seen + 1, rx::WaitFrame(seen + 1, 10));  // times out
 }
 

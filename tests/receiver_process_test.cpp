@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -62,11 +61,16 @@ TEST_F(RxProcessTest, TheFileSizeLimitEndsTheProgram) {
 }
 
 TEST_F(RxProcessTest, TheTimeLimitKillsTheProgram) {
+  // The program would end by itself after 30 s with 0; a limit of 1 s
+  // kills it, and the journal says that the limit did. A program that
+  // kills itself the same way is not said to have met the limit.
   Program("slow", "sleep 30\n");
-  auto start = std::chrono::steady_clock::now();
+  Program("selfkill", "kill -9 $$\n");
   EXPECT_EQ(128 + 9, Run({"slow"}, 0, 1));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(128 + 9, Run({"selfkill"}, 0, 1));
   EXPECT_TRUE(Logged("process slow -> signal 9 (time limit)"));
+  EXPECT_TRUE(Logged("process selfkill -> signal 9"));
+  EXPECT_FALSE(Logged("process selfkill -> signal 9 (time limit)"));
 }
 
 TEST_F(RxProcessTest, ProgramsOfTheFolderAndOfTheFirmware) {

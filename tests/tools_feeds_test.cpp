@@ -334,6 +334,71 @@ TEST_F(FeedsTool, ThePageAnnouncingAFeedDecidesWhichIsChecked) {
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList)) << "check saves nothing";
 }
 
+// A tag of n attributes costs the HTML parser n * n / 2 comparisons, so a
+// page with too many in one tag is refused before it is parsed, and the
+// feed it announces is never fetched; code, comments and quoted values of
+// a page are not taken for tags.
+TEST_F(FeedsTool, APageWithATagOfTooManyAttributesIsRefusedUnparsed) {
+  server.Route("/feeds/f.rss", Fixture("feed_rss2.xml"));
+  const std::string link =
+      "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feeds/f.rss\">";
+  auto attrs = [](int n) {
+    std::string out;
+    for (int i = 0; i < n; i++) out += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return out;
+  };
+  std::string longWord;  // one word that the parser reads as 300 names of 100 letters
+  for (int i = 0; i < 300; i++) longWord += "x" + std::string(95, 'a') + std::to_string(1000 + i);
+  std::string code = "var s = \"<p\";";
+  for (int i = 0; i < 2000; i++) code += " v" + std::to_string(i) + " = (i < n) == (j <= m);";
+  struct Case {
+    const char *name;
+    std::string body;
+    bool refused;
+  } cases[] = {
+      {"100,000 attributes in one tag", "<div" + attrs(100000) + ">x</div>", true},
+      {"257 attributes", "<p" + attrs(257) + ">x</p>", true},
+      {"256 attributes", "<p" + attrs(256) + ">x</p>", false},
+      {"one long word", "<p " + longWord + ">x</p>", true},
+      // The text of a script starting with an end tag that closes no
+      // element: the parser goes on reading it as text up to "</script",
+      // and the tag after that is one.
+      {"a tag behind a script's end tag", "<script></scriptx><!--</script><p" + attrs(300) + ">",
+       true},
+      {"scripts, styles, comments and values full of \"<\" and \"=\"",
+       "<script>" + code + "</script><style>a<b" + attrs(300) + "{}</style><!-- <p" + attrs(300) +
+           " --><p title='<p" + attrs(300) +
+           ">'>x</p><script type=\"text/template\"><b class=\"t\">" + code + "</b></script>",
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t asked = server.Requests().size();
+    std::string page =
+        "<!DOCTYPE html><html><head>" + link + "</head><body>" + c.body + "</body></html>";
+    server.Route("/site/page.html", page, "text/html");
+    auto before = Snapshot(disk.path());
+    ToolResult r = Feeds({"add", Url("/site/page.html")});
+    bool fetched = false;
+    std::vector<novti_test::HttpServer::Request> requests = server.Requests();
+    for (size_t i = asked; i < requests.size(); i++) fetched |= requests[i].path == "/feeds/f.rss";
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "refused " + Url("/site/page.html") +
+                           ": not a feed; page refused: a tag with more than 256 attributes\n")
+          << r.err;
+      EXPECT_FALSE(fetched) << "the announced feed is not fetched";
+      EXPECT_EQ(Snapshot(disk.path()), before) << "nothing changes";
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(r.out.rfind("added " + Url("/feeds/f.rss") + " (announced by", 0), 0u) << r.out;
+      EXPECT_TRUE(fetched);
+      EXPECT_EQ(List(), Url("/feeds/f.rss") + ";1");
+      fs::remove(disk.path() + kList);
+    }
+  }
+}
+
 TEST_F(FeedsTool, APageGetsTenOfTheFeedsItAnnouncesChecked) {
   // Eleven dead feeds before a working one: a page cannot make the check
   // download feed after feed without end.

@@ -151,10 +151,15 @@ Outcome Check(const std::string &address, const std::vector<std::string> &skip) 
   // that announces its feeds.
   std::string page;
   if (!FetchPage(address, &page)) return out;
-  std::vector<std::string> announced = AnnouncedFeeds(page, address);
-  if (announced.size() > kMaxAnnounced) announced.resize(kMaxAnnounced);
   // A feed that parsed but gave no items is still a feed, and is called so.
   const std::string what = outcome == DOWNLOAD_PARSED ? "a feed without items" : "not a feed";
+  std::vector<std::string> announced;
+  std::string refused;
+  if (!AnnouncedFeeds(page, address, &announced, &refused)) {
+    out.reason = what + "; " + refused;
+    return out;
+  }
+  if (announced.size() > kMaxAnnounced) announced.resize(kMaxAnnounced);
   if (announced.empty()) {
     out.reason = what + ", and no feed announced";
     return out;

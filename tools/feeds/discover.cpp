@@ -1,10 +1,13 @@
 // discover.cpp - addresses: which ones the feed list takes, and the feeds
 // that an HTML page announces, found with libxml2's HTML parser and
-// resolved with its URI functions.
+// resolved with its URI functions, after a linear pass that refuses a page
+// whose parse would cost more than any page needs.
 #include <libxml/HTMLparser.h>
 #include <libxml/uri.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "tools/feeds/feeds_tool.h"
@@ -30,11 +33,182 @@ std::string Trim(const std::string &s) {
   return s.substr(a, b - a + 1);
 }
 
-// Attr - the value of attribute `name` of an element, "" when it has none.
+// The HTML parser looks each new attribute up among the earlier ones of its
+// tag, so one tag of n attributes costs n * n / 2 comparisons: 100,000 in a
+// 1 MB page took 38 s. Pages use a few a tag; at 256, a 1 MB page made of
+// nothing but such tags parses in 0.2 s, one of four-attribute tags in 0.1.
+constexpr size_t kMaxPageAttributes = 256;
+// Places that the parser may read two ways (an end tag where a script's
+// text starts, a malformed end tag or doctype) are counted both ways; a
+// page has a few at most, so one with more is not read.
+constexpr size_t kMaxReadings = 64;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// StartsWithNoCase - s has `word` (lower case) at `at`.
+bool StartsWithNoCase(const std::string &s, size_t at, const char *word) {
+  size_t n = strlen(word);
+  if (s.size() - at < n) return false;
+  for (size_t i = 0; i < n; i++) {
+    char c = s[at + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+// CommentEnd - the position after a comment whose text starts at `at`:
+// after its first "-->" or "--!>".
+size_t CommentEnd(const std::string &s, size_t at) {
+  for (size_t i = at; i < s.size(); i++) {
+    if (s[i] != '>') continue;
+    if (i >= at + 2 && s[i - 1] == '-' && s[i - 2] == '-') return i + 1;
+    if (i >= at + 3 && s[i - 1] == '!' && s[i - 2] == '-' && s[i - 3] == '-') return i + 1;
+  }
+  return s.size();
+}
+
+// RawTextEnd - the position of the "</name" that ends the text of a script
+// or style element starting at `at`.
+size_t RawTextEnd(const std::string &s, size_t at, const std::string &name) {
+  for (size_t i = at; i < s.size(); i++) {
+    if (s[i] == '<' && i + 1 < s.size() && s[i + 1] == '/' &&
+        StartsWithNoCase(s, i + 2, name.c_str()))
+      return i;
+  }
+  return s.size();
+}
+
+// What may follow "</" and "<?" for the parser to read an end tag or a
+// processing instruction (the page is read as ISO 8859-1, whose letters
+// from 0xC0 on start a name of the latter).
+bool EndTagStart(char c) {
+  return IsLetter(c) || c == '_' || c == ':' || c == '.';
+}
+bool PiStart(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return IsLetter(c) || c == '_' || c == ':' || (u >= 0xC0 && u != 0xD7 && u != 0xF7);
+}
+
+// What the parser takes for a name of a tag or an attribute.
+bool HtmlNameStart(char c) {
+  return IsLetter(c) || c == '_' || c == ':' || c == '.';
+}
+bool HtmlNameChar(char c) {
+  return HtmlNameStart(c) || (c >= '0' && c <= '9') || c == '-';
+}
+bool HtmlBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The parser reads a name in pieces of this many characters; each piece
+// after the first is one more attribute.
+constexpr size_t kNamePiece = 100;
+
+// LooseCount - the most attributes a tag in s[at, end) could have, taking
+// every word as one (a value too, quotes and "=" as breaks): for a stretch
+// that the parser should skip as a whole, in case it does not.
+size_t LooseCount(const std::string &s, size_t at, size_t end) {
+  size_t most = 0;
+  size_t words = 0, letters = 0;
+  bool inTag = false, inWord = false;
+  for (size_t i = at; i < end; i++) {
+    char c = s[i];
+    if (c == '>') {
+      inTag = false;
+    } else if (c == '<' && i + 1 < end && (EndTagStart(s[i + 1]) || PiStart(s[i + 1]))) {
+      // A "<" inside a tag does not start another: the parser passes it
+      // over as a word that is no name, and goes on with the same tag.
+      if (!inTag) words = 0;
+      inTag = true;
+      inWord = true;
+    } else if (IsBlank(c) || c == '=' || c == '"' || c == '\'' || c == '/') {
+      inWord = false;
+    } else if (inTag && (!inWord || ++letters % kNamePiece == 0)) {
+      if (!inWord) letters = 0;
+      inWord = true;
+      words++;
+      if (words > most) most = words;
+    }
+  }
+  return most;
+}
+
+// SkipToClose - for "</name ...", "<!DOCTYPE" and "<?name", which the parser
+// reads up to the first ">" and no further: the position after it, and
+// their LooseCount into *most.
+size_t SkipToClose(const std::string &s, size_t at, size_t *most) {
+  size_t end = s.find('>', at);
+  if (end == std::string::npos) end = s.size();
+  size_t loose = LooseCount(s, at, end);
+  if (loose > *most) *most = loose;
+  return end < s.size() ? end + 1 : end;
+}
+
+// StartTag - reads the tag whose name starts at `at` as the parser does;
+// its attributes go to *attrs, and *opens is the name of a script or style
+// element whose text follows, else "". A quoted value may hold ">"; a word
+// that is no name is passed over up to a blank or ">" (quotes or not).
+size_t StartTag(const std::string &s, size_t at, size_t *attrs, std::string *opens) {
+  size_t n = s.size();
+  size_t i = at;
+  while (i < n && HtmlNameChar(s[i])) i++;
+  std::string name = Lower(s.substr(at, i - at));
+  *attrs = (i - at - 1) / kNamePiece;
+  opens->clear();
+  while (i < n) {
+    while (i < n && HtmlBlank(s[i])) i++;
+    if (i >= n) break;
+    if (s[i] == '>') {
+      if (name == "script" || name == "style") *opens = name;
+      return i + 1;
+    }
+    if (s[i] == '/' && i + 1 < n && s[i + 1] == '>') return i + 2;
+    if (!HtmlNameStart(s[i])) {
+      while (i < n && !HtmlBlank(s[i]) && s[i] != '>' &&
+             !(s[i] == '/' && i + 1 < n && s[i + 1] == '>'))
+        i++;
+      continue;
+    }
+    size_t start = i;
+    while (i < n && HtmlNameChar(s[i])) i++;
+    *attrs += 1 + (i - start - 1) / kNamePiece;
+    while (i < n && HtmlBlank(s[i])) i++;
+    if (i < n && s[i] == '=') {
+      i++;
+      while (i < n && HtmlBlank(s[i])) i++;
+      if (i < n && (s[i] == '"' || s[i] == '\'')) {
+        size_t close = s.find(s[i], i + 1);
+        i = close == std::string::npos ? n : close + 1;
+      } else {
+        while (i < n && !HtmlBlank(s[i]) && s[i] != '>') i++;
+      }
+    }
+  }
+  return n;
+}
+
+// Attr - the value of attribute `name` of an element, "" when it has none,
+// in the page's own bytes (the parser read them as ISO 8859-1 and gives
+// them as UTF-8 of characters below 256).
 std::string Attr(xmlNode *node, const char *name) {
   xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
   if (!value) return "";
-  std::string out(reinterpret_cast<const char *>(value));
+  std::string out;
+  for (const xmlChar *p = value; *p; p++) {
+    if ((*p & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
+      out += static_cast<char>(((*p & 0x1F) << 6) | (p[1] & 0x3F));
+      p++;
+    } else {
+      out += static_cast<char>(*p);
+    }
+  }
   xmlFree(value);
   return out;
 }
@@ -109,17 +283,159 @@ std::string AddressProblem(const std::string &address) {
   return "";
 }
 
-std::vector<std::string> AnnouncedFeeds(const std::string &html, const std::string &pageAddress) {
-  std::vector<std::string> feeds;
+namespace {
+
+// PageScan - MostTagAttributes. Where a script's or style's text starts
+// with markup, the parser reads it either as markup or as text, depending
+// on which elements are open; both readings are counted, each from where
+// it goes on, and a reading already counted from a place is not counted
+// again. Only those places recurse, at most kMaxReadings deep.
+class PageScan {
+ public:
+  explicit PageScan(const std::string &s) : s_(s) {}
+  // The most attributes of a tag from `at` on, in the text of element
+  // `raw` (script or style) or, when it is "", outside such a text.
+  size_t From(size_t at, const std::string &raw) {
+    auto key = std::make_pair(at, raw);
+    auto known = counted_.find(key);
+    if (known != counted_.end()) return known->second;
+    size_t most = Scan(at, raw);
+    counted_[key] = most;
+    return most;
+  }
+  size_t branches = 0;  // places read both ways
+
+ private:
+  // Closes - the end tag of `raw` itself stands at `at`.
+  bool Closes(size_t at, const std::string &raw) const {
+    size_t after = at + 2 + raw.size();
+    return s_.compare(at, 2, "</") == 0 && StartsWithNoCase(s_, at + 2, raw.c_str()) &&
+           (after >= s_.size() || !HtmlNameChar(s_[after]));
+  }
+
+  size_t Scan(size_t i, std::string raw) {
+    const std::string &s = s_;
+    size_t most = 0;
+    while (i < s.size()) {
+      if (!raw.empty()) {
+        if (Closes(i, raw)) {
+          raw.clear();
+          continue;
+        }
+        // Where a script's text starts, or goes on after an end tag, the
+        // parser reads markup: a start tag that closes the element (only
+        // <noscript> a script's text, <body> and <frameset> a style's) and
+        // an end tag, which closes it or not by the elements that are open
+        // ("</scriptx>", "</p>"). The latter is counted both ways.
+        if (i + 1 < s.size() && s[i] == '<' && IsLetter(s[i + 1])) {
+          size_t j = i + 1;
+          while (j < s.size() && HtmlNameChar(s[j])) j++;
+          std::string name = Lower(s.substr(i + 1, j - i - 1));
+          if ((raw == "script" && name == "noscript") ||
+              (raw == "style" && (name == "body" || name == "frameset"))) {
+            raw.clear();
+            continue;
+          }
+        } else if (s.compare(i, 2, "</") == 0) {
+          if (++branches > kMaxReadings) return most;
+          size_t close = s.find('>', i);
+          size_t inText = close == std::string::npos ? 0 : From(close + 1, raw);
+          return std::max({most, inText, From(i, "")});
+        }
+        i = RawTextEnd(s, i, raw);
+        continue;
+      }
+      size_t lt = s.find('<', i);
+      if (lt == std::string::npos) break;
+      i = lt + 1;
+      if (i >= s.size()) break;
+      char next = s[i];
+      char after = i + 1 < s.size() ? s[i + 1] : '\0';
+      if (s.compare(i, 3, "!--") == 0) {
+        i = CommentEnd(s, i + 3);
+      } else if (next == '/' && EndTagStart(after)) {
+        size_t j = i + 1;
+        while (j < s.size() && HtmlNameChar(s[j])) j++;
+        while (j < s.size() && HtmlBlank(s[j])) j++;
+        if (j < s.size() && s[j] == '>') {
+          i = j + 1;
+          continue;
+        }
+        // An end tag with more than its name: read up to its ">" or, as
+        // the parser may, ending where its name does. Both are counted.
+        if (++branches > kMaxReadings) return most;
+        size_t skipped = SkipToClose(s, i, &most);
+        return std::max({most, From(j, ""), From(skipped, "")});
+      } else if (next == '?' && PiStart(after)) {
+        i = SkipToClose(s, i, &most);
+      } else if (next == '!' && StartsWithNoCase(s, i + 1, "doctype")) {
+        size_t j = i + 8;
+        while (j < s.size() && HtmlBlank(s[j])) j++;
+        while (j < s.size() && HtmlNameChar(s[j])) j++;
+        while (j < s.size() && HtmlBlank(s[j])) j++;
+        if (j < s.size() && s[j] == '>') {
+          i = j + 1;
+          continue;
+        }
+        // Any other: read up to its ">" or, as the parser may where it
+        // does not expect one, ending after its name. Both are counted.
+        if (++branches > kMaxReadings) return most;
+        size_t skipped = SkipToClose(s, i, &most);
+        return std::max({most, From(j, ""), From(skipped, "")});
+      } else if (IsLetter(next)) {
+        size_t attrs;
+        i = StartTag(s, i, &attrs, &raw);
+        if (attrs > most) most = attrs;
+      }
+      // Anything else ("<!x", "< ", "</ ") is read on as text: a tag in it
+      // is counted rather than skipped.
+    }
+    return most;
+  }
+
+  const std::string &s_;
+  std::map<std::pair<size_t, std::string>, size_t> counted_;
+};
+
+}  // namespace
+
+size_t MostTagAttributes(const std::string &html, bool *tooMany) {
+  PageScan scan(html);
+  size_t most = scan.From(0, "");
+  *tooMany = scan.branches > kMaxReadings;
+  return most;
+}
+
+bool AnnouncedFeeds(const std::string &html, const std::string &pageAddress,
+                    std::vector<std::string> *feeds, std::string *why) {
+  feeds->clear();
+  // A NUL byte the parser reads in ways of its own (past it, or not, by
+  // where it stands); as a blank it is read alike by both.
+  std::string page = html;
+  std::replace(page.begin(), page.end(), '\0', ' ');
+  bool tooMany = false;
+  if (MostTagAttributes(page, &tooMany) > kMaxPageAttributes) {
+    *why =
+        "page refused: a tag with more than " + std::to_string(kMaxPageAttributes) + " attributes";
+    return false;
+  }
+  if (tooMany) {
+    *why = "page refused: more than " + std::to_string(kMaxReadings) +
+           " places that the HTML parser may read two ways";
+    return false;
+  }
   htmlDocPtr doc =
-      htmlReadMemory(html.data(), static_cast<int>(html.size()), pageAddress.c_str(), nullptr,
+      // As ISO 8859-1, whatever the page declares: one character a byte, as
+      // the count above reads it (a page in UTF-16 or EBCDIC would be
+      // another text to the parser than to the count).
+      htmlReadMemory(page.data(), static_cast<int>(page.size()), pageAddress.c_str(), "ISO-8859-1",
                      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                          HTML_PARSE_NONET | HTML_PARSE_COMPACT);
-  if (!doc) return feeds;
+  if (!doc) return true;
   std::string base;
-  Collect(xmlDocGetRootElement(doc), &base, pageAddress, &feeds);
+  Collect(xmlDocGetRootElement(doc), &base, pageAddress, feeds);
   xmlFreeDoc(doc);
-  return feeds;
+  return true;
 }
 
 std::string Latin1ToUtf8(const std::string &latin1) {

@@ -46,8 +46,18 @@ std::string AddressProblem(const std::string &address);
 std::string Normalize(const std::string &address);
 // The feeds an HTML page announces (<link rel="alternate" type=
 // "application/rss+xml" or "application/atom+xml" href=...), in document
-// order, resolved against the page's <base href> or its address.
-std::vector<std::string> AnnouncedFeeds(const std::string &html, const std::string &pageAddress);
+// order, resolved against the page's <base href> or its address. False and
+// `why` ("page refused: ...") when the page has a tag with more attributes
+// than the HTML parser is given to read; then it is not parsed.
+bool AnnouncedFeeds(const std::string &html, const std::string &pageAddress,
+                    std::vector<std::string> *feeds, std::string *why);
+// The most attributes of one start tag of the page, in one linear pass: as
+// many as the HTML parser would read, or more, never fewer. The text of
+// comments and of script and style elements, and quoted values, are not
+// counted, so that "<" and "=" in inline code do not make a tag. *tooMany
+// when the page has so many places that the parser may read two ways that
+// the count stopped.
+size_t MostTagAttributes(const std::string &html, bool *tooMany);
 
 // [SECTION] check.cpp
 
