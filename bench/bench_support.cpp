@@ -312,6 +312,21 @@ std::vector<std::string> MakeFeeds(int count) {
   return feeds;
 }
 
+std::vector<std::string> AsMxmlReadsThem(const std::vector<std::string> &feeds) {
+  std::vector<std::string> out;
+  for (const std::string &feed : feeds) {
+    std::string text = feed;
+    if (text.find("-8859-") != std::string::npos) {
+      std::vector<char> buffer(2 * text.size() + 1);
+      memcpy(buffer.data(), text.c_str(), text.size() + 1);
+      StrMkUTF8(buffer.data());
+      text = buffer.data();
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
 std::string PlainText(size_t length) {
   Random r(7);
   std::string text;

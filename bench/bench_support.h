@@ -23,6 +23,10 @@ constexpr size_t kTextBytes = 10239;  // the longest text a news item holds
 // ISO 8859-1 with plain descriptions and character references.
 std::string MakeFeed(int seed);
 std::vector<std::string> MakeFeeds(int count);
+// The same feeds as Mini-XML alone reads them: a feed in ISO 8859-1 reaches
+// it converted to UTF-8 (read raw, it would stop at its first accented
+// letter and give no tree, which measures nothing).
+std::vector<std::string> AsMxmlReadsThem(const std::vector<std::string> &feeds);
 
 // Texts for cleanXML, as the parser hands them over (ISO 8859-1, raw
 // three-byte sequences): prose without a single pattern of the cleaning

@@ -55,27 +55,13 @@ enum Scenario {
 };
 int parseFeeds = 0;  // the parse and Mini-XML scenarios' number of feeds
 
-// The generated feeds, and the texts Mini-XML reads of them: an ISO
-// 8859-1 feed reaches it converted to UTF-8, as in the micro benchmark.
+// The generated feeds, and the texts Mini-XML alone reads of them.
 const std::vector<std::string> &ParseFeeds() {
   static const std::vector<std::string> feeds = MakeFeeds(kFeeds);
   return feeds;
 }
 const std::vector<std::string> &MxmlTexts() {
-  static const std::vector<std::string> texts = [] {
-    std::vector<std::string> out;
-    for (const std::string &feed : ParseFeeds()) {
-      std::string text = feed;
-      if (text.find("-8859-") != std::string::npos) {
-        std::vector<char> buffer(2 * text.size() + 1);
-        memcpy(buffer.data(), text.c_str(), text.size() + 1);
-        StrMkUTF8(buffer.data());
-        text = buffer.data();
-      }
-      out.push_back(text);
-    }
-    return out;
-  }();
+  static const std::vector<std::string> texts = AsMxmlReadsThem(ParseFeeds());
   return texts;
 }
 

@@ -57,24 +57,9 @@ void BM_ParseFeed(benchmark::State &state) {
 }
 BENCHMARK(BM_ParseFeed)->Arg(1)->Arg(kFeeds)->Unit(benchmark::kMicrosecond);
 
-// The same texts as Mini-XML reads them: a feed in ISO 8859-1 reaches it
-// converted to UTF-8 (read raw, it would stop at its first accented letter
-// and give no tree, which measures nothing).
+// The same texts as Mini-XML alone reads them.
 const std::vector<std::string> &MxmlTexts() {
-  static const std::vector<std::string> texts = [] {
-    std::vector<std::string> out;
-    for (const std::string &feed : Feeds()) {
-      std::string text = feed;
-      if (text.find("-8859-") != std::string::npos) {
-        std::vector<char> buffer(2 * text.size() + 1);
-        memcpy(buffer.data(), text.c_str(), text.size() + 1);
-        StrMkUTF8(buffer.data());
-        text = buffer.data();
-      }
-      out.push_back(text);
-    }
-    return out;
-  }();
+  static const std::vector<std::string> texts = AsMxmlReadsThem(Feeds());
   return texts;
 }
 

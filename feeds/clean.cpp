@@ -337,6 +337,16 @@ static void BareLineFeeds(void) {
   }
 }
 
+/* KeepUpTo - an in-place pass keeps the text from *rd (a byte it did not
+ * replace) up to the next `mark` or the end: moves it to *wr and steps both. */
+static void KeepUpTo(char **rd, char **wr, char mark) {
+  const char *next = strchr(*rd + 1, mark);
+  size_t keep = next != 0 ? (size_t)(next - *rd) : strlen(*rd);
+  memmove(*wr, *rd, keep);
+  *wr += keep;
+  *rd += keep;
+}
+
 /* BreakTags - every line-break tag becomes the line-break marker. */
 static void BreakTags(void) {
   char *rd = strchr(cleanwork, '<');
@@ -350,12 +360,7 @@ static void BreakTags(void) {
       rd += n;
       continue;
     }
-    /* Up to the next "<" the text stays as it is. */
-    const char *next = strchr(rd + 1, '<');
-    size_t keep = next != 0 ? (size_t)(next - rd) : strlen(rd);
-    memmove(wr, rd, keep);
-    wr += keep;
-    rd += keep;
+    KeepUpTo(&rd, &wr, '<'); /* up to the next "<" the text stays */
   }
   *wr = 0;
 }
@@ -390,11 +395,7 @@ static void TypographicChars(void) {
       rd += 3;
       continue;
     }
-    const char *next = strchr(rd + 1, '\xE2');
-    size_t keep = next != 0 ? (size_t)(next - rd) : strlen(rd);
-    memmove(wr, rd, keep);
-    wr += keep;
-    rd += keep;
+    KeepUpTo(&rd, &wr, '\xE2');
   }
   *wr = 0;
 }
