@@ -56,7 +56,7 @@ static int AtomText(mxml_node_t *element, char *markup, char *dst, uint32_t size
   if (element == NULL) return 0;
   const char *type = mxmlElementGetAttr(element, "type");
   if (type != 0 && strcmp(type, "xhtml") == 0) {
-    if (WriteMarkup(element, markup) > 0) StrToISO(markup, dst, size);
+    if (WriteMarkup(element, markup) > 0) FeedToISO(markup, dst, size);
   } else {
     int cdata;
     const char *value = ElementText(element, &cdata);

@@ -62,6 +62,10 @@ char *FeedBuffer(const char *bytes, uint32_t length);
 #define TEXT_CP1252 2  /* not UTF-8: read as Windows-1252 */
 int LastParse(int32_t *encoding);
 
+/* [SECTION] Conversion into ISO 8859-1 (convert.cpp): every title, text
+ * and feed name from a feed's tree, cut to size - 1 characters. */
+void FeedToISO(const char *utf8, char *dst, uint32_t size);
+
 /* [SECTION] Encodings (encoding.cpp) */
 int DeclaresISO8859(const char *text);
 int IsUTF8(const char *text);

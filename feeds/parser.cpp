@@ -82,7 +82,7 @@ const char *ElementText(mxml_node_t *element, int *cdata) {
  * CDATA section gets back the closing "]]" that this Mini-XML leaves out
  * of its name, so that cleanXML removes exactly the wrapper. */
 void ToISO(const char *value, int cdata, char *dst, uint32_t size) {
-  StrToISO(value, dst, size);
+  FeedToISO(value, dst, size);
   if (cdata) {
     size_t n = strlen(dst);
     for (int i = 0; i < 2 && n + 1 < size; i++) dst[n++] = ']';
@@ -155,7 +155,7 @@ static void ReadTtl(mxml_node_t *start, mxml_node_t *tree, ParseTexts *texts) {
   int cdata;
   const char *value = ttl != NULL ? ElementText(ttl, &cdata) : 0;
   if (value == 0) return;
-  StrToISO(value, texts->ttl, sizeof texts->ttl);
+  FeedToISO(value, texts->ttl, sizeof texts->ttl);
   /* Base 0, as strtol reads it: "0x" hexadecimal, a leading 0 octal, no
    * digits 0. Nine characters cannot leave the range of int32_t. */
   int32_t minutes = (int32_t)strtol(texts->ttl, NULL, 0);
