@@ -7,14 +7,20 @@
 
   // Buttons of the remote by key name; the receiver's /status gives each
   // name its code, and a button whose name it does not know stays disabled.
+  // A button's text is its key's plain name, which is what a screen reader
+  // says; the shortcut hint beside it is for the eye.
   const keyButtons = new Map();
   const codeToName = new Map();
   const knownKeys = new Set();
   for (const b of $$('.remote .key')) {
     keyButtons.set(b.dataset.key, b);
-    b.innerHTML = '<span class="name"></span><kbd></kbd>';
-    b.querySelector('.name').textContent = b.dataset.key;
-    b.querySelector('kbd').textContent = b.dataset.kbd;
+    const label = document.createElement('span');
+    label.className = 'name';
+    label.textContent = b.textContent.trim();
+    const hint = document.createElement('kbd');
+    hint.textContent = b.dataset.kbd;
+    hint.setAttribute('aria-hidden', 'true');
+    b.replaceChildren(label, hint);
     b.disabled = true;
   }
 
@@ -28,6 +34,22 @@
     r: 'rewind', f: 'forward',
   };
   const repeating = new Set(['up', 'down', 'left', 'right']);
+  // The same shortcuts for screen readers; "+" and "-" cannot be written
+  // there, since "+" joins the keys of one shortcut.
+  for (const [key, name] of Object.entries(shortcuts)) {
+    const b = keyButtons.get(name);
+    if (!b || key === '+' || key === '-') continue;
+    const k = key.length === 1 ? key.toUpperCase() : key;
+    const list = b.getAttribute('aria-keyshortcuts');
+    b.setAttribute('aria-keyshortcuts', list ? list + ' ' + k : k);
+  }
+
+  // A mouse click gives the focus back, so that Enter and the arrows reach
+  // the receiver as shortcuts again; a button worked from the keyboard
+  // (a click without a pointer, detail 0) keeps the focus where it was.
+  function blurAfterPointer(e) {
+    if (e.detail) e.currentTarget.blur();
+  }
 
   function post(path) {
     return fetch(path, { method: 'POST', headers: { 'X-NOVTI-Action': '1' } })
@@ -35,23 +57,25 @@
       .catch((e) => addJournal([{ t: clock(), s: 'page: ' + path + ' failed (' + e.message + ')' }]));
   }
 
+  // A disabled button is a key the receiver does not know, or one of a
+  // remote that is off because no TAP runs: its shortcut does nothing either.
   function press(name) {
-    if (!knownKeys.has(name)) return;
     const b = keyButtons.get(name);
-    if (b) {
-      b.classList.add('pressed');
-      setTimeout(() => b.classList.remove('pressed'), 140);
-    }
+    if (!b || b.disabled) return;
+    b.classList.add('pressed');
+    setTimeout(() => b.classList.remove('pressed'), 140);
     post('/key?name=' + encodeURIComponent(name));
   }
 
   for (const [name, b] of keyButtons) {
-    b.addEventListener('click', () => { press(name); b.blur(); });
+    b.addEventListener('click', (e) => { press(name); blurAfterPointer(e); });
   }
 
   document.addEventListener('keydown', (e) => {
     if (e.ctrlKey || e.metaKey || e.altKey) return;
     if (e.target.closest && e.target.closest('input, textarea, select')) return;
+    // Enter on a focused button works that button, not the OK key.
+    if (e.key === 'Enter' && e.target.closest && e.target.closest('button')) return;
     const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
     const name = shortcuts[key];
     if (name === undefined) return;
@@ -60,10 +84,10 @@
   });
 
   for (const b of $$('[data-launcher]')) {
-    b.addEventListener('click', () => { post('/launcher?command=' + b.dataset.launcher); b.blur(); });
+    b.addEventListener('click', (e) => { post('/launcher?command=' + b.dataset.launcher); blurAfterPointer(e); });
   }
   for (const b of $$('[data-state]')) {
-    b.addEventListener('click', () => { post('/state?name=' + b.dataset.state); b.blur(); });
+    b.addEventListener('click', (e) => { post('/state?name=' + b.dataset.state); blurAfterPointer(e); });
   }
 
   // Language: chosen here, applied by reloading the TAP.
@@ -80,12 +104,12 @@
       : 'The TAP runs in ' + langNames[runningLang] + '. A new language takes effect when the TAP is loaded again.';
   }
   for (const b of $$('[data-lang]')) {
-    b.addEventListener('click', () => { chosenLang = b.dataset.lang; showLang(); b.blur(); });
+    b.addEventListener('click', (e) => { chosenLang = b.dataset.lang; showLang(); blurAfterPointer(e); });
   }
   $('#reload').addEventListener('click', (e) => {
     post('/reload?lang=' + (chosenLang || runningLang));
     chosenLang = null;
-    e.currentTarget.blur();
+    blurAfterPointer(e);
   });
 
   // Status of the TAP and the firmware.
@@ -99,6 +123,11 @@
     setPill('#tap-pill', tap[0], tap[1]);
     $('#led').className = 'led ' + (s.tap === 'running' ? 'on' : s.tap === 'ended' ? 'off' : '');
     for (const b of $$('[data-state]')) b.setAttribute('aria-pressed', String(b.dataset.state === s.state));
+    // Without a TAP no key has anyone to go to: the remote is off, and says so.
+    const ended = s.tap === 'ended';
+    $('#remote').classList.toggle('off', ended);
+    $('#remote-note').textContent = ended ? 'The TAP has ended: the remote is off until Reload TAP.' : '';
+    for (const [name, b] of keyButtons) b.disabled = ended || !knownKeys.has(name);
     runningLang = s.lang;
     showLang();
   }
@@ -167,12 +196,46 @@
       shown = Math.max(got, n);
       canvas.dataset.frame = String(shown);
       $('#frame-pill').textContent = 'frame ' + shown;
+      describeScreen();
     } catch (e) {
       shown = n;  // try again with the next announced frame
     } finally {
       fetching = false;
       if (wanted > shown) pump();
     }
+  }
+
+  // The screen in words, for those who cannot see the picture: the texts on
+  // screen at the last sync, in reading order. The texts are asked for a
+  // moment after a frame, one request at a time, so a roll-in of many
+  // frames costs a request or two; a frame that came during the request
+  // asks again.
+  let described = 0;
+  let describing = false;
+  function describeScreen() {
+    if (describing || shown <= described) return;
+    describing = true;
+    setTimeout(async () => {
+      described = shown;
+      try {
+        const r = await fetch('/texts', { cache: 'no-store' });
+        if (r.ok) canvas.setAttribute('aria-label', screenWords(await r.json()));
+      } catch (e) {
+        // the next frame asks again
+      } finally {
+        describing = false;
+        if (shown > described) describeScreen();
+      }
+    }, 250);
+  }
+  // The texts of one screen as one line: by region, then top to bottom and
+  // left to right; a text drawn twice (its shadow) is said once.
+  function screenWords(texts) {
+    const sorted = texts.filter((t) => t && t.text && t.text.trim())
+      .sort((a, b) => a.region - b.region || a.y - b.y || a.x - b.x);
+    const said = [];
+    for (const t of sorted) if (!said.includes(t.text.trim())) said.push(t.text.trim());
+    return said.length ? 'TV screen: ' + said.join('; ') : 'TV screen: the picture, no text';
   }
 
   // The event stream: status, journal lines, frame numbers.
@@ -281,6 +344,10 @@
       feedsBusy(false);
     }
   }
+  // The feed as its switch and its remove button name it.
+  function feedName(f) {
+    return f.address;
+  }
   function renderFeeds(feeds) {
     feedList.replaceChildren();
     $('#feeds-count').textContent = feeds.length + ' of 10';
@@ -303,6 +370,7 @@
       sw.setAttribute('role', 'switch');
       sw.setAttribute('aria-checked', String(f.on));
       sw.title = f.on ? 'On: switch this feed off' : 'Off: switch this feed on';
+      sw.setAttribute('aria-label', 'Feed ' + f.n + ': ' + feedName(f));
       sw.addEventListener('click', () => feedsAction('/feeds/' + (f.on ? 'off' : 'on') + '?n=' + f.n));
       // Addresses of one site share their start: the end shows, the start
       // gives way to the ellipsis.
@@ -317,7 +385,7 @@
       remove.type = 'button';
       remove.textContent = '\u00d7';
       remove.title = 'Remove this feed';
-      remove.setAttribute('aria-label', 'Remove feed ' + f.n);
+      remove.setAttribute('aria-label', 'Remove feed ' + f.n + ': ' + feedName(f));
       remove.addEventListener('click', () => feedsAction('/feeds/remove?n=' + f.n));
       li.append(n, sw, address, remove);
       feedList.append(li);
@@ -367,6 +435,7 @@
       feedsBusy(false);
     }
   });
+  $('#feed-import-button').addEventListener('click', () => $('#feed-import').click());
   $('#feed-import').addEventListener('change', async (e) => {
     const file = e.target.files[0];
     e.target.value = '';
@@ -433,7 +502,6 @@
         codeToName.set(k.code, k.name);
         knownKeys.add(k.name);
       }
-      for (const [name, b] of keyButtons) b.disabled = !knownKeys.has(name);
       applyStatus(s);
       connect();
     })
