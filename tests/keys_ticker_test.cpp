@@ -174,7 +174,18 @@ struct PagingCase {
   uint32_t key;
   std::vector<std::string> pages;  // indicator after each press of `key`
   std::vector<int> values;         // moreinfo after each press
+  int titleLines;                  // a longer title leaves 11 or 10 lines a page
+  std::vector<std::string> first;  // the first text line after each press, when given
 };
+
+// A title of 1, 2 or 3 lines in the info window.
+std::string TitleOfLines(int n) {
+  if (n == 1) return "Long story";
+  const std::string word = screens::WordOfWidth(300, Franklin_Gothic_Medium_14_FontData);
+  std::string title = word;
+  for (int k = 1; k < n; ++k) title += " " + word;
+  return title;
+}
 
 void PrintTo(const PagingCase &c, std::ostream *os) {
   *os << c.name;
@@ -185,17 +196,20 @@ class PagingTest : public TickerKeysTest, public ::testing::WithParamInterface<P
 TEST_P(PagingTest, ThirtyLinePages) {
   const PagingCase &c = GetParam();
   Boot();
-  Store({{"Feed", "Long story", Lines(30)}});
+  Store({{"Feed", TitleOfLines(c.titleLines), Lines(30)}});
   StartAction();
   ShowTicker(0);
   ASSERT_FALSE(Press(RKEY_Info));
-  ASSERT_EQ(moreinfo, 12);
+  ASSERT_EQ(moreinfo, 13 - c.titleLines);
   for (uint32_t key : c.before) Press(key);
   for (size_t i = 0; i < c.pages.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_FALSE(Press(c.key));
     EXPECT_EQ(PageShown(), c.pages[i]);
     EXPECT_EQ(moreinfo, c.values[i]);
+    if (!c.first.empty()) {
+      EXPECT_EQ(TextAt(inforegion, 25, 56 + 22 * (c.titleLines - 1)).text, c.first[i]);
+    }
   }
   EXPECT_EQ(rx::RegionCount(), 2);
 }
@@ -203,13 +217,53 @@ TEST_P(PagingTest, ThirtyLinePages) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, PagingTest,
     ::testing::Values(
-        PagingCase{"CyclicKey", {}, RKEY_Ok, {"2/3", "3/3", "1/3", "2/3"}, {24, 1024, 12, 24}},
-        PagingCase{"ForwardKey", {}, RKEY_PageDown, {"2/3", "3/3", "3/3"}, {24, 1024, 1024}},
+        PagingCase{
+            "CyclicKey", {}, RKEY_Ok, {"2/3", "3/3", "1/3", "2/3"}, {24, 1024, 12, 24}, 1, {}},
+        PagingCase{"ForwardKey", {}, RKEY_PageDown, {"2/3", "3/3", "3/3"}, {24, 1024, 1024}, 1, {}},
         PagingCase{"BackKeyFromTheLastPage",
                    {RKEY_PageDown, RKEY_PageDown},
                    RKEY_PageUp,
                    {"2/3", "1/3", "1/3"},
-                   {24, 12, 12}}),
+                   {24, 12, 12},
+                   1,
+                   {}},
+        // Under a title of three lines a page holds ten lines: 0, 10, 20.
+        PagingCase{"CyclicKeyUnderThreeLineTitle",
+                   {},
+                   RKEY_Ok,
+                   {"2/3", "3/3", "1/3", "2/3"},
+                   {20, 1020, 10, 20},
+                   3,
+                   {"Line10", "Line20", "Line0", "Line10"}},
+        PagingCase{"ForwardKeyUnderThreeLineTitle",
+                   {},
+                   RKEY_PageDown,
+                   {"2/3", "3/3", "3/3"},
+                   {20, 1020, 1020},
+                   3,
+                   {"Line10", "Line20", "Line20"}},
+        PagingCase{"BackKeyUnderThreeLineTitle",
+                   {RKEY_PageDown, RKEY_PageDown},
+                   RKEY_PageUp,
+                   {"2/3", "1/3", "1/3"},
+                   {20, 10, 10},
+                   3,
+                   {"Line10", "Line0", "Line0"}},
+        // Under two lines, eleven: 0, 11, 22.
+        PagingCase{"BackKeyUnderTwoLineTitle",
+                   {RKEY_PageDown, RKEY_PageDown},
+                   RKEY_PageUp,
+                   {"2/3", "1/3", "1/3"},
+                   {22, 11, 11},
+                   2,
+                   {"Line11", "Line0", "Line0"}},
+        PagingCase{"CyclicKeyUnderTwoLineTitle",
+                   {},
+                   RKEY_Ok,
+                   {"2/3", "3/3", "1/3"},
+                   {22, 1022, 11},
+                   2,
+                   {"Line11", "Line22", "Line0"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TickerKeysTest, OnePageTextStaysOnItsPage) {
