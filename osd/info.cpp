@@ -149,7 +149,8 @@ static size_t TitleLineLength(const char *text) {
 
 /* WrapTitle - the lines of a title, 1 to TITLELINES, into `wrapped`. A
  * title that fits stays one line as it is; the last line of a longer one
- * holds all the rest, which the drawing cuts with "...". */
+ * holds all the rest, which the drawing cuts with "...". A title of blanks
+ * alone is one empty line. */
 static int WrapTitle(const char *title, char wrapped[TITLELINES][TITLESIZE]) {
   if (Width(title) <= TITLE_ROOM) {
     TAP_SPrint(wrapped[0], "%s", title);
@@ -166,6 +167,10 @@ static int WrapTitle(const char *title, char wrapped[TITLELINES][TITLESIZE]) {
     wrapped[count][length] = 0;
     p += length;
     count++;
+  }
+  if (count == 0) {
+    wrapped[0][0] = 0;
+    count = 1;
   }
   return count;
 }
@@ -207,12 +212,7 @@ static void MoveRule(int extra) {
 static int DrawTitle(const char *title) {
   char wrapped[TITLELINES][TITLESIZE];
   int count = WrapTitle(title, wrapped);
-  if (count == 1) {
-    FM_PutString(inforegion, TEXT_X, TITLE_Y, TEXT_RIGHT, title, COLOUR_TITLE, 0,
-                 &Franklin_Gothic_Medium_14_FontData, 1, 0);
-    return 1;
-  }
-  MoveRule(count - 1);
+  if (count > 1) MoveRule(count - 1);
   for (int i = 0; i < count; i++) {
     FM_PutString(inforegion, TEXT_X, (uint32_t)(TITLE_Y + LINE_STEP * i), TEXT_RIGHT, wrapped[i],
                  COLOUR_TITLE, 0, &Franklin_Gothic_Medium_14_FontData, 1, 0);

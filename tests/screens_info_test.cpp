@@ -358,6 +358,23 @@ TEST_F(InfoTest, WideWordIsSplitWithoutLosingACharacter) {
   EXPECT_GT(Width(word.substr(0, first.size() + 1), kFont14), 490);
 }
 
+TEST_F(InfoTest, BlanksWiderThanTheLineTakeNoLineOfTheirOwn) {
+  Boot();
+  struct Case {
+    std::string title, shown;
+  };
+  for (const Case &c :
+       {Case{std::string(200, ' '), ""}, Case{"Headline" + std::string(150, ' '), "Headline"}}) {
+    SCOPED_TRACE(c.shown);
+    Store({{"Feed", c.title, Lines(13)}});
+    EXPECT_EQ(InfoPageLines(0), 12);
+    EXPECT_EQ(ShowInfo(0, 0), 12);
+    EXPECT_EQ(TextAt(inforegion, 25, 24).text, c.shown);  // no "..." after the blanks
+    EXPECT_TRUE(TextAt(inforegion, 25, 46).text.empty());
+    EXPECT_EQ(PageLines().front().y, 56);
+  }
+}
+
 struct TitlePageCase {
   int titleLines;
   int lines;      // lines of the text
