@@ -175,6 +175,9 @@ uint32_t TickerKeys(uint32_t key) {
       if (actionmode != 1) return key;
       if (fullinfo == 1) HideInfo();
       ShowMenu(selecteditem);
+      /* A download's notice would cover the menu's title. It goes once the
+       * menu is up, so the firmware's element 1 stays off in between. */
+      HideDownloadNotice();
       return 0;
 
     default:

@@ -49,6 +49,9 @@ int ShowUpdate(int number);
 void HideUpdate(void);
 void ShowLog(const char *text);
 void HideLog(void);
+/* Closes the notice of a failed download before its 3 s are over; a
+ * start-up error's notice stays (its close ends the TAP). */
+void HideDownloadNotice(void);
 /* The notices, in the current language, on the notice line. */
 void ShowStartError(int notice); /* NOTICE_WGETMISSING or NOTICE_WGETRIGHTS */
 void ShowLoadFailed(int feedNumber, int32_t status);

@@ -502,6 +502,71 @@ TEST_F(TickerKeysTest, MenuKeyClosesTheWindowAndOpensTheLastRow) {
       HasRecord("putgd " + std::to_string(listregion) + " 60,244 600x35 format 0 sprite 0"));
 }
 
+// [SECTION] A notice when the menu opens
+
+// Whether the last frame shows the menu's page, and nothing over it, where
+// the notice line lies (30,65 660x30): its right part, clear of the menu's
+// title, and its bottom row, below the title.
+bool NoticeAreaShowsTheMenuPage() {
+  const std::vector<uint32_t> frame = rx::Frame();
+  auto page = [&](int x, int y) { return frame[static_cast<size_t>(y) * 720 + x] == 0xFF101010u; };
+  for (int y = 65; y < 95; ++y)
+    for (int x = 320; x < 690; ++x)
+      if (!page(x, y)) return false;
+  for (int x = 30; x < 690; ++x)
+    if (!page(x, 94)) return false;
+  return true;
+}
+
+class MenuOverNoticeTest : public TickerKeysTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MenuOverNoticeTest, OpeningTheMenuClosesAFailedDownloadsNotice) {
+  const bool fromHostMenu = GetParam();
+  novti_test::HttpServer server;
+  server.Route("/a.xml", screens::Rss("Alpha", {"One", "Two"}));
+  WriteFile(screens::kFeedList, server.Url("/a.xml") + ";1\nhttp://127.0.0.1:9/gone.xml;1");
+  Boot();
+  ASSERT_FALSE(Press(RKEY_Ticker));  // a search: the second feed fails
+  ASSERT_TRUE(HasText("Could not load Feed 2"));
+  ASSERT_FALSE(NoticeAreaShowsTheMenuPage());
+  Mark();
+
+  if (fromHostMenu) {
+    EXPECT_EQ(rx::Launcher(2), 1u);
+  } else {
+    EXPECT_FALSE(Press(RKEY_Menu));
+  }
+  EXPECT_EQ(menuisActive, 1);
+  EXPECT_EQ(debugtick, 0u);
+  EXPECT_FALSE(HasText("Could not load"));
+  EXPECT_TRUE(HasText("NOVTI Settings"));
+  EXPECT_TRUE(NoticeAreaShowsTheMenuPage());
+  // The firmware's element 1, off for the notice, stays off for the menu.
+  EXPECT_EQ(CountSince("firmware element 1 on"), 0u);
+
+  rx::Wait(3.5);  // past the notice's time: nothing comes back
+  EXPECT_TRUE(NoticeAreaShowsTheMenuPage());
+  EXPECT_FALSE(rx::TapEnded());
+  Press(RKEY_Exit);
+  EXPECT_EQ(CountSince("firmware element 1 on"), 1u);  // given back when the menu closes
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MenuOverNoticeTest, ::testing::Bool(), [](const auto &info) {
+  return std::string(info.param ? "HostMenu" : "MenuKey");
+});
+
+TEST_F(TickerKeysTest, OpeningTheMenuLeavesAStartUpErrorsNotice) {
+  config.installWget = false;
+  Boot();
+  ASSERT_TRUE(HasText("Can't find WGET"));
+  EXPECT_EQ(rx::Launcher(2), 1u);
+  EXPECT_EQ(menuisActive, 1);
+  EXPECT_TRUE(HasText("Can't find WGET"));  // still read to its end
+  EXPECT_FALSE(rx::TapEnded());
+  rx::Wait(3.1);
+  EXPECT_TRUE(rx::TapEnded());
+}
+
 TEST_F(TickerKeysTest, OtherKeysAreHandedOn) {
   Boot();
   Showing(3);
