@@ -2,7 +2,6 @@
 // pages with their paging values and indicator, the title on up to three
 // lines and the shorter pages under it, and the window's region.
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,12 +9,12 @@
 #include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
-#include "receiver/imagecodec.h"
 #include "tests/screen_compare.h"
 #include "tests/screens_support.h"
 
 namespace {
 
+using novti_test::WriteScreenshot;
 using screens::Item;
 using screens::Lines;
 using screens::Store;
@@ -520,16 +519,6 @@ INSTANTIATE_TEST_SUITE_P(
                       OneLineCase{"MiddlePage", [] { return std::string("Headline"); }, 30, 12},
                       OneLineCase{"LastPage", [] { return std::string("Headline"); }, 30, 24}),
     [](const auto &info) { return std::string(info.param.name); });
-
-// Writes the last synced frame to <build>/screenshots/<name>.png.
-bool WriteScreenshot(const std::string &name) {
-  const std::string folder = std::string(NOVTI_BINARY_DIR) + "/screenshots";
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-  const std::vector<uint32_t> frame = rx::Frame();
-  return rx::WritePngFile(folder + "/" + name + ".png", frame.data(), rx::kScreenWidth,
-                          rx::kScreenHeight);
-}
 
 TEST_F(InfoTest, LongHeadlineCanBeReadWhole) {
   Boot();
