@@ -152,12 +152,17 @@ static size_t TitleLineLength(const char *text) {
  * holds all the rest, which the drawing cuts with "...". A title of blanks
  * alone is one empty line. */
 static int WrapTitle(const char *title, char wrapped[TITLELINES][TITLESIZE]) {
-  if (Width(title) <= TITLE_ROOM) {
-    TAP_SPrint(wrapped[0], "%s", title);
+  /* The measuring reads no further than the record's 256 bytes. */
+  char own[TITLESIZE];
+  size_t size = strnlen(title, sizeof(own) - 1);
+  memcpy(own, title, size);
+  own[size] = 0;
+  if (Width(own) <= TITLE_ROOM) {
+    memcpy(wrapped[0], own, size + 1);
     return 1;
   }
   int count = 0;
-  const char *p = title;
+  const char *p = own;
   while (count < TITLELINES) {
     while (*p == ' ') p++;
     if (*p == 0) break;

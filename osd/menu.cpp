@@ -2,9 +2,9 @@
  * menu.cpp - the settings menu: a full-screen page with the ten rows of
  * the options page (label, current value, highlight and arrows) or one row
  * per entry of the feed list (a switched-off feed marked and grey), the key
- * help, the logo. The menu holds the
- * firmware's own screen elements and keys off while it is shown; closing
- * it gives them back and saves the options.
+ * help, the logo. The menu holds the firmware's own screen elements and
+ * keys off while it is shown; closing it gives them back and saves the
+ * options.
  */
 #include <string.h>
 
@@ -50,9 +50,11 @@
  *   (L 0.687) 3.92, 3.28 and 3.10:1, where the mid grey gave only 1.41,
  *   1.18 and 1.12:1 and a switched-on feed's 0xFFE6E6FA gives 4.54, 3.79
  *   and 3.59:1.
- * 0xFFD5D5D5 is the darkest grey of 3:1 on that row; every such grey is
- * within 1.2:1 of 0xFFE6E6FA (0xFFD8D8D8: 1.16:1), too close to tell a
- * switched-off feed by colour, so the word marks it as well. */
+ * The bar's lighter upper rows, where the letters' tops lie, give less
+ * (at the least 2.48:1 for the light grey, 2.87:1 for the switched-on
+ * colour). 0xFFD5D5D5 is the darkest grey of 3:1 on the middle row; every
+ * such grey is within 1.2:1 of 0xFFE6E6FA (0xFFD8D8D8: 1.16:1), too close
+ * to tell a switched-off feed by colour, so the word marks it as well. */
 #define COLOUR_OFF_PANEL COLOUR_GREY
 #define COLOUR_OFF_BAR 0xFFD8D8D8u
 
