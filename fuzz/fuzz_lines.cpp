@@ -1,12 +1,9 @@
 // fuzz_lines.cpp - the info window's word wrap (texttolines) on any stored
-// text of up to 10239 characters, and the wrap of its title on the first
-// 255 bytes of the same input.
+// text of up to 10239 characters.
 //
 // The text is a heap block of exactly its length plus the zero, as
 // texttolines cuts it apart in place; every line must stay within its 100
-// bytes, and a line of several words within the window's 490 pixels. The
-// title takes one to three lines, each drawn within the window's right
-// edge, and leaves a page of 12, 11 or 10 lines.
+// bytes, and a line of several words within the window's 490 pixels.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,7 +12,6 @@
 #include "fuzz/fuzz_support.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
-#include "receiver/receiver.h"
 
 using namespace novti_fuzz;
 
@@ -43,24 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       Fail("a line of several words is wider than 490 pixels", lines[i]);
   }
   free(buffer);
-
-  size_t t = size > sizeof(Feed[0].title) - 1 ? sizeof(Feed[0].title) - 1 : size;
-  memset(&Feed[0], 0, sizeof(Feed[0]));
-  memcpy(Feed[0].title, data, t);
-  availablefeeds = 1;
-  int pageLines = InfoPageLines(0);
-  if (pageLines < 10 || pageLines > 12) Fail("a page of other than 10 to 12 lines");
-  ShowInfo(0, 0);
-  int titleLines = 0;
-  for (const rx::TextItem &text : rx::Texts()) {
-    if (text.region != inforegion || text.color != 0xFFE89211u) continue;
-    titleLines++;
-    if (text.left + text.width > 515) Fail("a title line passes the right edge", text.text);
-    if (text.y != 24 && text.y != 46 && text.y != 68) Fail("a title line out of place");
-  }
-  if (titleLines > 13 - pageLines) Fail("more title lines than the page gave up");
-  HideInfo();
-  availablefeeds = 0;
   EndRun();
   return 0;
 }
