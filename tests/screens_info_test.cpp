@@ -340,7 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                     const std::string word = W(1600), first = Fitting(word),
                                       second = Fitting(word.substr(first.size()));
-                    return std::vector<std::string>{first, second, ""};
+                    const std::string rest = word.substr(first.size() + second.size());
+                    return std::vector<std::string>{first, second, rest.substr(0, 5)};
                   },
                   true}),
     [](const auto &info) { return std::string(info.param.name); });
