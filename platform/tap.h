@@ -250,8 +250,10 @@ TAP_EXTERN_C void TAP_Exit(void);
  * a shell, and the uptime file. A port to another receiver implements these
  * over what its firmware has. */
 
-/* Pixel access for the toolkit's text drawing: a box of ARGB8888 pixels,
- * row by row. Parts outside the region are skipped (GetBox leaves them 0). */
+/* Pixel access: a box of ARGB8888 pixels, row by row, for the toolkit's
+ * text drawing and for moving a piece of an image already drawn (the info
+ * window's rule). Parts outside the region are skipped (GetBox leaves them
+ * 0). */
 TAP_EXTERN_C int32_t TAP_Osd_GetBox(uint16_t rgn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                                     uint32_t *data);
 TAP_EXTERN_C int32_t TAP_Osd_PutBox(uint16_t rgn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
