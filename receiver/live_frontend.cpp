@@ -13,6 +13,7 @@
 #include "receiver/live_frontend.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -151,6 +152,12 @@ rx::Config ConfigFor(const LiveOptions &options, bool manualClock) {
 // [SECTION] RunLiveMode
 
 int RunLiveMode(const LiveOptions &options) {
+  // The page's server answers on some 30 threads. By default each thread
+  // that allocates at the same time as another gets a heap (arena) of its
+  // own, and each keeps what it once held: 8 clients on /screen.png took
+  // the receiver from 25 MB to 116 MB within seconds. Two arenas are
+  // plenty for a page's requests.
+  mallopt(M_ARENA_MAX, 2);
   if (pipe2(quitPipe, O_CLOEXEC) != 0) {
     std::perror("novti-receiver: pipe");
     return 1;
@@ -234,7 +241,14 @@ int RunLiveMode(const LiveOptions &options) {
     // second, mostly without a change: only frames that differ go out.
     uint64_t seen = 0, sent = 0;
     std::vector<uint32_t> frame;
+    auto trimmed = std::chrono::steady_clock::now();
     while (!pumpStop) {
+      // What the heaps hold free after a burst of requests goes back to
+      // the system now and then.
+      if (std::chrono::steady_clock::now() - trimmed > std::chrono::seconds(5)) {
+        malloc_trim(0);
+        trimmed = std::chrono::steady_clock::now();
+      }
       uint64_t number = rx::WaitFrame(seen, 200);
       if (number == seen) continue;
       seen = number;
