@@ -307,10 +307,10 @@ std::string FeedsRunner::ListState() const {
     }
     char text[256];
     snprintf(text, sizeof text, "%llu:%llu:%o:%lld:%lld.%09ld:%lld.%09ld;",
-             static_cast<unsigned long long>(st.st_dev),
-             static_cast<unsigned long long>(st.st_ino), static_cast<unsigned>(st.st_mode),
-             static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
-             st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+             static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+             static_cast<unsigned>(st.st_mode), static_cast<long long>(st.st_size),
+             static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
+             static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
     state += text;
   };
   add(disk + kSettingsFolder, true);

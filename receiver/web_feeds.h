@@ -83,7 +83,7 @@ class FeedsRunner {
   std::mutex listMutex_;  // held by the one run that reads the list anew
   std::optional<Run> list_;
   std::string listState_;
-  uint64_t listChanges_ = 0;            // runs that may have changed the list when list_ started
+  uint64_t listChanges_ = 0;          // runs that may have changed the list when list_ started
   std::atomic<uint64_t> changes_{0};  // runs that may have changed the list, ended
 };
 

@@ -738,10 +738,9 @@ void WebServer::Routes() {
   s.Get("/feeds/run", route(&WebServer::GetFeedsRun));
   // The upload is read as it came: the library would read a form's body
   // as parameters.
-  s.Post(kImportPath, [this](const httplib::Request &req, httplib::Response &res,
-                             const httplib::ContentReader &reader) {
-    PostFeedsImport(req, res, reader);
-  });
+  s.Post(kImportPath,
+         [this](const httplib::Request &req, httplib::Response &res,
+                const httplib::ContentReader &reader) { PostFeedsImport(req, res, reader); });
   s.Post("/feeds/cancel", route(&WebServer::PostFeedsCancel));
   s.Post(R"(/feeds/(check|add|remove|on|off|export))", route(&WebServer::PostFeeds));
 }
@@ -1051,12 +1050,11 @@ void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &
   size_t parts = 0;
   bool read;
   if (req.is_multipart_form_data()) {
-    read = reader(
-        [&parts](const httplib::MultipartFormData &) { return ++parts <= 1; },
-        [&body](const char *data, size_t length) {
-          body.append(data, length);
-          return true;
-        });
+    read = reader([&parts](const httplib::MultipartFormData &) { return ++parts <= 1; },
+                  [&body](const char *data, size_t length) {
+                    body.append(data, length);
+                    return true;
+                  });
     if (parts != 1) return BadRequest(res, "one file part expected");
   } else {
     read = reader([&body](const char *data, size_t length) {

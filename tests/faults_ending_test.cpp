@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <limits.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -16,14 +17,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <httplib.h>
-
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,8 +267,8 @@ TEST_F(Ending, TheReceiverEndsItsPagesFeedToolAndLeavesNothingTemporary) {
   server.Drip("/checked.xml", 100000, 100);
   novti_test::TempDir tmp;
   int port = FreePort();
-  pid_t pid = StartWithTmp({receiver, "--disk", disk.path(), "--port", std::to_string(port)},
-                           tmp.path());
+  pid_t pid =
+      StartWithTmp({receiver, "--disk", disk.path(), "--port", std::to_string(port)}, tmp.path());
   ASSERT_GT(pid, 0);
   httplib::Client page("127.0.0.1", port);
   bool up = Within(std::chrono::seconds(10), [&] {
@@ -327,8 +326,7 @@ TEST_P(ToolEndingTest, TheToolEndsEverythingItStartedAndRemovesItsDisks) {
   std::string opml = tmp.path() + "/../novti-ending-" + std::to_string(getpid()) + ".opml";
   std::ofstream(opml) << "<opml version=\"2.0\"><body><outline xmlUrl=\"" << server.Url("/d1.xml")
                       << "\"/><outline xmlUrl=\"" << server.Url("/d2.xml")
-                      << "\"/><outline xmlUrl=\"" << server.Url("/d3.xml")
-                      << "\"/></body></opml>";
+                      << "\"/><outline xmlUrl=\"" << server.Url("/d3.xml") << "\"/></body></opml>";
   std::vector<std::string> argv = {tool, "--disk", disk.path()};
   if (c.import)
     argv.insert(argv.end(), {"import", opml});
@@ -381,8 +379,8 @@ TEST_F(Ending, TheLiveReceiversProgramsStartWithOnlyTheStandardDescriptors) {
   WriteFile(faults::kOptions, faults::OptionsRecord({1, 1, 1, 4, 1, 7, 1, 9}));  // autostart
   novti_test::TempDir tmp;
   int port = FreePort();
-  pid_t pid = StartWithTmp({receiver, "--disk", disk.path(), "--port", std::to_string(port)},
-                           tmp.path());
+  pid_t pid =
+      StartWithTmp({receiver, "--disk", disk.path(), "--port", std::to_string(port)}, tmp.path());
   ASSERT_GT(pid, 0);
   // A page connection stays open while the TAP runs its wget.
   httplib::Client page("127.0.0.1", port);

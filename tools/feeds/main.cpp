@@ -201,7 +201,8 @@ int Import(Tool &tool, const std::string &file, bool trial) {
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<size_t>(in.gcount()));
   if (in.bad()) return Fail(Shown(file) + ": cannot be read");
-  if (text.size() > kMaxOpmlBytes) return Fail(Shown(file) + ": larger than 1 MiB, not a feed list");
+  if (text.size() > kMaxOpmlBytes)
+    return Fail(Shown(file) + ": larger than 1 MiB, not a feed list");
   std::vector<Outline> outlines;
   std::string why;
   if (!ReadOpml(text, &outlines, &why))

@@ -80,8 +80,8 @@ bool Launch(const std::string &disk, const std::string &address, Worker *w) {
     dup2(out[1], 1);
     dup2(devnull, 2);
     close_range(3, ~0U, 0);
-    const char *argv[] = {"novti-feeds", "--disk", disk.c_str(), "--json", "check", "--",
-                          address.c_str(),  nullptr};
+    const char *argv[] = {"novti-feeds", "--disk", disk.c_str(),    "--json",
+                          "check",       "--",     address.c_str(), nullptr};
     execv("/proc/self/exe", const_cast<char **>(argv));
     _exit(2);
   }
@@ -221,8 +221,8 @@ void CheckInParallel(const std::string &disk, std::vector<Job> &jobs, int second
       job.result = Result(w, WIFEXITED(status), &job.outcome);
       if (job.result.empty() && WIFEXITED(status)) {
         job.result = "refused";
-        job.outcome.reason = "its check could not run (exit " +
-                             std::to_string(WEXITSTATUS(status)) + ")";
+        job.outcome.reason =
+            "its check could not run (exit " + std::to_string(WEXITSTATUS(status)) + ")";
       } else if (job.result.empty()) {
         job.result = "not checked";
         job.outcome.reason =
@@ -240,8 +240,9 @@ void CheckInParallel(const std::string &disk, std::vector<Job> &jobs, int second
   for (size_t i = next; i < jobs.size(); i++) {
     if (jobs[i].done) continue;
     jobs[i].result = late || Stopped() ? "not checked" : "no room";
-    if (late) jobs[i].outcome.reason =
-        "the import's time limit of " + std::to_string(seconds) + " s ran out";
+    if (late)
+      jobs[i].outcome.reason =
+          "the import's time limit of " + std::to_string(seconds) + " s ran out";
     jobs[i].done = true;
   }
   settled();
