@@ -309,6 +309,10 @@ struct ToolEnding {
   bool import;  // an import of three feeds, else an add of one
 };
 
+void PrintTo(const ToolEnding &c, std::ostream *os) {
+  *os << c.name;
+}
+
 class ToolEndingTest : public Ending, public ::testing::WithParamInterface<ToolEnding> {};
 
 // novti-feeds ended by SIGTERM or SIGINT while wget downloads: an add's
