@@ -30,6 +30,11 @@ std::string Hex8(uint32_t value);       // "0xFFFFFFE0"
 std::string JsonString(const std::string &utf8);  // quoted and escaped
 
 // [SECTION] Clock (clock.cpp)
+// The receiver's own temporary folder, not on the disk (made at first use,
+// removed at exit and by RemoveTemporaryFiles): the uptime file, and wget's
+// empty configuration file under this name.
+const std::string &OwnFolder();
+constexpr char kNoConfigFile[] = "no-config";
 void ResetClock(const Config &config);
 void MoveClock(uint32_t ticks);  // the clock on, no events (live clock: an offset)
 bool ClockIsManual();

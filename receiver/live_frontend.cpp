@@ -12,6 +12,8 @@
 // over under short locks.
 #include "receiver/live_frontend.h"
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -36,9 +38,10 @@ namespace {
 //
 // The first signal ends the running program (wget's whole process group)
 // at once and lets no other start, so that the search the TAP may be in
-// returns within moments; the TAP then gets the host menu's end. A second
-// one kills the running program too before the receiver goes: nothing is
-// left running without its parent.
+// returns within moments; the TAP then gets the host menu's end. The
+// page's feed tool gets SIGTERM: it ends its own wget and checks, removes
+// its temporary disk and saves nothing. A second signal kills them all
+// before the receiver goes: nothing is left running without its parent.
 
 int quitPipe[2] = {-1, -1};
 std::atomic<int> quitSignals{0};
@@ -46,9 +49,12 @@ std::atomic<int> quitSignals{0};
 void OnQuitSignal(int) {
   if (quitSignals.fetch_add(1) > 0) {
     rx::KillRunningPrograms();
+    rx::web::KillToolRuns();
+    rx::RemoveTemporaryFiles();
     _exit(130);
   }
   rx::EndPrograms();
+  rx::web::EndToolRuns();
   char byte = 1;
   ssize_t ignored = write(quitPipe[1], &byte, 1);
   (void)ignored;
@@ -146,7 +152,13 @@ rx::Config ConfigFor(const LiveOptions &options, bool manualClock) {
 // [SECTION] RunLiveMode
 
 int RunLiveMode(const LiveOptions &options) {
-  if (pipe(quitPipe) != 0) {
+  // The page's server answers on some 30 threads. By default each thread
+  // that allocates at the same time as another gets a heap (arena) of its
+  // own, and each keeps what it once held: 8 clients on /screen.png took
+  // the receiver from 25 MB to 116 MB within seconds. Two arenas are
+  // plenty for a page's requests.
+  mallopt(M_ARENA_MAX, 2);
+  if (pipe2(quitPipe, O_CLOEXEC) != 0) {
     std::perror("novti-receiver: pipe");
     return 1;
   }
@@ -229,7 +241,14 @@ int RunLiveMode(const LiveOptions &options) {
     // second, mostly without a change: only frames that differ go out.
     uint64_t seen = 0, sent = 0;
     std::vector<uint32_t> frame;
+    auto trimmed = std::chrono::steady_clock::now();
     while (!pumpStop) {
+      // What the heaps hold free after a burst of requests goes back to
+      // the system now and then.
+      if (std::chrono::steady_clock::now() - trimmed > std::chrono::seconds(5)) {
+        malloc_trim(0);
+        trimmed = std::chrono::steady_clock::now();
+      }
       uint64_t number = rx::WaitFrame(seen, 200);
       if (number == seen) continue;
       seen = number;
@@ -244,6 +263,7 @@ int RunLiveMode(const LiveOptions &options) {
   while (read(quitPipe[0], &byte, 1) < 0 && errno == EINTR) {
   }
   std::cout << "\nnovti-receiver: ending" << std::endl;
+  web.EndFeeds();
 
   {
     std::lock_guard<std::mutex> lock(tap.mutex);

@@ -24,7 +24,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -177,32 +177,22 @@ static std::string Resolve(const char *folder, const std::string &cwd,
 
 // EmptyConfigFile - a path to an empty file that never holds anything:
 // wget's WGETRC and SYSTEM_WGETRC point there, so no configuration file of
-// the host or of the disk is read. A sealed memory file that every child
-// inherits; where the system has none, an empty read-only temporary file,
-// removed when the receiver ends.
-static std::string emptyFile;
-
-static void RemoveEmptyFile() {
-  if (!emptyFile.empty()) unlink(emptyFile.c_str());
-}
-
+// the host or of the disk is read. wget wants a readable plain file (not
+// /dev/null, not a descriptor: a program starts with none but 0, 1 and
+// 2), so it is a read-only file in the receiver's own folder.
 static std::string EmptyConfigFile() {
   static const std::string path = [] {
-#ifdef MFD_ALLOW_SEALING
-    int fd = memfd_create("novti-no-config", MFD_ALLOW_SEALING);
-    if (fd >= 0) {
-      fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
-      return "/proc/self/fd/" + std::to_string(fd);
+    std::string name = OwnFolder() + "/" + kNoConfigFile;
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0444);
+    if (fd < 0) {
+      struct stat st;
+      // Left from an earlier boot of this receiver: used when still empty.
+      if (lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 ||
+          st.st_uid != geteuid() || (st.st_mode & 0222) != 0)
+        return std::string("/nonexistent/wgetrc");  // wget then refuses to run
+      return name;
     }
-#endif
-    const char *tmp = getenv("TMPDIR");
-    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/novti-no-config-XXXXXX";
-    int tmpfd = mkostemp(name.data(), O_CLOEXEC);
-    if (tmpfd < 0) return std::string("/nonexistent/wgetrc");  // wget then refuses to run
-    fchmod(tmpfd, 0444);
-    close(tmpfd);
-    emptyFile = name;
-    atexit(RemoveEmptyFile);
+    close(fd);
     return name;
   }();
   return path;
@@ -244,12 +234,21 @@ static bool Spawn(const std::string &program, std::vector<std::string> &words,
   // above, then execs. A fork would first copy the whole receiver's page
   // tables (its frames, the TAP's megabytes of state), which costs more
   // than the download of a feed from a near server.
+  pid_t parent = getpid();
   pid_t pid = vfork();
   if (pid == 0) {
     setpgid(0, 0);
+    // The program goes with the receiver, even when the receiver is killed
+    // outright.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     dup2(devnull, 0);
     dup2(out[1], 1);
     dup2(out[1], 2);
+    // Nothing else of the receiver's: its page's sockets, pipes and files
+    // that another thread opened without close-on-exec (the HTTP library
+    // does) would reach the program.
+    close_range(3, ~0U, 0);
     if (chdir(cwd.c_str()) != 0) _exit(127);
     if (maxFileBytes > 0) setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGPIPE, SIG_DFL);

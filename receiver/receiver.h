@@ -111,5 +111,9 @@ std::string Latin1ToUtf8(const std::string &latin1);
 // The host path of a program on PATH, or "" (the host's wget, the
 // firmware's programs).
 std::string FindOnPath(const std::string &program);
+// Removes the receiver's own temporary files (the uptime file and wget's
+// empty configuration) and their folder, as at exit; safe in a signal
+// handler, for a program that ends by a signal.
+void RemoveTemporaryFiles();
 
 }  // namespace rx

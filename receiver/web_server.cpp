@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -290,6 +291,8 @@ class GatedServer : public httplib::Server {
   };
 
   bool process_and_close_socket(socket_t sock) override {
+    // The library accepts without close-on-exec.
+    fcntl(sock, F_SETFD, FD_CLOEXEC);
     StartGate();
     auto c = std::make_unique<Connection>();
     c->sock = sock;
@@ -664,6 +667,11 @@ void WebServer::Routes() {
   s.set_socket_options([](int sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // An answer's head and body go out in separate writes: without this the
+    // body waits for the client's delayed acknowledgement (40 ms) on every
+    // kept-alive request. Accepted connections inherit it.
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    fcntl(sock, F_SETFD, FD_CLOEXEC);
   });
   // The server reads no body beyond the larger limit; the gate and the
   // pre-routing check hold every other route to the smaller one.
@@ -686,16 +694,17 @@ void WebServer::Routes() {
     };
     if (req.get_header_value_count("Host") != 1 || !IsOurHost(req.get_header_value("Host")))
       return refuse("forbidden host");
-    if (req.method == "POST") {
-      if (req.get_header_value(kActionHeader) != "1") return refuse("missing action header");
-      if (req.has_header("Origin")) {
-        const std::string origin = req.get_header_value("Origin");
-        const std::string scheme = "http://";
-        if (req.get_header_value_count("Origin") != 1 || origin.rfind(scheme, 0) != 0 ||
-            !IsOurHost(origin.substr(scheme.size())))
-          return refuse("foreign origin");
-      }
+    // A page's own requests carry no Origin or its own; a reading request
+    // from another site's script (the feed list) is refused like a button.
+    if (req.has_header("Origin")) {
+      const std::string origin = req.get_header_value("Origin");
+      const std::string scheme = "http://";
+      if (req.get_header_value_count("Origin") != 1 || origin.rfind(scheme, 0) != 0 ||
+          !IsOurHost(origin.substr(scheme.size())))
+        return refuse("foreign origin");
     }
+    if (req.method == "POST" && req.get_header_value(kActionHeader) != "1")
+      return refuse("missing action header");
     if (!BodyWithinLimit(req, req.path == kImportPath ? kImportLimit : kBodyLimit)) {
       res.status = 413;
       res.set_content("request body too large\n", "text/plain");
@@ -727,7 +736,12 @@ void WebServer::Routes() {
   s.Get("/texts", route(&WebServer::GetTexts));
   s.Get("/feeds", route(&WebServer::GetFeeds));
   s.Get("/feeds/run", route(&WebServer::GetFeedsRun));
-  s.Post(kImportPath, route(&WebServer::PostFeedsImport));
+  // The upload is read as it came: the library would read a form's body
+  // as parameters.
+  s.Post(kImportPath,
+         [this](const httplib::Request &req, httplib::Response &res,
+                const httplib::ContentReader &reader) { PostFeedsImport(req, res, reader); });
+  s.Post("/feeds/cancel", route(&WebServer::PostFeedsCancel));
   s.Post(R"(/feeds/(check|add|remove|on|off|export))", route(&WebServer::PostFeeds));
 }
 
@@ -936,9 +950,9 @@ void WebServer::FeedsRunEnded(const FeedsRunner::Run &run) {
 }
 
 // GetFeeds - the feed list of the disk, read by the tool (no network: a
-// quick run in the request).
+// quick run in the request) once for each change of the list.
 void WebServer::GetFeeds(const httplib::Request &, httplib::Response &res) {
-  FeedsRunner::Run run = feeds_.RunNow({"list"});
+  FeedsRunner::Run run = feeds_.List();
   nlohmann::json out = RunJson(run);
   res.set_header("Cache-Control", "no-store");
   if (run.status != 0) {
@@ -949,13 +963,20 @@ void WebServer::GetFeeds(const httplib::Request &, httplib::Response &res) {
   res.set_content(Dump({{"feeds", out["lines"]}}), "application/json");
 }
 
-// GetFeedsRun - how the run with this id went, or that it still runs.
-void WebServer::GetFeedsRun(const httplib::Request &req, httplib::Response &res) {
+// RunId - the run id of the request's query; 0 when it has none.
+static uint64_t RunId(const httplib::Request &req) {
   std::string id;
   if (!OneParam(req, "id", &id) || id.empty() || id.size() > 18 ||
       id.find_first_not_of("0123456789") != std::string::npos)
-    return BadRequest(res, "one run id expected");
-  std::optional<FeedsRunner::Run> run = feeds_.Get(std::stoull(id));
+    return 0;
+  return std::stoull(id);
+}
+
+// GetFeedsRun - how the run with this id went, or that it still runs.
+void WebServer::GetFeedsRun(const httplib::Request &req, httplib::Response &res) {
+  uint64_t id = RunId(req);
+  if (id == 0) return BadRequest(res, "one run id expected");
+  std::optional<FeedsRunner::Run> run = feeds_.Get(id);
   if (!run) {
     res.status = 404;
     res.set_content("no such run\n", "text/plain");
@@ -963,6 +984,23 @@ void WebServer::GetFeedsRun(const httplib::Request &req, httplib::Response &res)
   }
   res.set_header("Cache-Control", "no-store");
   res.set_content(Dump(RunJson(*run)), "application/json");
+}
+
+// PostFeedsCancel - ends the run with this id: the tool stops its checks
+// and saves nothing.
+void WebServer::PostFeedsCancel(const httplib::Request &req, httplib::Response &res) {
+  uint64_t id = RunId(req);
+  if (id == 0) return BadRequest(res, "one run id expected");
+  if (!feeds_.Cancel(id)) {
+    res.status = 409;
+    res.set_content("no such run going on\n", "text/plain");
+    return;
+  }
+  res.status = 202;
+}
+
+void WebServer::EndFeeds() {
+  EndToolRuns();
 }
 
 // Started - the answer to a request that started a run.
@@ -996,28 +1034,47 @@ void WebServer::PostFeeds(const httplib::Request &req, httplib::Response &res) {
   Started(res, feeds_.Start(words));
 }
 
-// PostFeedsImport - the body is an OPML file; the tool reads it from a file
-// of our own. With check=1 it only checks.
-void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &res) {
+// PostFeedsImport - the OPML file is the body as it came, or the one part
+// of a multipart form; the tool reads it from a file of our own. The
+// options come from the query alone: with check=1 it only checks.
+void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &res,
+                                const httplib::ContentReader &reader) {
   if (!feeds_.Configured()) return BadRequest(res, "no feed list here");
-  if (req.body.empty()) return BadRequest(res, "an OPML file expected");
-  // check=1: a trial that checks every outline and saves nothing.
+  // With a content reader the library has read no body, so every parameter
+  // is the query's.
   std::string check;
   bool trial = req.has_param("check");
   if (trial && (!OneParam(req, "check", &check) || check != "1"))
     return BadRequest(res, "check=1 or nothing expected");
+  std::string body;
+  size_t parts = 0;
+  bool read;
+  if (req.is_multipart_form_data()) {
+    read = reader([&parts](const httplib::MultipartFormData &) { return ++parts <= 1; },
+                  [&body](const char *data, size_t length) {
+                    body.append(data, length);
+                    return true;
+                  });
+    if (parts != 1) return BadRequest(res, "one file part expected");
+  } else {
+    read = reader([&body](const char *data, size_t length) {
+      body.append(data, length);
+      return true;
+    });
+  }
+  if (!read) return BadRequest(res, "the upload could not be read");
+  if (body.empty()) return BadRequest(res, "an OPML file expected");
   const char *tmp = getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/novti-import-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back(0);
-  int fd = mkstemp(name.data());
+  int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
     res.status = 500;
     res.set_content("cannot keep the upload\n", "text/plain");
     return;
   }
-  bool written =
-      write(fd, req.body.data(), req.body.size()) == static_cast<ssize_t>(req.body.size());
+  bool written = write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
   close(fd);
   std::vector<std::string> words = {"import"};
   if (trial) words.push_back("--check");

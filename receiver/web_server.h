@@ -24,6 +24,7 @@
 
 namespace httplib {
 class Server;
+class ContentReader;
 struct Request;
 struct Response;
 }  // namespace httplib
@@ -66,6 +67,8 @@ class WebServer {
   // The Feeds panel: novti-feeds and the disk it manages. After a run that
   // changed the list, the TAP is loaded again (actions.reload).
   void SetFeeds(const std::string &tool, const std::string &disk);
+  // The receiver is ending: the tool's runs end now and no other starts.
+  void EndFeeds();
 
   // Streams (open pages) served at once; a page beyond that gets 503.
   void SetMaxStreams(int n) { maxStreams_ = n; }
@@ -91,7 +94,9 @@ class WebServer {
   void GetFeeds(const httplib::Request &req, httplib::Response &res);
   void GetFeedsRun(const httplib::Request &req, httplib::Response &res);
   void PostFeeds(const httplib::Request &req, httplib::Response &res);
-  void PostFeedsImport(const httplib::Request &req, httplib::Response &res);
+  void PostFeedsImport(const httplib::Request &req, httplib::Response &res,
+                       const httplib::ContentReader &reader);
+  void PostFeedsCancel(const httplib::Request &req, httplib::Response &res);
   void FeedsRunEnded(const FeedsRunner::Run &run);
   std::string NextEvents(Cursor &cursor);
   nlohmann::json StatusLocked() const;

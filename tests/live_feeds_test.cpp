@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -246,6 +248,154 @@ TEST_F(FeedsRoutes, TextsTellWhatIsOnScreen) {
             "Gr\xC3\xBC\xC3\x9F"
             "e");
   EXPECT_EQ(texts[0]["y"], 26);
+}
+
+// The list is read by one run of the tool for each change, however many
+// pages ask: a run that changed it, or a change of feed.lst on the disk,
+// makes the next request read it again; requests that come while it is
+// read wait for that one run. A request from another site's script gets
+// no list.
+TEST_F(FeedsRoutes, TheListIsReadOncePerChangeAndNotByOtherSites) {
+  novti_test::TempDir bin;
+  const std::string runs = bin.path() + "/runs";
+  const std::string counting = bin.path() + "/novti-feeds";
+  std::ofstream(counting) << "#!/bin/sh\necho run >> " << runs << "\nexec " << NOVTI_BINARY_DIR
+                          << "/novti-feeds \"$@\"\n";
+  fs::permissions(counting, fs::perms::owner_all);
+  web->SetFeeds(counting, disk.path());
+  auto Runs = [&] {
+    std::ifstream in(runs);
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) n++;
+    return n;
+  };
+  auto Feeds = [&] {
+    auto res = Client().Get("/feeds");
+    return res && res->status == 200 ? json::parse(res->body)["feeds"] : json();
+  };
+  novti_test::WriteDiskFile(disk.path(), kList, "http://127.0.0.1:9/a.xml;1");
+  std::vector<std::thread> pages;
+  std::atomic<int> same{0};
+  const json one = json::parse(R"([{"n":1,"on":true,"address":"http://127.0.0.1:9/a.xml"}])");
+  for (int i = 0; i < 24; i++)
+    pages.emplace_back([&] {
+      for (int k = 0; k < 4; k++) same += Feeds() == one;
+    });
+  for (std::thread &t : pages) t.join();
+  EXPECT_EQ(same, 96);
+  EXPECT_EQ(Runs(), 1u) << "one run for 96 requests";
+
+  // The list changed on the disk: read again, once.
+  novti_test::WriteDiskFile(disk.path(), kList, "http://127.0.0.1:9/b.xml;0");
+  EXPECT_EQ(Feeds(), json::parse(R"([{"n":1,"on":false,"address":"http://127.0.0.1:9/b.xml"}])"));
+  EXPECT_EQ(Feeds().size(), 1u);
+  EXPECT_EQ(Runs(), 2u);
+  // A change through the page: its run, and one more to read the list.
+  json run = Finish(Start("/feeds/on?n=1"));
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(Feeds()[0]["on"], true);
+  EXPECT_EQ(Runs(), 4u);
+
+  for (const char *origin : {"http://evil.example", "null", "http://127.0.0.1.evil.example"}) {
+    auto res = Client().Get("/feeds", {{"Origin", origin}});
+    ASSERT_TRUE(res) << origin;
+    EXPECT_EQ(res->status, 403) << origin;
+  }
+  std::string own = "http://127.0.0.1:" + std::to_string(web->Port());
+  auto res = Client().Get("/feeds", {{"Origin", own}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}
+
+// The tool that the page runs starts with descriptors 0, 1 and 2 only:
+// not the page's connection that asked for it, nor the server's own.
+TEST_F(FeedsRoutes, TheToolStartsWithOnlyTheStandardDescriptors) {
+  web->SetFeeds(std::string(NOVTI_BINARY_DIR) + "/novti-test-fds", disk.path());
+  httplib::Client page = Client();
+  page.set_keep_alive(true);
+  auto res = page.Get("/feeds");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  EXPECT_EQ(json::parse(res->body)["feeds"], json::parse(R"([{"fds":[0,1,2]}])"));
+}
+
+// Cancel ends a run that goes on: an import whose servers never answer
+// ends at once, saves nothing and leaves no temporary disk.
+TEST_F(FeedsRoutes, CancelEndsAnImportAndSavesNothing) {
+  novti_test::HttpServer stalled;
+  std::string opml = "<opml version=\"2.0\"><body>";
+  for (const char *path : {"/s1.xml", "/s2.xml", "/s3.xml", "/s4.xml", "/s5.xml"}) {
+    stalled.Stall(path);
+    opml += "<outline xmlUrl=\"" + stalled.Url(path) + "\"/>";
+  }
+  opml += "</body></opml>";
+  novti_test::TempDir tmp;
+  const char *old = getenv("TMPDIR");
+  std::string oldTmp = old ? old : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  uint64_t id = Start("/feeds/import", opml);
+  // Four checks at a time: four requests arrive, and no fifth while none
+  // of them has ended.
+  bool four = false;
+  for (int i = 0; i < 400 && !four; i++) {
+    four = stalled.Requests().size() >= 4;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  size_t asked = stalled.Requests().size();
+  auto bad = Post("/feeds/cancel?id=x");
+  auto other = Post("/feeds/cancel?id=" + std::to_string(id + 1));
+  auto cancel = Post("/feeds/cancel?id=" + std::to_string(id));
+  json run = Finish(id);
+  if (oldTmp.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", oldTmp.c_str(), 1);
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(four) << "the checks did not run at once";
+  EXPECT_EQ(asked, 4u);
+  ASSERT_TRUE(bad && other && cancel);
+  EXPECT_EQ(bad->status, 400);
+  EXPECT_EQ(other->status, 409);
+  EXPECT_EQ(cancel->status, 202);
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["status"], -1);
+  EXPECT_NE(run["error"].get<std::string>().find("cancelled"), std::string::npos) << run;
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
+  EXPECT_TRUE(fs::is_empty(tmp.path())) << "a temporary disk is left";
+  EXPECT_TRUE(Reloads().empty());
+}
+
+// An upload is the file: the body as it came, whatever its type says, or
+// the one part of a multipart form. Its options come from the query alone,
+// so a form body is never read as parameters.
+TEST_F(FeedsRoutes, AnUploadIsTheBodyOrOnePartAndItsOptionsTheQuerys) {
+  novti_test::HttpServer server;
+  server.Route("/rss.xml", feeds_test::Fixture("feed_rss2.xml"));
+  // A form would read "check" from the comment, and a trial would save
+  // nothing.
+  const std::string opml = "<opml version=\"2.0\"><!-- &check=1 --><body><outline xmlUrl=\"" +
+                           server.Url("/rss.xml") + "\"/></body></opml>";
+  auto form = Post("/feeds/import", opml, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(form);
+  ASSERT_EQ(form->status, 202) << form->body;
+  json run = Finish(json::parse(form->body)["id"].get<uint64_t>());
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["lines"][0]["result"], "added") << run;
+  EXPECT_EQ(List(), server.Url("/rss.xml") + ";1");
+
+  httplib::MultipartFormDataItems one = {{"file", opml, "feeds.opml", "text/x-opml"}};
+  auto part = Client().Post("/feeds/import?check=1", {{"X-NOVTI-Action", "1"}}, one);
+  ASSERT_TRUE(part);
+  ASSERT_EQ(part->status, 202) << part->body;
+  run = Finish(json::parse(part->body)["id"].get<uint64_t>());
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["lines"][0]["result"], "already there") << run;
+
+  httplib::MultipartFormDataItems two = {{"file", opml, "a.opml", "text/x-opml"},
+                                         {"more", opml, "b.opml", "text/x-opml"}};
+  auto parts = Client().Post("/feeds/import", {{"X-NOVTI-Action", "1"}}, two);
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->status, 400);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // size and time limits, words passed verbatim without a shell, programs of
 // the disk folder and of the firmware, and the journal line.
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "tests/http_server.h"
 #include "tests/receiver_support.h"
@@ -185,6 +187,26 @@ TEST_F(RxProcessTest, ProgramsSeeAFixedEnvironmentAndWgetNoConfiguration) {
   EXPECT_EQ("GET", server.Requests()[0].method);
   EXPECT_FALSE(FileExists("/.wget-hsts"));
   EXPECT_EQ("feed", ReadFile("/ProgramFiles/novti.dl"));
+}
+
+// A program starts with descriptors 0, 1 and 2 and nothing else of the
+// receiver's: not a pipe or socket that another part of it opened without
+// close-on-exec (the page's HTTP library does), nor a file of its own.
+TEST_F(RxProcessTest, ProgramsStartWithOnlyTheThreeStandardDescriptors) {
+  std::ifstream helper(std::string(NOVTI_BINARY_DIR) + "/novti-test-fds", std::ios::binary);
+  ASSERT_TRUE(helper) << "novti-test-fds is not built";
+  WriteFile("/ProgramFiles/fds", std::string(std::istreambuf_iterator<char>(helper), {}), 0755);
+  int inherited[2];
+  ASSERT_EQ(0, pipe(inherited));  // as a library's descriptor: inheritable
+  int sock = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  EXPECT_EQ(0, Run({"fds"}));
+  close(inherited[0]);
+  close(inherited[1]);
+  close(sock);
+  std::string journal;
+  for (const std::string &line : rx::Journal()) journal += line + "\n";
+  EXPECT_NE(journal.find("process output: {\"fds\":[0,1,2]}\n"), std::string::npos) << journal;
 }
 
 }  // namespace

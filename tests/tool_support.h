@@ -18,12 +18,14 @@ struct ToolResult {
   int status = -1;  // exit status; -1 when it did not exit
 };
 
-// Runs BUILD_DIR/`tool` with `args` and collects both outputs.
-inline ToolResult RunTool(const std::string &tool, const std::vector<std::string> &args) {
+// Runs the program argv[0] (a path) with the rest of `argv` and collects
+// both outputs.
+inline ToolResult RunProgram(const std::vector<std::string> &argv) {
   ToolResult result;
-  std::string path = std::string(NOVTI_BINARY_DIR) + "/" + tool;
+  std::string path = argv[0];
+  std::vector<std::string> args(argv.begin() + 1, argv.end());
   if (access(path.c_str(), X_OK) != 0) {
-    ADD_FAILURE() << path << " is not built";
+    ADD_FAILURE() << path << " is not there";
     return result;
   }
   int out[2], err[2];
@@ -68,6 +70,13 @@ inline ToolResult RunTool(const std::string &tool, const std::vector<std::string
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// Runs BUILD_DIR/`tool` with `args` and collects both outputs.
+inline ToolResult RunTool(const std::string &tool, const std::vector<std::string> &args) {
+  std::vector<std::string> argv = {std::string(NOVTI_BINARY_DIR) + "/" + tool};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv);
 }
 
 }  // namespace novti_test

@@ -544,4 +544,94 @@ TEST_F(FeedsToolAndTap, AListWrittenByTheToolIsShownOnTheTicker) {
   EXPECT_TRUE(HasText("Beta Times"));
 }
 
+// A second spelling of a feed that the list holds is the same feed: each
+// of these is "already there" before any download; spellings that name
+// another resource are checked as new ones.
+TEST_F(FeedsTool, ASecondSpellingOfAListedFeedIsAlreadyThere) {
+  server.Route("/ok.xml", Fixture("feed_rss2.xml"));
+  server.Route("/a//ok.xml", Fixture("feed_rss2.xml"));
+  const std::string port = std::to_string(server.Port());
+  const std::string listed = "http://127.0.0.1:" + port + "/ok.xml";
+  WriteList(listed + ";1\nhttp://localhost/news/feed.xml;1");
+  struct Case {
+    const char *name;
+    std::string address;
+    bool same;
+  } cases[] = {
+      {"scheme in capitals", "HTTP://127.0.0.1:" + port + "/ok.xml", true},
+      {"host in capitals", "http://LOCALHOST/news/feed.xml", true},
+      {"a fragment", listed + "#top", true},
+      {"a dot segment", "http://127.0.0.1:" + port + "/./ok.xml", true},
+      {"a dot-dot segment", "http://127.0.0.1:" + port + "/x/../ok.xml", true},
+      {"an empty query", listed + "?", true},
+      {"the port with a leading zero", "http://127.0.0.1:0" + port + "/ok.xml", true},
+      {"the default port", "http://localhost:80/news/feed.xml", true},
+      {"a host in padded numbers", "http://127.000.000.001:" + port + "/ok.xml", true},
+      {"a host in short numbers", "http://127.1:" + port + "/ok.xml", true},
+      {"an encoded letter", "http://127.0.0.1:" + port + "/%6fk.xml", true},
+      {"feed:// for http://", "feed://127.0.0.1:" + port + "/ok.xml", true},
+      {"a double slash", "http://127.0.0.1:" + port + "/a//ok.xml", false},
+      {"a path in capitals", "http://127.0.0.1:" + port + "/OK.xml", false},
+      {"another query", listed + "?a=1", false},
+      {"https", "https://localhost/news/feed.xml", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolResult r = Feeds({"check", "--", c.address});
+    if (c.same) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out.rfind("already there ", 0), 0u) << r.out;
+    } else {
+      EXPECT_EQ(r.out.find("already there"), std::string::npos) << r.out;
+    }
+  }
+  const size_t asked = server.Requests().size();
+  EXPECT_EQ(asked, 3u) << "only the different spellings were downloaded";
+}
+
+// Text output shows every control byte of outside text escaped: an address
+// from an OPML file cannot start a line of its own. --json keeps the text
+// as it is.
+TEST_F(FeedsTool, TextOutputShowsControlBytesEscaped) {
+  novti_test::WriteDiskFile(disk.path(), "/forged.opml",
+                            "<opml version=\"2.0\"><body><outline xmlUrl=\"http://a.example/x&#9;"
+                            "b\"/><outline xmlUrl=\"http://a.example/y&#10;added "
+                            "http://forged.example/\"/></body></opml>");
+  ToolResult r = Feeds({"import", disk.path() + "/forged.opml"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "refused http://a.example/x\\x09b: has a space or a control character\n"
+            "refused http://a.example/y\\x0aadded http://forged.example/: has a space or a "
+            "control character\n");
+  ToolResult json = Feeds({"--json", "import", disk.path() + "/forged.opml"});
+  EXPECT_EQ(nlohmann::json::parse(json.out.substr(0, json.out.find('\n')))["address"],
+            "http://a.example/x\tb");
+}
+
+// An export of a list whose addresses hold control bytes is well-formed
+// XML (xmllint reads it), and it imports again.
+TEST_F(FeedsTool, AnExportWithControlBytesIsXmlAndImportsAgain) {
+  Serve();
+  const std::string base = Url("/rss.xml") + "?k=";
+  WriteList(base + "a\x01" + "b;1\n" + base + "\x1b" + "e;1\n" + base + "x\x7f\x08;0\n" + base +
+            "t\tab;1\n" + base + "caf\xe9;1");
+  ToolResult r = Feeds({"export"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (char c : r.out)
+    EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << static_cast<int>(c);
+  EXPECT_NE(r.out.find("xmlUrl=\"" + base + "a%01b\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("xmlUrl=\"" + base + "x%7F%08\""), std::string::npos) << r.out;
+  const std::string file = disk.path() + "/exported.opml";
+  novti_test::WriteDiskFile(disk.path(), "/exported.opml", r.out);
+  ToolResult lint = novti_test::RunProgram({"/usr/bin/xmllint", "--noout", file});
+  EXPECT_EQ(lint.status, 0) << lint.err;
+
+  novti_test::TempDir other;
+  MakeDisk(other.path());
+  ToolResult again = Feeds({"import", file}, other.path());
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(List(other.path()), base + "a%01b;1\n" + base + "%1Be;1\n" + base + "x%7F%08;0\n" +
+                                    base + "t%09ab;1\n" + base + "caf%E9;1");
+}
+
 }  // namespace

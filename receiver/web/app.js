@@ -265,9 +265,17 @@
   const feedList = $('#feed-list');
   const feedResult = $('#feed-result');
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // While a run goes on, Cancel ends it: the tool stops its checks and
+  // saves nothing.
+  const feedCancel = $('#feed-cancel');
+  let runningId = 0;
   function feedsBusy(busy) {
     for (const e of $$('#feeds button, #feeds input')) e.disabled = busy;
+    feedCancel.disabled = false;
   }
+  feedCancel.addEventListener('click', () => {
+    if (runningId) post('/feeds/cancel?id=' + runningId);
+  });
   // Starts a run of the tool and waits for its end; its result.
   async function runFeeds(path, body) {
     const headers = { 'X-NOVTI-Action': '1' };
@@ -275,12 +283,19 @@
     const r = await fetch(path, { method: 'POST', headers, body });
     if (r.status !== 202) throw new Error((await r.text()).trim() || r.status + ' ' + r.statusText);
     const { id } = await r.json();
-    for (;;) {
-      await sleep(250);
-      const s = await fetch('/feeds/run?id=' + id, { cache: 'no-store' });
-      if (!s.ok) throw new Error('the run was lost (' + s.status + ')');
-      const run = await s.json();
-      if (run.done) return run;
+    runningId = id;
+    feedCancel.hidden = false;
+    try {
+      for (;;) {
+        await sleep(250);
+        const s = await fetch('/feeds/run?id=' + id, { cache: 'no-store' });
+        if (!s.ok) throw new Error('the run was lost (' + s.status + ')');
+        const run = await s.json();
+        if (run.done) return run;
+      }
+    } finally {
+      runningId = 0;
+      feedCancel.hidden = true;
     }
   }
   function describe(line) {
@@ -294,6 +309,7 @@
       case 'already there': return ['already there: ' + feed];
       case 'no room': return ['no room for ' + line.address + ': the list holds 10 feeds'];
       case 'refused': return ['refused ' + (line.page ? feed : line.address) + ': ' + line.reason];
+      case 'not checked': return ['not checked ' + line.address + ': ' + line.reason];
       default: return [line.result + ' ' + (line.n ? line.n + ' ' : '') + line.address];
     }
   }

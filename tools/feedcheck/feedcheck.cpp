@@ -14,6 +14,7 @@
 //
 // Exit status: 0 when every feed was parsed, 1 when one was not, 2 for a
 // wrong command line.
+#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 
@@ -230,7 +231,7 @@ int main(int argc, char **argv) {
     }
   }
 
-  reportFd = dup(1);
+  reportFd = fcntl(1, F_DUPFD_CLOEXEC, 3);
   if (reportFd < 0 || dup2(2, 1) < 0) {
     std::cerr << "novti-feedcheck: cannot set up the standard output\n";
     return 1;

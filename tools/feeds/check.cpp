@@ -3,6 +3,7 @@
 // temporary receiver disk, parses and cleans it into the news store. An
 // address that downloads but is no feed is read again as a web page, and
 // the feeds it announces are checked in turn.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,7 +58,7 @@ class StdoutAside {
   StdoutAside() {
     std::cout.flush();
     fflush(stdout);
-    saved_ = dup(1);
+    saved_ = fcntl(1, F_DUPFD_CLOEXEC, 3);
     dup2(2, 1);
   }
   ~StdoutAside() {
@@ -170,7 +171,7 @@ Outcome Check(const std::string &address, const std::vector<std::string> &skip) 
     Outcome one;
     if (problem.empty()) {
       for (const std::string &known : skip) {
-        if (Normalize(feed) == known) {
+        if (Canonical(feed) == Canonical(known)) {
           out.feed = Normalize(feed);
           out.fromPage = true;
           out.known = true;

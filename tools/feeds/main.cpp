@@ -9,7 +9,13 @@
 //   novti-feeds [--disk DIR] export
 //
 // --json prints each result line as one JSON object (export always prints
-// the OPML document).
+// the OPML document). Text lines show every control byte of outside text
+// escaped ("\x1b").
+//
+// An import checks its outlines a few at a time, each in a process of its
+// own, for at most kImportSeconds; what is left then is "not checked".
+// SIGTERM and SIGINT end the tool at once: its wget and checks end, its
+// temporary disks go, and nothing is saved.
 //
 // Exit status: 0 when everything asked was done, 1 when a feed was refused
 // or a line of an import was not added, 2 for a wrong command line or a disk
@@ -27,6 +33,7 @@ namespace feeds_tool {
 namespace {
 
 constexpr size_t kMaxOpmlBytes = 1024 * 1024;
+constexpr int kImportSeconds = 60;  // the checks of one import
 
 struct Tool {
   std::string disk = "novti-disk";
@@ -50,7 +57,7 @@ int Fail(const std::string &why) {
 }
 
 // Report - one line of a result: "added", "would add", "refused",
-// "already there", "no room".
+// "already there", "no room", "not checked".
 void Report(const Tool &tool, const std::string &result, const Outcome &o) {
   if (tool.json) {
     nlohmann::json line = {
@@ -64,26 +71,31 @@ void Report(const Tool &tool, const std::string &result, const Outcome &o) {
     std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return;
   }
-  std::string feed = o.feed + (o.fromPage ? " (announced by " + o.address + ")" : "");
+  const std::string address = Shown(o.address);
+  std::string feed = Shown(o.feed) + (o.fromPage ? " (announced by " + address + ")" : "");
   if (result == "added" || result == "would add") {
     std::cout << result << " " << feed;
     if (o.parsed)
       std::cout << ": " << o.items << (o.items == 1 ? " item" : " items")
-                << ", first headline: " << o.headline << "\n";
+                << ", first headline: " << Shown(o.headline) << "\n";
     else
-      std::cout << " although its check failed: " << o.reason << "\n";
+      std::cout << " although its check failed: " << Shown(o.reason) << "\n";
   } else if (result == "already there") {
     std::cout << "already there " << feed << "\n";
   } else if (result == "no room") {
-    std::cout << "no room for " << o.address << ": the list holds " << kMaxFeeds << " feeds\n";
+    std::cout << "no room for " << address << ": the list holds " << kMaxFeeds << " feeds\n";
+  } else if (result == "not checked") {
+    std::cout << "not checked " << address << ": " << Shown(o.reason) << "\n";
   } else {
-    std::cout << "refused " << (o.fromPage ? feed : o.address) << ": " << o.reason << "\n";
+    std::cout << "refused " << (o.fromPage ? feed : address) << ": " << Shown(o.reason) << "\n";
   }
 }
 
+// Known - the list holds the feed, in this spelling or another.
 bool Known(const Tool &tool, const std::string &url) {
+  const std::string canonical = Canonical(url);
   for (const Entry &e : tool.entries)
-    if (e.url == url) return true;
+    if (Canonical(e.url) == canonical) return true;
   return false;
 }
 
@@ -144,7 +156,7 @@ int List(const Tool &tool) {
                        -1, ' ', false, nlohmann::json::error_handler_t::replace)
                 << "\n";
     else
-      std::cout << i + 1 << (e.On() ? " on " : " off ") << e.url << "\n";
+      std::cout << i + 1 << (e.On() ? " on " : " off ") << Shown(e.url) << "\n";
   }
   return 0;
 }
@@ -173,29 +185,104 @@ int Change(Tool &tool, const std::string &command, const std::string &word) {
                      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
               << "\n";
   else
-    std::cout << (command == "remove" ? "removed" : command) << " " << index + 1 << " " << url
-              << "\n";
+    std::cout << (command == "remove" ? "removed" : command) << " " << index + 1 << " "
+              << Shown(url) << "\n";
   return 0;
 }
 
-// Import - offers every outline of the file; a trial saves nothing.
+// Import - offers every outline of the file; a trial saves nothing. What
+// the list and the outlines before it decide is decided at once; the rest
+// are checked in parallel, and each line is reported in the file's order
+// as soon as it and those before it are decided.
 int Import(Tool &tool, const std::string &file, bool trial) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return Fail(file + ": cannot be read");
+  if (!in) return Fail(Shown(file) + ": cannot be read");
   std::string text(kMaxOpmlBytes + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<size_t>(in.gcount()));
-  if (in.bad()) return Fail(file + ": cannot be read");
-  if (text.size() > kMaxOpmlBytes) return Fail(file + ": larger than 1 MiB, not a feed list");
+  if (in.bad()) return Fail(Shown(file) + ": cannot be read");
+  if (text.size() > kMaxOpmlBytes)
+    return Fail(Shown(file) + ": larger than 1 MiB, not a feed list");
   std::vector<Outline> outlines;
   std::string why;
-  if (!ReadOpml(text, &outlines, &why)) return Fail(file + ": not an OPML file (" + why + ")");
-  size_t before = tool.entries.size();
-  bool all = true;
+  if (!ReadOpml(text, &outlines, &why))
+    return Fail(Shown(file) + ": not an OPML file (" + Shown(why) + ")");
+
+  struct Line {
+    Outcome o;
+    std::string result;  // decided without a check; else from jobs[job]
+    int job = -1;
+    bool on = true;
+  };
+  std::vector<Line> lines;
+  std::vector<Job> jobs;
   for (const Outline &outline : outlines) {
-    std::string result = Offer(tool, outline.xmlUrl, outline.on, false, trial);
-    all = all && (result == "added" || result == "would add");
+    Line line;
+    line.on = outline.on;
+    line.o.address = line.o.feed = outline.xmlUrl;
+    line.o.reason = AddressProblem(outline.xmlUrl);
+    if (!line.o.reason.empty()) {
+      line.result = "refused";
+    } else {
+      line.o.feed = Normalize(outline.xmlUrl);
+      bool earlier = false;
+      for (const Line &before : lines)
+        earlier = earlier || (before.result != "refused" &&
+                              Canonical(before.o.feed) == Canonical(line.o.feed));
+      if (Known(tool, line.o.feed) || earlier) {
+        line.result = "already there";
+      } else {
+        line.job = static_cast<int>(jobs.size());
+        jobs.push_back({line.o.feed, line.o, "", false, false});
+      }
+    }
+    lines.push_back(line);
   }
+
+  size_t before = tool.entries.size();
+  size_t next = 0;
+  bool all = true;
+  // Settle - reports the lines from `next` on whose result is known.
+  auto settle = [&] {
+    for (; next < lines.size(); next++) {
+      Line &line = lines[next];
+      if (line.job >= 0) {
+        const Job &job = jobs[static_cast<size_t>(line.job)];
+        if (!job.done) return;
+        std::string address = line.o.address;
+        line.o = job.outcome;
+        line.o.address = address;
+        line.result = job.result;
+        if (line.result == "would add") {
+          if (Known(tool, line.o.feed)) {
+            line.result = "already there";
+          } else if (static_cast<int>(tool.entries.size()) >= kMaxFeeds) {
+            line.result = "no room";
+          } else {
+            tool.entries.push_back({line.o.feed, line.on ? "1" : "0"});
+            line.result = trial ? "would add" : "added";
+          }
+        }
+      }
+      Report(tool, line.result, line.o);
+      std::cout.flush();
+      all = all && (line.result == "added" || line.result == "would add");
+    }
+  };
+  // More - a check may still find room: the list, what was found to be
+  // added and what is being checked do not fill it yet.
+  auto more = [&] {
+    size_t promised = tool.entries.size();
+    for (size_t i = next; i < lines.size(); i++) {
+      if (lines[i].job < 0) continue;
+      const Job &job = jobs[static_cast<size_t>(lines[i].job)];
+      promised += job.started && (!job.done || job.result == "would add");
+    }
+    return static_cast<int>(promised) < kMaxFeeds;
+  };
+  settle();
+  CheckInParallel(tool.disk, jobs, kImportSeconds, more, settle);
+  if (Stopped()) EndByStopSignal();
   if (!trial && tool.entries.size() != before)
     if (int failed = Save(tool)) return failed;
   return all ? 0 : 1;
@@ -205,6 +292,7 @@ int Export(Tool &tool) {
   std::vector<std::string> titles;
   for (const Entry &e : tool.entries) {
     Outcome o = Check(e.url);
+    if (Stopped()) EndByStopSignal();
     titles.push_back(o.parsed && !o.fromPage ? o.title : "");
   }
   EndChecks();
@@ -262,6 +350,7 @@ int Run(int argc, char **argv) {
   if (command == "import") return Import(tool, args[0], trial);
   if (command == "add" || command == "check") {
     std::string result = Offer(tool, args[0], true, force, command == "check");
+    if (Stopped()) EndByStopSignal();
     EndChecks();
     if (result != "added" && result != "would add") return 1;
     return command == "add" ? Save(tool) : 0;
@@ -273,7 +362,16 @@ int Run(int argc, char **argv) {
 }  // namespace feeds_tool
 
 int main(int argc, char **argv) {
-  int status = feeds_tool::Run(argc, argv);
+  feeds_tool::CatchStopSignals();
+  int status;
+  try {
+    status = feeds_tool::Run(argc, argv);
+  } catch (const std::exception &e) {
+    // Whatever went wrong, the temporary disk goes.
+    std::cerr << "novti-feeds: " << e.what() << "\n";
+    status = 2;
+  }
   feeds_tool::EndChecks();
+  if (feeds_tool::Stopped()) feeds_tool::EndByStopSignal();
   return status;
 }
