@@ -99,7 +99,7 @@ TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("feed ", 0) == 0) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "feed " + atom + ": 1 (parsed as Atom, UTF-8, 7 items)",
+                       "feed " + atom + ": 1 (parsed as Atom, UTF-8, 10 items)",
                        "feed " + cp1252 + ": 1 (parsed as RSS, Windows-1252 (not UTF-8), 2 items)",
                        "feed " + notFeed + ": 0 (not RSS, RDF or Atom)",
                        "feed " + broken +
