@@ -60,16 +60,25 @@ static const char *const breaktags[] = {
 /* The closing tags of table cells: a blank between two cells. */
 static const char *const celltags[] = {"</td>", "</th>"};
 
-/* The block elements whose opening tag starts a new line after text. */
+/* The block elements whose opening tag starts a new line after text,
+ * their names run together by length (row n holds the names of n
+ * letters), so that a tag's name is compared only with those as long. */
 static const char *const blocknames[] = {
-    "p",  "div", "li", "tr", "h1", "h2",    "h3",      "h4",      "h5",     "h6",  "blockquote",
-    "ul", "ol",  "dl", "dt", "dd", "table", "section", "article", "figure", "pre",
+    "",
+    "p",
+    "litrh1h2h3h4h5h6uloldldtdd", /* li tr h1-h6 ul ol dl dt dd */
+    "divpre",
+    "",
+    "table",
+    "figure",
+    "sectionarticle",
+    "",
+    "",
+    "blockquote",
 };
 /* The longest of them, "blockquote". */
 #define MAXBLOCKNAME 10
-/* The same names run together by their length, so that a tag's name is
- * compared only with those as long as it; filled at the first use. */
-static char blockbylength[MAXBLOCKNAME + 1][64];
+static_assert(sizeof blocknames / sizeof blocknames[0] == MAXBLOCKNAME + 1, "a row per length");
 
 /* Typographic characters outside ISO 8859-1 and what the fonts draw for
  * them, by code point and as UTF-8. The low and left double quotation
@@ -385,12 +394,7 @@ static size_t BlockTag(const char *p) {
   if (n == 0 || n > MAXBLOCKNAME) return 0;
   char c = p[1 + n];
   if (c != '>' && c != '/' && c != ' ' && c != '\t' && c != '\r' && c != '\n') return 0;
-  if (blockbylength[1][0] == 0) {
-    for (size_t b = 0; b < sizeof blocknames / sizeof blocknames[0]; b++) {
-      strcat(blockbylength[strlen(blocknames[b])], blocknames[b]);
-    }
-  }
-  for (const char *names = blockbylength[n]; *names != 0; names += n) {
+  for (const char *names = blocknames[n]; *names != 0; names += n) {
     if (memcmp(name, names, n) == 0) return TagEnd(p, 1 + n);
   }
   return 0;
