@@ -27,7 +27,8 @@ IMPLIED_STATIC = [
     # 40 four-byte timers, flags, counters and options, 6 two-byte regions.
     ("the state table's scalars", 40 * 4 + 6 * 2),
 ]
-PARSE_TEXTS = 256 + 256 + 10240 + 10  # source, title, text, ttl of one feed
+# source, title, text, ttl and the join buffer of one element, of one feed
+PARSE_TEXTS = 256 + 256 + 10240 + 10 + 65536
 
 
 def load(work, name):

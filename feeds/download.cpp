@@ -190,6 +190,9 @@ int RSStoArray(char *url, int feedIndex, int storeIndex, int mode) {
 void ReceiveRSS(int mode) {
   int32_t frame = 0;
   availablefeeds = 0;
+  /* A feed that this search does not reach, or that gives nothing, has
+   * no items: the feed keys pass it. */
+  for (int32_t i = 0; i < availablelists && i < MAXLISTS; i++) feedlist[i].firstItem = -1;
 
   for (int32_t i = 0; i < availablelists && i < MAXLISTS; i++) {
     FeedListEntry *entry = &feedlist[i];
@@ -203,20 +206,20 @@ void ReceiveRSS(int mode) {
     if (strcmp(entry->enabled, "0") == 0) {
       /* Switched off: by the menu for good, or by three failures for three
        * searches, after which the feed comes back with the count 2. */
-      entry->firstItem = -1;
       if (entry->failures >= 3) entry->failures++;
       if (entry->failures == 6) {
         entry->failures = 2;
         strcpy(entry->enabled, "1");
       }
     } else {
-      entry->firstItem = availablefeeds;
+      int32_t first = availablefeeds;
       if (RSStoArray(entry->url, i, availablefeeds, mode)) {
         entry->failures = 0;
       } else {
         entry->failures++;
         if (entry->failures == 3) strcpy(entry->enabled, "0");
       }
+      if (availablefeeds > first) entry->firstItem = first;
     }
     if (availablefeeds >= MAXFEEDS) break;
   }

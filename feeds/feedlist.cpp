@@ -42,6 +42,7 @@ static int TakeLine(const char *line, size_t length, FeedListEntry *entry) {
   size_t urllength = semicolon != 0 ? (size_t)(semicolon - line) : length;
   /* A cut address would name another feed: such a line is not used. */
   if (urllength >= sizeof entry->url) return 0;
+  int wasoff = strcmp(entry->enabled, "0") == 0;
   memcpy(entry->url, line, urllength);
   entry->url[urllength] = 0;
   if (semicolon == 0) {
@@ -52,6 +53,9 @@ static int TakeLine(const char *line, size_t length, FeedListEntry *entry) {
   } else {
     entry->enabled[0] = 0; /* a line ending in ";" counts as enabled */
   }
+  /* A feed that the reload switches on starts afresh: with a count left
+   * between 3 and 5 it would never reach 3 again, and fail unseen. */
+  if (wasoff && strcmp(entry->enabled, "0") != 0) entry->failures = 0;
   return 1;
 }
 

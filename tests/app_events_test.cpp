@@ -836,10 +836,11 @@ TEST_F(EventTest, AtomFeedsReachTheTickerAndTheInfoWindowAndUpdate) {
             server.Url("/atom.xml") + ";1\n" + server.Url("/forty.xml") + ";1\n");
   Options({1, 0, 1, 4, 1, 0, 1, 9});  // Passive, badge, interval 1 minute
   Start();
-  // Seven usable entries of the first feed and thirty of the forty.
-  ASSERT_EQ(availablefeeds, 37);
+  // The ten entries of the first feed with a title or a text, and thirty
+  // of the forty.
+  ASSERT_EQ(availablefeeds, 40);
   EXPECT_TRUE(HasText("Plain text entry"));
-  EXPECT_TRUE(HasText("1/37"));
+  EXPECT_TRUE(HasText("1/40"));
   EXPECT_TRUE(HasText("Code & Clips"));
 
   // The xhtml entry is the fourth: its markup is text in the info window,

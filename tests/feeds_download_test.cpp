@@ -342,15 +342,15 @@ TEST_F(Download, FailureCounterTable) {
     int firstItem;
   } rows[] = {
       {"success resets", ok, "1", 1, "1", 0, 0},
-      {"failure counts", bad, "1", 0, "1", 1, 1},
-      {"third failure switches off", bad, "1", 2, "0", 3, 1},
+      {"failure counts", bad, "1", 0, "1", 1, -1},
+      {"third failure switches off", bad, "1", 2, "0", 3, -1},
       {"switched off in the menu stays off", ok, "0", 2, "0", 2, -1},
       {"sits out: 3", ok, "0", 3, "0", 4, -1},
       {"sits out: 4", ok, "0", 4, "0", 5, -1},
       {"comes back with 2", ok, "0", 5, "1", 2, -1},
-      {"switched back on at 4 passes 3", bad, "1", 4, "1", 5, 1},
+      {"on with a count of 4 passes 3 (switching on starts at 0)", bad, "1", 4, "1", 5, -1},
       {"an empty flag is enabled", ok, "", 0, "", 0, 1},
-      {"any flag but \"0\" is enabled", bad, "x", 0, "x", 1, 2},
+      {"any flag but \"0\" is enabled", bad, "x", 0, "x", 1, -1},
   };
   availablelists = 10;
   for (int i = 0; i < 10; i++) {
@@ -369,6 +369,34 @@ TEST_F(Download, FailureCounterTable) {
   EXPECT_EQ(availablefeeds, 2);
   // Only the failures after a success showed a notice: feed 2 and feed 10.
   EXPECT_STREQ(LogBuffer, "Could not load Feed 10 (8)");
+}
+
+// Every feed that a search does not reach, or that gives nothing, has the
+// first item -1, so that the feed keys pass it; the others their first
+// item's index.
+TEST_F(Download, FirstItemsOfFeedsThatGaveNothing) {
+  server.Route("/two.xml", Rss("Two", 2));
+  server.Route("/missing.xml", "gone", "text/plain", 404);
+  server.Route("/empty.xml", Rss("Empty", 0));
+  server.Route("/one.xml", Rss("One", 1, "Single"));
+  server.Route("/junk.xml", "<html><body>no feed</body></html>");
+  SetFeeds({server.Url("/two.xml"), server.Url("/missing.xml"), server.Url("/empty.xml"),
+            server.Url("/one.xml"), server.Url("/junk.xml"), server.Url("/one.xml")});
+  strcpy(feedlist[5].enabled, "0");
+  for (int i = 0; i < MAXLISTS; i++) feedlist[i].firstItem = 7;
+  ReceiveRSS(0);
+  ASSERT_EQ(availablefeeds, 3);
+  const int32_t want[] = {0, -1, -1, 2, -1, -1};
+  for (int i = 0; i < 6; i++) EXPECT_EQ(feedlist[i].firstItem, want[i]) << "feed " << i;
+  EXPECT_EQ(feedlist[6].firstItem, 7) << "an entry past the list is no feed";
+
+  // An update search in which a feed has nothing new.
+  CopyNewsSignatures();
+  server.Route("/two.xml", Rss("Two", 3));
+  ReceiveRSS(1);
+  ASSERT_EQ(Titles(), (Strings{"Item 3"}));
+  EXPECT_EQ(feedlist[0].firstItem, 0);
+  EXPECT_EQ(feedlist[3].firstItem, -1);
 }
 
 TEST_F(Download, OnlyALeadingFeedSchemeBecomesHttp) {

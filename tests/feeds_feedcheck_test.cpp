@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "tests/feeds_support.h"
 #include "tests/http_server.h"
 #include "tests/tool_support.h"
+#include "tests/whole_items.h"
 
 namespace {
 
@@ -99,7 +101,7 @@ TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("feed ", 0) == 0) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "feed " + atom + ": 1 (parsed as Atom, UTF-8, 7 items)",
+                       "feed " + atom + ": 1 (parsed as Atom, UTF-8, 10 items)",
                        "feed " + cp1252 + ": 1 (parsed as RSS, Windows-1252 (not UTF-8), 2 items)",
                        "feed " + notFeed + ": 0 (not RSS, RDF or Atom)",
                        "feed " + broken +
@@ -115,6 +117,29 @@ TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
                        "e\""),
             std::string::npos)
       << r.out;
+}
+
+// The feeds whose items the old walk broke: the tool lists each item with
+// its own title and text, as the info window shows them.
+TEST(Feedcheck, ShowsEveryItemWhole) {
+  std::vector<std::string> paths;
+  for (const std::string &name : novti_test::WholeItemFixtures())
+    paths.push_back(feeds_test::FixturePath(name));
+  Result r = RunFeedcheck(paths);
+  EXPECT_EQ(r.status, 0);
+  std::vector<nlohmann::json> items;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("{", 0) == 0) items.push_back(nlohmann::json::parse(line));
+  const auto &want = novti_test::WholeItems();
+  ASSERT_EQ(items.size(), want.size()) << r.out;
+  for (size_t i = 0; i < want.size(); i++) {
+    SCOPED_TRACE(want[i].fixture + ", item " + std::to_string(i));
+    EXPECT_EQ(items[i]["index"], i);
+    EXPECT_EQ(items[i]["source"], want[i].source);
+    EXPECT_EQ(items[i]["title"], want[i].title);
+    EXPECT_EQ(items[i]["text"], want[i].text);
+  }
 }
 
 // A text that the cost check refuses says why on its line.

@@ -176,6 +176,23 @@ TEST_F(FeedList, MissingFileLoadsNothingAndSaveWritesTheDefault) {
   EXPECT_EQ(Loaded(), (Entries{{DEFAULTFEED, "1"}}));
 }
 
+// A feed that a reload switches on starts with the failure count 0; the
+// counts of the others stay.
+TEST_F(FeedList, AFeedSwitchedOnByAReloadStartsAfresh) {
+  WriteList(
+      "http://a.test/1.xml;0\nhttp://a.test/2.xml;0\nhttp://a.test/3.xml;1\n"
+      "http://a.test/4.xml;0");
+  ASSERT_EQ(LoadList(), 1);
+  const int32_t before[] = {4, 1, 2, 5};
+  for (int i = 0; i < 4; i++) feedlist[i].failures = before[i];
+  WriteList(
+      "http://a.test/1.xml;1\nhttp://a.test/2.xml;\nhttp://a.test/3.xml;1\n"
+      "http://a.test/4.xml;0");
+  ASSERT_EQ(LoadList(), 1);
+  const int32_t after[] = {0, 0, 2, 5};
+  for (int i = 0; i < 4; i++) EXPECT_EQ(feedlist[i].failures, after[i]) << "feed " << i + 1;
+}
+
 TEST_F(FeedList, ReloadKeepsCountersAndEmptiesTheEntriesPastTheNewEnd) {
   WriteList("http://a.test/1.xml;1\nhttp://a.test/2.xml;1\nhttp://a.test/3.xml;0");
   ASSERT_EQ(LoadList(), 1);

@@ -435,7 +435,7 @@ TEST_F(TickerKeysTest, NextFeedOntoAnEmptyLastFeedIsTheEndOfTheList) {
   scrollmode = 0;  // Onetime: the end of the list closes the bar
   feedlist[0].firstItem = 0;
   feedlist[1].firstItem = 10;
-  feedlist[2].firstItem = 15;  // yielded nothing
+  feedlist[2].firstItem = 15;  // past the last item
   availablelists = 3;
   Showing(15, 12);
   EXPECT_FALSE(Press(RKEY_Forward));
@@ -465,7 +465,7 @@ TEST_P(InfoWithTheBarTest, InfoWindowClosesWithTheBar) {
   for (int k = 0; k < 3; ++k) std::snprintf(feedlist[k].enabled, 4, "0");
   feedlist[0].firstItem = 0;
   feedlist[1].firstItem = 10;
-  feedlist[2].firstItem = 15;  // yielded nothing
+  feedlist[2].firstItem = 15;  // past the last item
   availablelists = 3;
   Showing(15, 12);
   EXPECT_FALSE(Press(RKEY_Info));

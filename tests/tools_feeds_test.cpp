@@ -432,7 +432,7 @@ TEST_F(FeedsTool, AFeedWithoutItemsIsCalledAFeed) {
                "</channel></rss>");
   server.Route("/untitled.atom",
                "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Quiet</title>"
-               "<entry><summary>an entry without a title</summary></entry></feed>",
+               "<entry><id>urn:x:1</id><link href=\"http://x.test/1\"/></entry></feed>",
                "application/atom+xml");
   server.Route("/announces.rss",
                "<rss><channel><title>Q</title><description>a</description><description>b"
