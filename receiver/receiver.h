@@ -78,6 +78,15 @@ bool TapEnded();  // TAP_Exit was called (or the TAP was refused)
 // made executable as the TAP's start-up does (chmod 555 by the process
 // call). False when wget could not be made executable.
 bool BootWithWget(const std::string &disk);
+// The NOVTI.tap this receiver installs on a disk that lacks one: the one
+// next to the program (the build folder), else the installed one in the
+// library folder (PREFIX/lib/novti/NOVTI.tap for PREFIX/bin).
+std::string BuiltTapPath();
+// The program name with version ("NOVTI 1.14") and the build date of the
+// TAP at `path`, from its identification record, UTF-8; false and *why
+// when it cannot be read. The TAP is opened, never started.
+bool ReadTapIdentity(const std::string &path, std::string *programName, std::string *buildDate,
+                     std::string *why);
 // A new folder "<name>-XXXXXX" under $TMPDIR (/tmp when unset) in *path;
 // false, and the pattern tried in *path, when it cannot be made.
 bool MakeTempFolder(const std::string &name, std::string *path);

@@ -1,5 +1,6 @@
 // tool_support.h - runs a user tool built next to the tests (novti-feedcheck,
-// novti-feeds) as a program, with an argument vector and no shell.
+// novti-feeds, novti-receiver), or one installed elsewhere, as a program,
+// with an argument vector and no shell.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,10 +19,9 @@ struct ToolResult {
   int status = -1;  // exit status; -1 when it did not exit
 };
 
-// Runs BUILD_DIR/`tool` with `args` and collects both outputs.
-inline ToolResult RunTool(const std::string &tool, const std::vector<std::string> &args) {
+// Runs the program at `path` with `args` and collects both outputs.
+inline ToolResult RunProgramAt(std::string path, const std::vector<std::string> &args) {
   ToolResult result;
-  std::string path = std::string(NOVTI_BINARY_DIR) + "/" + tool;
   if (access(path.c_str(), X_OK) != 0) {
     ADD_FAILURE() << path << " is not built";
     return result;
@@ -68,6 +68,11 @@ inline ToolResult RunTool(const std::string &tool, const std::vector<std::string
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// Runs BUILD_DIR/`tool` with `args` and collects both outputs.
+inline ToolResult RunTool(const std::string &tool, const std::vector<std::string> &args) {
+  return RunProgramAt(std::string(NOVTI_BINARY_DIR) + "/" + tool, args);
 }
 
 }  // namespace novti_test

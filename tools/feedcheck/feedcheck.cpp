@@ -30,6 +30,7 @@
 
 #include "app/state.h"
 #include "feeds/feeds.h"
+#include "man/manpage.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
 
@@ -193,9 +194,16 @@ bool RunPass(const std::vector<std::string> &sources, int mode) {
   return allParsed;
 }
 
+// RecordText - a text field of the TAP's identification record (64 bytes,
+// zero-padded, ISO 8859-1) as UTF-8.
+std::string RecordText(const char (&field)[64]) {
+  return rx::Latin1ToUtf8(std::string(field, strnlen(field, sizeof field)));
+}
+
+// Usage - a wrong command line: the usage lines on standard error.
 int Usage() {
-  std::cerr << "usage: novti-feedcheck [--update] FILE|URL...   (at most " << MAXLISTS
-            << " feeds)\n";
+  std::cerr << novti_man::Usage(novti_man::kPageSource) << "  (at most " << MAXLISTS
+            << " feeds) Try 'novti-feedcheck --help' for more.\n";
   return 2;
 }
 
@@ -206,6 +214,7 @@ int main(int argc, char **argv) {
   static const option kOptions[] = {
       {"update", no_argument, nullptr, 'u'},
       {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'v'},
       {nullptr, 0, nullptr, 0},
   };
   for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
@@ -214,7 +223,12 @@ int main(int argc, char **argv) {
         update = true;
         break;
       case 'h':
-        Usage();
+        std::cout << novti_man::Help(novti_man::kPageSource);
+        return 0;
+      case 'v':
+        std::cout << novti_man::VersionLine("novti-feedcheck", RecordText(__tap_program_name__),
+                                            RecordText(__tap_etc_str__))
+                  << "\n";
         return 0;
       default:  // getopt_long has named the option
         return Usage();

@@ -16,11 +16,14 @@
 // or file that cannot be used.
 #include <getopt.h>
 
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "man/manpage.h"
+#include "platform/tap.h"
 #include "tools/feeds/feeds_tool.h"
 
 namespace feeds_tool {
@@ -34,13 +37,15 @@ struct Tool {
   std::vector<Entry> entries;
 };
 
+// RecordText - a text field of the TAP's identification record (64 bytes,
+// zero-padded, ISO 8859-1) as UTF-8.
+std::string RecordText(const char (&field)[64]) {
+  return Latin1ToUtf8(std::string(field, strnlen(field, sizeof field)));
+}
+
+// Usage - a wrong command line: the usage lines on standard error.
 int Usage() {
-  std::cerr << "usage: novti-feeds [--disk DIR] [--json] list\n"
-               "       novti-feeds [--disk DIR] [--json] add [--force] ADDRESS\n"
-               "       novti-feeds [--disk DIR] [--json] check ADDRESS\n"
-               "       novti-feeds [--disk DIR] [--json] remove N | on N | off N\n"
-               "       novti-feeds [--disk DIR] [--json] import [--check] FILE.opml\n"
-               "       novti-feeds [--disk DIR] export\n";
+  std::cerr << novti_man::Usage(novti_man::kPageSource) << "Try 'novti-feeds --help' for more.\n";
   return 2;
 }
 
@@ -217,18 +222,26 @@ int Run(int argc, char **argv) {
   static const option kGlobal[] = {{"disk", required_argument, nullptr, 'd'},
                                    {"json", no_argument, nullptr, 'j'},
                                    {"help", no_argument, nullptr, 'h'},
+                                   {"version", no_argument, nullptr, 'v'},
                                    {nullptr, 0, nullptr, 0}};
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, "+", kGlobal, nullptr)) != -1) {
-    if (c == 'd')
+  while ((c = getopt_long(argc, argv, "+h", kGlobal, nullptr)) != -1) {
+    if (c == 'd') {
       tool.disk = optarg;
-    else if (c == 'j')
+    } else if (c == 'j') {
       tool.json = true;
-    else if (c == 'h')
-      return Usage(), 0;
-    else
+    } else if (c == 'h') {
+      std::cout << novti_man::Help(novti_man::kPageSource);
+      return 0;
+    } else if (c == 'v') {
+      std::cout << novti_man::VersionLine("novti-feeds", RecordText(__tap_program_name__),
+                                          RecordText(__tap_etc_str__))
+                << "\n";
+      return 0;
+    } else {
       return std::cerr << "novti-feeds: unknown option " << argv[optind - 1] << "\n", Usage();
+    }
   }
   if (optind >= argc) return Usage();
   std::string command = argv[optind++];
