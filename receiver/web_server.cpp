@@ -525,6 +525,15 @@ bool PlainWord(const std::string &word) {
   return true;
 }
 
+// FileName - the name of an uploaded file as the page passes it, for the
+// tool's messages: 1 to 255 bytes, no control character.
+bool FileName(const std::string &name) {
+  if (name.empty() || name.size() > 255) return false;
+  for (unsigned char c : name)
+    if (c < ' ' || c == 0x7F) return false;
+  return true;
+}
+
 // Dump - compact JSON; texts are UTF-8 already, so nothing is replaced in
 // practice, and a bad byte can never throw.
 std::string Dump(const nlohmann::json &value) {
@@ -997,7 +1006,8 @@ void WebServer::PostFeeds(const httplib::Request &req, httplib::Response &res) {
 }
 
 // PostFeedsImport - the body is an OPML file; the tool reads it from a file
-// of our own. With check=1 it only checks.
+// of our own. With check=1 it only checks; name= is the user's name of the
+// file, which the tool's messages then give instead of our file's.
 void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &res) {
   if (!feeds_.Configured()) return BadRequest(res, "no feed list here");
   if (req.body.empty()) return BadRequest(res, "an OPML file expected");
@@ -1006,6 +1016,9 @@ void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &
   bool trial = req.has_param("check");
   if (trial && (!OneParam(req, "check", &check) || check != "1"))
     return BadRequest(res, "check=1 or nothing expected");
+  std::string fileName;
+  if (req.has_param("name") && (!OneParam(req, "name", &fileName) || !FileName(fileName)))
+    return BadRequest(res, "one file name expected");
   const char *tmp = getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/novti-import-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -1021,6 +1034,7 @@ void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &
   close(fd);
   std::vector<std::string> words = {"import"};
   if (trial) words.push_back("--check");
+  if (!fileName.empty()) words.insert(words.end(), {"--name", fileName});
   words.push_back(name.data());
   uint64_t id = written ? feeds_.Start(words, name.data()) : 0;
   if (id == 0) unlink(name.data());

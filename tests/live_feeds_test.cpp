@@ -134,6 +134,20 @@ TEST_F(FeedsRoutes, BodiesAreBoundedAndAnUploadMayBeLarger) {
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(run["status"], 2);
   EXPECT_NE(run["error"].get<std::string>().find("not an OPML file"), std::string::npos) << run;
+  // With the name of the user's file, the message names it, never the file
+  // the upload was kept in.
+  run = Finish(Start("/feeds/import?check=1&name=my%20feeds.opml", notOpml));
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["status"], 2);
+  std::string error = run["error"];
+  EXPECT_EQ(error.rfind("novti-feeds: my feeds.opml: not an OPML file (", 0), 0u) << error;
+  EXPECT_EQ(error.find("novti-import"), std::string::npos) << error;
+  for (const char *path : {"/feeds/import?name=", "/feeds/import?name=a%0Ab.opml",
+                           "/feeds/import?name=a.opml&name=b.opml"}) {
+    auto res = Post(path, notOpml, "application/xml");
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 400) << path;
+  }
   EXPECT_TRUE(Reloads().empty());
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
 }

@@ -479,6 +479,10 @@ TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
     std::string says;  // in standard output or standard error
   } cases[] = {
       {{"import", folder + "/not.opml"}, 2, "not an OPML file"},
+      {{"import", "--check", "--name", "mine.opml", folder + "/not.opml"},
+       2,
+       "novti-feeds: mine.opml: not an OPML file"},
+      {{"import", "--name"}, 2, "--name needs the file's name"},
       {{"import", folder + "/page.opml"}, 2, "not an OPML file"},
       {{"import", folder + "/missing.opml"}, 2, "cannot be read"},
       {{"import", folder + "/costly.opml"},

@@ -379,7 +379,10 @@
     const text = await file.text();
     feedsBusy(true);
     try {
-      const run = await runFeeds('/feeds/import?check=1', text);
+      // The receiver keeps the upload in a file of its own; the tool's
+      // messages name the user's file.
+      const named = '&name=' + encodeURIComponent(file.name);
+      const run = await runFeeds('/feeds/import?check=1' + named, text);
       const good = (run.lines || []).filter((l) => l.result === 'would add').length;
       let extra;
       if (good) {
@@ -390,7 +393,7 @@
         save.id = 'feed-import-save';
         save.type = 'button';
         save.textContent = 'Import ' + good + (good === 1 ? ' feed' : ' feeds');
-        save.addEventListener('click', () => feedsAction('/feeds/import', text));
+        save.addEventListener('click', () => feedsAction('/feeds/import?' + named.slice(1), text));
         const cancel = document.createElement('button');
         cancel.className = 'btn';
         cancel.type = 'button';

@@ -5,7 +5,7 @@
 //   novti-feeds [--disk DIR] [--json] add [--force] ADDRESS
 //   novti-feeds [--disk DIR] [--json] check ADDRESS
 //   novti-feeds [--disk DIR] [--json] remove N | on N | off N
-//   novti-feeds [--disk DIR] [--json] import [--check] FILE.opml
+//   novti-feeds [--disk DIR] [--json] import [--check] [--name NAME] FILE.opml
 //   novti-feeds [--disk DIR] export
 //
 // --json prints each result line as one JSON object (export always prints
@@ -183,9 +183,12 @@ int Change(Tool &tool, const std::string &command, const std::string &word) {
   return 0;
 }
 
-// Import - offers every outline of the file; a trial saves nothing.
-int Import(Tool &tool, const std::string &file, bool trial) {
-  std::ifstream in(file, std::ios::binary);
+// Import - offers every outline of the file; a trial saves nothing. Its
+// messages call the file `name`: the user's name for it, when the file is
+// a copy in a temporary place (the page's upload).
+int Import(Tool &tool, const std::string &path, const std::string &name, bool trial) {
+  const std::string &file = name.empty() ? path : name;
+  std::ifstream in(path, std::ios::binary);
   if (!in) return Fail(file + ": cannot be read");
   std::string text(kMaxOpmlBytes + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
@@ -247,12 +250,21 @@ int Run(int argc, char **argv) {
   std::string command = argv[optind++];
   std::vector<std::string> args(argv + optind, argv + argc);
   bool force = false, trial = false;
+  std::string name;
   if (command == "add" && !args.empty() && args[0] == "--force") {
     force = true;
     args.erase(args.begin());
-  } else if (command == "import" && !args.empty() && args[0] == "--check") {
-    trial = true;
-    args.erase(args.begin());
+  }
+  while (command == "import" && !args.empty() && (args[0] == "--check" || args[0] == "--name")) {
+    if (args[0] == "--check") {
+      trial = true;
+      args.erase(args.begin());
+      continue;
+    }
+    if (args.size() < 2 || args[1].empty())
+      return std::cerr << "novti-feeds: --name needs the file's name\n", Usage();
+    name = args[1];
+    args.erase(args.begin(), args.begin() + 2);
   }
   // "--" ends the options: an address after it is taken as it is.
   if (!args.empty() && args[0] == "--")
@@ -272,7 +284,7 @@ int Run(int argc, char **argv) {
 
   if (command == "list") return List(tool);
   if (command == "export") return Export(tool);
-  if (command == "import") return Import(tool, args[0], trial);
+  if (command == "import") return Import(tool, args[0], name, trial);
   if (command == "add" || command == "check") {
     std::string result = Offer(tool, args[0], true, force, command == "check");
     EndChecks();
