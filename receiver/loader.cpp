@@ -215,6 +215,7 @@ void Boot(const Config &config) {
   ResetEvents(config);
   ResetLive();
   ResetProcesses();
+  ResetFeedRecords();
   loaded = false;
   ended = false;
   Install(config);

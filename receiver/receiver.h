@@ -114,6 +114,40 @@ uint64_t HeapPeak();
 // [SECTION] Faults for tests
 void FailAllocations(int64_t afterCount);  // the n-th TAP_MemAlloc from now on fails; -1: none
 
+// [SECTION] Programs the TAP runs
+// How the last TAP_Proc_Run went, as the program's output tells it; the
+// tools and the feed reports take a download's failure from here.
+struct RunReport {
+  int32_t status = -1;     // what TAP_Proc_Run returned: exit status, 128 + signal, -1
+  std::string httpStatus;  // the last HTTP status line's code and reason: "404 Not Found"
+  // What went wrong, in plain words: "404 Not Found" (an error answer),
+  // "host not found", "connection refused", "no answer in 5 s" (wget's
+  // --timeout), "too slow: stopped after 20 s" (the time limit of the
+  // call), "secure connection failed" and the like; empty when nothing
+  // did, or the output does not say.
+  std::string failure;
+};
+RunReport LastRun();
+
+// [SECTION] Feed reports (TAP_Feed_Report): one record per feed and search
+struct FeedRecord {
+  int n = 0;            // the feed's number in the list, from 1
+  std::string address;  // as fetched, UTF-8
+  std::string name;     // the feed's name (channel title); "" when no item told it
+  bool update = false;  // an update search (it takes new items only)
+  int items = 0;        // the items the search took from the feed
+  bool ok = false;      // the download was read as a feed
+  // The result in plain words: "12 items", "2 new items", "no new items",
+  // "a feed without items", or why it failed ("404 Not Found", "host not
+  // found", "connection refused", "no answer in 5 s", "not a feed",
+  // "encoding X is not read", ...).
+  std::string result;
+  std::string httpStatus;    // the server's last status line, "" when none
+  std::string Json() const;  // one JSON object: n, address, name, search, items, ok, result, http
+};
+// The record of the last report (tools: the feed they just checked).
+FeedRecord LastFeedRecord();
+
 // [SECTION] Helpers of the tools and tests
 // ISO 8859-1 text, the TAP's, as UTF-8 (for what a front end or tool shows).
 std::string Latin1ToUtf8(const std::string &latin1);

@@ -112,7 +112,7 @@
     if (s.startsWith('key to firmware')) return 'j-key';
     if (/^(TAP|loaded|launcher|loader|install)/.test(s)) return 'j-tap';
     if (/^(leak|memory|page:)/.test(s)) return 'j-warn';
-    if (s.includes(' -> ')) return /-> (exit )?0$/.test(s) ? 'j-process' : 'j-failed';
+    if (s.includes(' -> ')) return /-> (exit )?0( \(.*\))?$/.test(s) ? 'j-process' : 'j-failed';
     return '';
   }
   // Journal lines in words a viewer reads at a glance; the line as the

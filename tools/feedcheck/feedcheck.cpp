@@ -93,6 +93,8 @@ std::string ParseReason(const std::string &complaint) {
       return "no memory for the parse";
     case PARSE_TOOCOSTLY:  // the complaint says which bound the text passed
       return complaint.empty() ? "refused before parsing" : complaint;
+    case PARSE_ENCODING:
+      return std::string("encoding ") + LastParseEncoding() + " is not read";
     default:
       return "not a usable feed";
   }
@@ -136,13 +138,12 @@ int ParseFile(const std::string &path, int mode, std::string *why) {
 
 // DownloadFailure - why RSStoArray gave 0.
 std::string DownloadFailure() {
-  int32_t status = 0;
-  switch (LastDownload(&status)) {
+  switch (LastDownload(nullptr)) {
     case DOWNLOAD_FAILED:
-      if (status < 0) return "download failed: address not usable, or wget not started";
-      if (status >= 128)
-        return "download failed: wget ended by signal " + std::to_string(status - 128);
-      return "download failed: exit " + std::to_string(status);
+    case DOWNLOAD_ADDRESS:
+      // In the receiver's plain words: the server's answer ("404 Not
+      // Found"), "host not found", "connection refused", "no answer in 5 s".
+      return rx::LastFeedRecord().result;
     case DOWNLOAD_UNREADABLE:
       return "download could not be read";
     case DOWNLOAD_TOOLARGE:
