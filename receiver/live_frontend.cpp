@@ -240,6 +240,9 @@ int RunLiveMode(const LiveOptions &options) {
   web.PublishTap("loading", config.lang);
   for (const std::string &line : rx::TakeLog()) web.PublishJournal(line);
   rx::OnJournal([&web, &tap](const std::string &line) { WatchJournal(web, tap, line); });
+  rx::OnFeedRecord([&web](const rx::FeedRecord &record) {
+    web.PublishFeedRecord(record.address, record.Json());
+  });
 
   std::string host =
       options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind;
@@ -281,6 +284,7 @@ int RunLiveMode(const LiveOptions &options) {
   }
   tapThread.join();
   rx::OnJournal(nullptr);
+  rx::OnFeedRecord(nullptr);
   pumpStop = true;
   pump.join();
   web.Stop();

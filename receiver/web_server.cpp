@@ -41,6 +41,8 @@ namespace {
 constexpr int kWidth = 720;
 constexpr int kHeight = 576;
 constexpr size_t kJournalKept = 500;  // lines a page sees when it connects
+constexpr size_t kHealthKept = 64;    // addresses whose last feed record is kept
+constexpr size_t kRecordsKept = 64;   // feed records a stream may still be sent
 constexpr int kKeepAliveSeconds = 5;  // a quiet stream sends a comment this often
 constexpr int kSpareThreads = 16;     // pool threads beyond the streams
 constexpr const char kActionHeader[] = "X-NOVTI-Action";
@@ -583,6 +585,7 @@ struct WebServer::Cursor {
   uint64_t frame = 0;    // last frame number sent
   uint64_t journal = 0;  // last journal sequence sent
   uint64_t status = 0;   // last status version sent
+  uint64_t feed = 0;     // last feed record sent
   std::chrono::steady_clock::time_point lastWrite = std::chrono::steady_clock::now();
 };
 
@@ -877,6 +880,8 @@ void WebServer::GetEvents(const httplib::Request &, httplib::Response &res) {
     // A new page gets the recent journal, not all of it.
     std::lock_guard<std::mutex> lock(mutex_);
     cursor->journal = journalSeq_ > 200 ? journalSeq_ - 200 : 0;
+    // The feeds' health so far comes with the list (GET /feeds).
+    cursor->feed = feedSeq_;
   }
   res.set_header("Cache-Control", "no-store");
   res.set_header("X-Accel-Buffering", "no");
@@ -945,7 +950,8 @@ void WebServer::FeedsRunEnded(const FeedsRunner::Run &run) {
 }
 
 // GetFeeds - the feed list of the disk, read by the tool (no network: a
-// quick run in the request).
+// quick run in the request), each feed with its health: the TAP's last
+// report of its address, when there is one.
 void WebServer::GetFeeds(const httplib::Request &, httplib::Response &res) {
   FeedsRunner::Run run = feeds_.RunNow({"list"});
   nlohmann::json out = RunJson(run);
@@ -954,6 +960,14 @@ void WebServer::GetFeeds(const httplib::Request &, httplib::Response &res) {
     res.status = 500;
     res.set_content(Dump({{"error", out["error"]}}), "application/json");
     return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (nlohmann::json &feed : out["lines"]) {
+      std::string address = feed.value("address", "");
+      for (const auto &[seen, record] : health_)
+        if (seen == address) feed["health"] = nlohmann::json::parse(record, nullptr, false);
+    }
   }
   res.set_content(Dump({{"feeds", out["lines"]}}), "application/json");
 }
@@ -1060,7 +1074,7 @@ std::string WebServer::NextEvents(Cursor &cursor) {
   auto due = cursor.lastWrite + std::chrono::seconds(kKeepAliveSeconds);
   changed_.wait_until(lock, due, [&] {
     return stopping_ || frameNumber_ != cursor.frame || journalSeq_ != cursor.journal ||
-           statusVersion_ != cursor.status;
+           statusVersion_ != cursor.status || feedSeq_ != cursor.feed;
   });
   if (stopping_) return "";
   std::string out;
@@ -1074,6 +1088,13 @@ std::string WebServer::NextEvents(Cursor &cursor) {
       if (entry.seq > cursor.journal) lines.push_back({{"t", entry.time}, {"s", entry.line}});
     cursor.journal = journalSeq_;
     out += "event: journal\ndata: " + Dump(lines) + "\n\n";
+  }
+  if (feedSeq_ != cursor.feed) {
+    std::string records;
+    for (const auto &[seq, record] : feedRecords_)
+      if (seq > cursor.feed) records += (records.empty() ? "" : ",") + record;
+    cursor.feed = feedSeq_;
+    out += "event: feed\ndata: [" + records + "]\n\n";
   }
   if (frameNumber_ != cursor.frame) {
     cursor.frame = frameNumber_;
@@ -1108,6 +1129,23 @@ void WebServer::PublishJournal(const std::string &line) {
     std::lock_guard<std::mutex> lock(mutex_);
     journal_.push_back({++journalSeq_, stamp, Utf8Text(line)});
     while (journal_.size() > kJournalKept) journal_.pop_front();
+  }
+  changed_.notify_all();
+}
+
+void WebServer::PublishFeedRecord(const std::string &address, const std::string &record) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool known = false;
+    for (auto &[seen, last] : health_) {
+      if (seen != address) continue;
+      last = record;
+      known = true;
+    }
+    if (!known) health_.emplace_back(address, record);
+    if (health_.size() > kHealthKept) health_.erase(health_.begin());
+    feedRecords_.emplace_back(++feedSeq_, record);
+    while (feedRecords_.size() > kRecordsKept) feedRecords_.pop_front();
   }
   changed_.notify_all();
 }

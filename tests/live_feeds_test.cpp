@@ -250,6 +250,28 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   EXPECT_EQ(Reloads().size(), 4u);
 }
 
+// The list the page reads carries each feed's health: the TAP's last
+// report of its address.
+TEST_F(FeedsRoutes, EachFeedOfTheListCarriesItsLastReport) {
+  novti_test::WriteDiskFile(disk.path(), kList,
+                            "http://127.0.0.1:9/a.xml;1\nhttp://127.0.0.1:9/b.xml;0");
+  web->PublishFeedRecord("http://127.0.0.1:9/a.xml",
+                         R"({"n":1,"address":"http://127.0.0.1:9/a.xml","ok":true})");
+  const json last = {{"n", 1},
+                     {"address", "http://127.0.0.1:9/a.xml"},
+                     {"ok", false},
+                     {"result", "connection refused"}};
+  web->PublishFeedRecord("http://127.0.0.1:9/a.xml", last.dump());
+  web->PublishFeedRecord("http://127.0.0.1:9/gone.xml", R"({"n":3,"ok":true})");
+  auto res = Client().Get("/feeds");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  EXPECT_EQ(
+      json::parse(res->body)["feeds"],
+      json::parse(R"([{"n":1,"on":true,"address":"http://127.0.0.1:9/a.xml","health":)" +
+                  last.dump() + R"(},{"n":2,"on":false,"address":"http://127.0.0.1:9/b.xml"}])"));
+}
+
 TEST_F(FeedsRoutes, TextsTellWhatIsOnScreen) {
   auto res = Client().Get("/texts");
   ASSERT_TRUE(res);
