@@ -460,6 +460,11 @@ using namespace rx;
 
 int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxFileBytes,
                      uint32_t maxSeconds) {
+  {
+    // Nothing of an earlier run speaks for this one.
+    std::lock_guard<std::mutex> lock(lastRunMutex);
+    lastRun = RunReport();
+  }
   if (!argv || !argv[0] || !argv[0][0]) {
     LogLine("process: no program given -> not started");
     return -1;
@@ -469,12 +474,6 @@ int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxF
   std::string line = "process";
   for (const std::string &word : words) line += " " + Quoted(Latin1ToUtf8(word));
 
-  {
-    // Nothing of an earlier run speaks for this one.
-    std::lock_guard<std::mutex> lock(lastRunMutex);
-    lastRun = RunReport();
-    lastRun.status = -1;
-  }
   if (ending) {
     LogLine(line + " -> not started (the receiver is ending)");
     return -1;

@@ -216,6 +216,7 @@ TEST_F(Download, EachFeedsResultIsReportedInPlainWords) {
       {"http://feeds.novti.invalid/news.xml", false, "host not found", "", ""},
       {server.Url("/stall.xml"), false, "no answer in 3 s", "", ""},  // wget's --timeout=3
       {server.Url("/page.html"), false, "not a feed", "200 OK", ""},
+      {"https://" + server.Url("/ok.xml").substr(7), false, "secure connection failed", "", ""},
       {"no-slash-at-all", false, "address not usable", "", ""},
   };
   Strings urls;
