@@ -303,7 +303,7 @@ TAP_EXTERN_C const char *TAP_GetUptimeFile(void);
 #define FEEDREPORT_BADXML 6     /* not well-formed XML */
 #define FEEDREPORT_TOOCOSTLY 7  /* refused before parsing: it would cost too much */
 #define FEEDREPORT_ENCODING 8   /* it declares an encoding that is not read (detail) */
-#define FEEDREPORT_NOMEMORY 9   /* no memory for the download or the parse */
+#define FEEDREPORT_NOMEMORY 9   /* no memory for the parse */
 typedef struct {
   int32_t feedIndex;  /* the feed's place in the feed list, from 0 */
   int32_t mode;       /* 0 a full search (every item), 1 an update search (new ones) */

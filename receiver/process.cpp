@@ -373,13 +373,18 @@ static bool Has(const std::string &line, const char *part) {
 // ("  HTTP/1.1 404 Not Found") or a message that says how a download failed.
 static void ReadLine(const std::string &line, Said *said) {
   size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return;
   if (line.compare(start, 5, "HTTP/") == 0) {
     size_t code = line.find(' ', start);
     if (code != std::string::npos && code + 4 <= line.size() &&
         std::isdigit(static_cast<unsigned char>(line[code + 1])) &&
         std::isdigit(static_cast<unsigned char>(line[code + 2])) &&
         std::isdigit(static_cast<unsigned char>(line[code + 3]))) {
-      std::string status = line.substr(code + 1);
+      // The reason is the server's text and reaches terminals and pages:
+      // printable ASCII only, bounded.
+      std::string status = line.substr(code + 1, 100);
+      for (char &c : status)
+        if (c < ' ' || c > '~') c = '?';
       size_t end = status.find_last_not_of(" \t");
       said->httpStatus = status.substr(0, end + 1);
     }
@@ -502,7 +507,7 @@ int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxF
   int32_t result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   RunReport report;
   report.status = result;
-  report.httpStatus = said.httpStatus.substr(0, 100);
+  report.httpStatus = said.httpStatus;
   report.failure = FailureWords(result, timedOut, maxSeconds, words, said);
   {
     std::lock_guard<std::mutex> lock(lastRunMutex);
@@ -514,7 +519,7 @@ int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxF
                       : WIFEXITED(status)     ? report.httpStatus
                                               : "";
   std::string described = Describe(status, timedOut);
-  if (!timedOut && !plain.empty()) described += " (" + Latin1ToUtf8(plain) + ")";
+  if (!timedOut && !plain.empty()) described += " (" + plain + ")";
   LogLine(line + " -> " + described);
   if (!said.lastLine.empty()) {
     std::string last = said.lastLine;
