@@ -965,8 +965,11 @@ void WebServer::GetFeeds(const httplib::Request &, httplib::Response &res) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (nlohmann::json &feed : out["lines"]) {
       std::string address = feed.value("address", "");
-      for (const auto &[seen, record] : health_)
-        if (seen == address) feed["health"] = nlohmann::json::parse(record, nullptr, false);
+      for (const auto &[seen, record] : health_) {
+        if (seen != address) continue;
+        nlohmann::json health = nlohmann::json::parse(record, nullptr, false);
+        if (health.is_object()) feed["health"] = std::move(health);
+      }
     }
   }
   res.set_content(Dump({{"feeds", out["lines"]}}), "application/json");
