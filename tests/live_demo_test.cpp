@@ -391,11 +391,13 @@ class DemoProgram {
     }
     if (out_ >= 0) close(out_);
   }
-  // Reads the output until it holds `text` or the program's output ends
-  // (the bound guards against a hang only); the output so far.
+  // Reads the output until it holds `text` (all of it when `text` is
+  // empty) or the program's output ends (the bound guards against a hang
+  // only); the output so far.
   const std::string &ReadUntil(const std::string &text) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (output_.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+    while ((text.empty() || output_.find(text) == std::string::npos) &&
+           std::chrono::steady_clock::now() < end) {
       pollfd fd = {out_, POLLIN, 0};
       if (poll(&fd, 1, 200) <= 0) continue;
       char buf[1024];
@@ -477,8 +479,8 @@ TEST(DemoProgram, ItsOwnDiskGoesWhenItEndsAndANamedOneStays) {
     std::string out = demo.ReadUntil("Open http://");
     ASSERT_NE(out.find("Open http://"), std::string::npos) << out;
     std::string disk = After(out, "Demo disk ", " ,");
-    EXPECT_EQ(disk, c.named ? named : After(out, "Demo disk ", " "));
     if (c.named) {
+      EXPECT_EQ(disk, named) << out;
       EXPECT_EQ(out.find("(removed when the demo ends)"), std::string::npos) << out;
     } else {
       EXPECT_EQ(disk.rfind(tmp.path() + "/novti-demo-", 0), 0u) << out;
@@ -522,7 +524,7 @@ TEST(DemoProgram, AStartThatFailsOnABusyPortLeavesNoDisk) {
   ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr *>(&addr), &length), 0);
   novti_test::TempDir tmp;
   DemoProgram demo(tmp.path(), {"--port", std::to_string(ntohs(addr.sin_port))});
-  std::string out = demo.ReadUntil("\n\n");  // to the end of its output
+  std::string out = demo.ReadUntil("");  // to the end of its output
   EXPECT_EQ(demo.Wait(), 1) << out;
   close(sock);
   EXPECT_NE(out.find("novti-receiver: "), std::string::npos) << out;
