@@ -224,6 +224,9 @@ TEST_F(Download, EachFeedsResultIsReportedInPlainWords) {
   SetFeeds(urls);
   std::vector<rx::FeedRecord> records;
   rx::OnFeedRecord([&](const rx::FeedRecord &r) { records.push_back(r); });
+  struct Unlisten {
+    ~Unlisten() { rx::OnFeedRecord(nullptr); }
+  } unlisten;
   ReceiveRSS(0);
   ASSERT_EQ(records.size(), std::size(cases));
   for (size_t i = 0; i < records.size(); i++) {
@@ -251,7 +254,6 @@ TEST_F(Download, EachFeedsResultIsReportedInPlainWords) {
   SetFeeds({server.Url("/ok.xml")});
   CopyNewsSignatures();
   ReceiveRSS(1);
-  rx::OnFeedRecord(nullptr);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_TRUE(records[0].ok);
   EXPECT_TRUE(records[0].update);
