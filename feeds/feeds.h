@@ -30,6 +30,7 @@ void stripfilename(char *url, char *folder, char *file, char *query);
 #define DOWNLOAD_UNREADABLE 3 /* the downloaded file could not be read */
 #define DOWNLOAD_TOOLARGE 4   /* the download was larger than 4 MiB */
 #define DOWNLOAD_UNUSABLE 5   /* the text is not a usable feed */
+#define DOWNLOAD_ADDRESS 6    /* the address cannot be fetched: no "/", a part too long */
 int LastDownload(int32_t *status);
 
 /* [SECTION] Parser (parser.cpp, atom.cpp): the parse half of RSStoArray,
@@ -57,10 +58,14 @@ char *FeedBuffer(const char *bytes, uint32_t length);
 #define PARSE_BADXML 5    /* not well-formed XML */
 #define PARSE_NOMEMORY 6  /* no memory, or no room for the end bytes */
 #define PARSE_TOOCOSTLY 7 /* refused by the cost check before Mini-XML */
+#define PARSE_ENCODING 8  /* declares an encoding that is not read (LastParseEncoding) */
 #define TEXT_UTF8 0
 #define TEXT_ISO8859 1 /* converted from ISO 8859-1, as declared */
 #define TEXT_CP1252 2  /* not UTF-8: read as Windows-1252 */
 int LastParse(int32_t *encoding);
+/* The encoding the last text declared when its parse ended as
+ * PARSE_ENCODING, as the declaration names it; "" otherwise. */
+const char *LastParseEncoding(void);
 
 /* [SECTION] Conversion into ISO 8859-1 (convert.cpp): every title, text
  * and feed name from a feed's tree, cut to size - 1 characters. */

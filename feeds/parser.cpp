@@ -35,6 +35,7 @@
 
 static int32_t lastparse = PARSE_NONE;
 static int32_t lastencoding = TEXT_UTF8;
+static char unreadencoding[64]; /* the declared name, with PARSE_ENCODING */
 static int holdcomplaint;
 static char heldcomplaint[256];
 
@@ -475,4 +476,10 @@ int ParseFeed(char *text, const char *url, int mode) {
 int LastParse(int32_t *encoding) {
   if (encoding != 0) *encoding = lastencoding;
   return lastparse;
+}
+
+/* LastParseEncoding - the encoding named by a text that ended as
+ * PARSE_ENCODING. */
+const char *LastParseEncoding(void) {
+  return lastparse == PARSE_ENCODING ? unreadencoding : "";
 }

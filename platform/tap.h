@@ -247,8 +247,8 @@ TAP_EXTERN_C void TAP_Exit(void);
 /* What the firmware's list lacks and the application needs: pixel access
  * for the toolkit's fonts, the text journal, an atomic rename for the
  * saves, bounded formatting and a diagnostics line, a process call without
- * a shell, and the uptime file. A port to another receiver implements these
- * over what its firmware has. */
+ * a shell, the uptime file, and the report of each feed's download. A port
+ * to another receiver implements these over what its firmware has. */
 
 /* Pixel access: a box of ARGB8888 pixels, row by row, for the toolkit's
  * text drawing and for moving a piece of an image already drawn (the info
@@ -289,6 +289,34 @@ TAP_EXTERN_C int32_t TAP_Proc_Run(const char *folder, const char *const argv[],
 /* The host path of the file that tells the time since boot ("/proc/uptime"
  * on a receiver; the emulated receiver gives its own). */
 TAP_EXTERN_C const char *TAP_GetUptimeFile(void);
+
+/* Feed reports: after each feed's download and parse the application tells
+ * the firmware how it went, once per feed and search, so that the
+ * firmware's front ends can show each feed's health: its name, the items
+ * the search took, its result. The firmware adds what only it saw: what
+ * the download's program said of the server (its status line, how the
+ * connection failed). A receiver without such front ends ignores it. */
+#define FEEDREPORT_PARSED 0     /* read as a feed (it may have given no items) */
+#define FEEDREPORT_DOWNLOAD 1   /* the download failed: status is wget's result */
+#define FEEDREPORT_ADDRESS 2    /* the address cannot be fetched (no "/", a part too long) */
+#define FEEDREPORT_UNREADABLE 3 /* the downloaded file could not be read */
+#define FEEDREPORT_TOOLARGE 4   /* the download was larger than its limit */
+#define FEEDREPORT_NOTAFEED 5   /* not RSS, RDF or Atom */
+#define FEEDREPORT_BADXML 6     /* not well-formed XML */
+#define FEEDREPORT_TOOCOSTLY 7  /* refused before parsing: it would cost too much */
+#define FEEDREPORT_ENCODING 8   /* it declares an encoding that is not read (detail) */
+#define FEEDREPORT_NOMEMORY 9   /* no memory for the parse */
+typedef struct {
+  int32_t feedIndex;  /* the feed's place in the feed list, from 0 */
+  int32_t mode;       /* 0 a full search (every item), 1 an update search (new ones) */
+  int32_t result;     /* FEEDREPORT_* */
+  int32_t status;     /* FEEDREPORT_DOWNLOAD: what TAP_Proc_Run gave for wget */
+  int32_t items;      /* the items this search took from the feed */
+  const char *url;    /* the address as fetched */
+  const char *name;   /* the feed's name (its channel title); "" when no item told it */
+  const char *detail; /* FEEDREPORT_ENCODING: the encoding's name; else "" */
+} TAP_FeedReport;
+TAP_EXTERN_C void TAP_Feed_Report(const TAP_FeedReport *report);
 
 /* ------------------------------------------------------------------------ */
 /* [SECTION] Toolkit (compiled into the application, platform/)              */

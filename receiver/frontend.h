@@ -44,6 +44,8 @@ void EndPrograms();
 void KillRunningPrograms();
 // Called (on the TAP's thread) for every new journal line.
 void OnJournal(std::function<void(const std::string &)> listener);
+// Called (on the TAP's thread) for every feed report of the TAP.
+void OnFeedRecord(std::function<void(const FeedRecord &)> listener);
 
 // [SECTION] Script runner (headless): runs the commands of a script; the
 // exit status is 0 unless a command failed.

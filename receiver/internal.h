@@ -1,7 +1,7 @@
 // internal.h - what the emulated receiver's subsystem files share with each
 // other (one file per subsystem: journal, clock, screen and its artwork,
-// image, text, disk, events, memory, print, process, loader, realtime_loop,
-// script, png). Neither the application nor the front ends include it; they
+// image, text, disk, events, memory, print, process, feed_reports, loader,
+// realtime_loop, script, png). Neither the application nor the front ends include it; they
 // use receiver.h.
 //
 // Threads: everything here runs on the TAP's thread (the thread that boots,
@@ -100,6 +100,9 @@ std::string DiskRoot();  // the disk's host folder, absolute, no trailing '/'
 // folder) when it is a folder on the disk; false otherwise.
 bool HostFolder(const std::string &diskFolder, std::string *host);
 std::string CurrentFolder();  // disk path, "/" at the start
+
+// [SECTION] Feed reports (feed_reports.cpp)
+void ResetFeedRecords();
 
 // [SECTION] Real-time loop (realtime_loop.cpp) and processes (process.cpp)
 void ResetLive();

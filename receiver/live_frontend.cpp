@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -83,6 +84,16 @@ std::string ExecutableFolder() {
   std::string self(path, static_cast<size_t>(n));
   size_t slash = self.rfind('/');
   return slash == std::string::npos ? "." : self.substr(0, slash);
+}
+
+// ShellWord - a word as a shell reads it back: as it is when it holds only
+// characters a shell takes literally, else in single quotes.
+std::string ShellWord(const std::string &word) {
+  const char *plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-.,/:=@%+";
+  if (!word.empty() && word.find_first_not_of(plain) == std::string::npos) return word;
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
 }
 
 // [SECTION] The TAP thread and what the page sees of it
@@ -177,20 +188,33 @@ int RunLiveMode(const LiveOptions &options) {
   rx::Config config = ConfigFor(options, false);
 
   // The demo: sample feeds on loopback and a disk whose feed list names them.
+  // A disk the demo made itself goes when the receiver ends, also when it
+  // fails to start; one named with --disk stays. Declared first, it goes
+  // last, after everything that works on the disk has ended.
+  std::unique_ptr<rx::demo::DiskRemover> madeDisk;
   rx::demo::FeedServer feeds;
   if (options.demo) {
     std::string error;
-    if (options.disk.empty()) config.disk = rx::demo::MakeTempDisk(&error);
+    if (options.disk.empty()) {
+      config.disk = rx::demo::MakeTempDisk(&error);
+      if (!config.disk.empty()) madeDisk = std::make_unique<rx::demo::DiskRemover>(config.disk);
+    }
     if (config.disk.empty() || !feeds.Start(&error) ||
         !rx::demo::PrepareDisk(config.disk, feeds.Port(), &error)) {
       std::cerr << "novti-receiver: " << error << "\n";
       restore();
       return 1;
     }
-    std::cout << "Demo disk " << config.disk
+    std::string site = "http://127.0.0.1:" + std::to_string(feeds.Port()) + "/site/";
+    std::cout << "Demo disk " << config.disk << (madeDisk ? " (removed when the demo ends)" : "")
               << ", sample feeds on http://127.0.0.1:" << feeds.Port()
-              << "/ and a sample site for the Feeds panel at http://127.0.0.1:" << feeds.Port()
-              << "/site/" << std::endl;
+              << "/ and a sample site for the Feeds panel at " << site << std::endl;
+    // Ready to paste into another terminal while the demo runs.
+    std::string tool = ExecutableFolder() + "/novti-feeds";
+    if (access(tool.c_str(), X_OK) != 0) tool = "novti-feeds";
+    std::string command = ShellWord(tool) + " --disk " + ShellWord(config.disk);
+    std::cout << "Its feed list on the command line:\n  " << command << " list\n  " << command
+              << " add " << site << std::endl;
   }
 
   TapThread tap;
@@ -228,6 +252,9 @@ int RunLiveMode(const LiveOptions &options) {
   web.PublishTap("loading", config.lang);
   for (const std::string &line : rx::TakeLog()) web.PublishJournal(line);
   rx::OnJournal([&web, &tap](const std::string &line) { WatchJournal(web, tap, line); });
+  rx::OnFeedRecord([&web](const rx::FeedRecord &record) {
+    web.PublishFeedRecord(record.address, record.Json());
+  });
 
   std::string host =
       options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind;
@@ -277,6 +304,7 @@ int RunLiveMode(const LiveOptions &options) {
   }
   tapThread.join();
   rx::OnJournal(nullptr);
+  rx::OnFeedRecord(nullptr);
   pumpStop = true;
   pump.join();
   web.Stop();

@@ -42,6 +42,8 @@ namespace {
 constexpr int kWidth = 720;
 constexpr int kHeight = 576;
 constexpr size_t kJournalKept = 500;  // lines a page sees when it connects
+constexpr size_t kHealthKept = 64;    // addresses whose last feed record is kept
+constexpr size_t kRecordsKept = 64;   // feed records a stream may still be sent
 constexpr int kKeepAliveSeconds = 5;  // a quiet stream sends a comment this often
 constexpr int kSpareThreads = 16;     // pool threads beyond the streams
 constexpr const char kActionHeader[] = "X-NOVTI-Action";
@@ -528,6 +530,15 @@ bool PlainWord(const std::string &word) {
   return true;
 }
 
+// FileName - the name of an uploaded file as the page passes it, for the
+// tool's messages: 1 to 255 bytes, no control character.
+bool FileName(const std::string &name) {
+  if (name.empty() || name.size() > 255) return false;
+  for (unsigned char c : name)
+    if (c < ' ' || c == 0x7F) return false;
+  return true;
+}
+
 // Dump - compact JSON; texts are UTF-8 already, so nothing is replaced in
 // practice, and a bad byte can never throw.
 std::string Dump(const nlohmann::json &value) {
@@ -577,6 +588,7 @@ struct WebServer::Cursor {
   uint64_t frame = 0;    // last frame number sent
   uint64_t journal = 0;  // last journal sequence sent
   uint64_t status = 0;   // last status version sent
+  uint64_t feed = 0;     // last feed record sent
   std::chrono::steady_clock::time_point lastWrite = std::chrono::steady_clock::now();
 };
 
@@ -882,6 +894,8 @@ void WebServer::GetEvents(const httplib::Request &, httplib::Response &res) {
     // A new page gets the recent journal, not all of it.
     std::lock_guard<std::mutex> lock(mutex_);
     cursor->journal = journalSeq_ > 200 ? journalSeq_ - 200 : 0;
+    // The feeds' health so far comes with the list (GET /feeds).
+    cursor->feed = feedSeq_;
   }
   res.set_header("Cache-Control", "no-store");
   res.set_header("X-Accel-Buffering", "no");
@@ -950,7 +964,8 @@ void WebServer::FeedsRunEnded(const FeedsRunner::Run &run) {
 }
 
 // GetFeeds - the feed list of the disk, read by the tool (no network: a
-// quick run in the request) once for each change of the list.
+// quick run in the request) once for each change of the list, each feed
+// with its health: the TAP's last report of its address, when there is one.
 void WebServer::GetFeeds(const httplib::Request &, httplib::Response &res) {
   FeedsRunner::Run run = feeds_.List();
   nlohmann::json out = RunJson(run);
@@ -959,6 +974,17 @@ void WebServer::GetFeeds(const httplib::Request &, httplib::Response &res) {
     res.status = 500;
     res.set_content(Dump({{"error", out["error"]}}), "application/json");
     return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (nlohmann::json &feed : out["lines"]) {
+      std::string address = feed.value("address", "");
+      for (const auto &[seen, record] : health_) {
+        if (seen != address) continue;
+        nlohmann::json health = nlohmann::json::parse(record, nullptr, false);
+        if (health.is_object()) feed["health"] = std::move(health);
+      }
+    }
   }
   res.set_content(Dump({{"feeds", out["lines"]}}), "application/json");
 }
@@ -1036,7 +1062,9 @@ void WebServer::PostFeeds(const httplib::Request &req, httplib::Response &res) {
 
 // PostFeedsImport - the OPML file is the body as it came, or the one part
 // of a multipart form; the tool reads it from a file of our own. The
-// options come from the query alone: with check=1 it only checks.
+// options come from the query alone: with check=1 it only checks; name= is
+// the user's name of the file, which the tool's messages then give instead
+// of our file's.
 void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &res,
                                 const httplib::ContentReader &reader) {
   if (!feeds_.Configured()) return BadRequest(res, "no feed list here");
@@ -1064,6 +1092,9 @@ void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &
   }
   if (!read) return BadRequest(res, "the upload could not be read");
   if (body.empty()) return BadRequest(res, "an OPML file expected");
+  std::string fileName;
+  if (req.has_param("name") && (!OneParam(req, "name", &fileName) || !FileName(fileName)))
+    return BadRequest(res, "one file name expected");
   const char *tmp = getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/novti-import-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -1078,6 +1109,7 @@ void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &
   close(fd);
   std::vector<std::string> words = {"import"};
   if (trial) words.push_back("--check");
+  if (!fileName.empty()) words.insert(words.end(), {"--name", fileName});
   words.push_back(name.data());
   uint64_t id = written ? feeds_.Start(words, name.data()) : 0;
   if (id == 0) unlink(name.data());
@@ -1103,7 +1135,7 @@ std::string WebServer::NextEvents(Cursor &cursor) {
   auto due = cursor.lastWrite + std::chrono::seconds(kKeepAliveSeconds);
   changed_.wait_until(lock, due, [&] {
     return stopping_ || frameNumber_ != cursor.frame || journalSeq_ != cursor.journal ||
-           statusVersion_ != cursor.status;
+           statusVersion_ != cursor.status || feedSeq_ != cursor.feed;
   });
   if (stopping_) return "";
   std::string out;
@@ -1117,6 +1149,13 @@ std::string WebServer::NextEvents(Cursor &cursor) {
       if (entry.seq > cursor.journal) lines.push_back({{"t", entry.time}, {"s", entry.line}});
     cursor.journal = journalSeq_;
     out += "event: journal\ndata: " + Dump(lines) + "\n\n";
+  }
+  if (feedSeq_ != cursor.feed) {
+    std::string records;
+    for (const auto &[seq, record] : feedRecords_)
+      if (seq > cursor.feed) records += (records.empty() ? "" : ",") + record;
+    cursor.feed = feedSeq_;
+    out += "event: feed\ndata: [" + records + "]\n\n";
   }
   if (frameNumber_ != cursor.frame) {
     cursor.frame = frameNumber_;
@@ -1151,6 +1190,23 @@ void WebServer::PublishJournal(const std::string &line) {
     std::lock_guard<std::mutex> lock(mutex_);
     journal_.push_back({++journalSeq_, stamp, Utf8Text(line)});
     while (journal_.size() > kJournalKept) journal_.pop_front();
+  }
+  changed_.notify_all();
+}
+
+void WebServer::PublishFeedRecord(const std::string &address, const std::string &record) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool known = false;
+    for (auto &[seen, last] : health_) {
+      if (seen != address) continue;
+      last = record;
+      known = true;
+    }
+    if (!known) health_.emplace_back(address, record);
+    if (health_.size() > kHealthKept) health_.erase(health_.begin());
+    feedRecords_.emplace_back(++feedSeq_, record);
+    while (feedRecords_.size() > kRecordsKept) feedRecords_.pop_front();
   }
   changed_.notify_all();
 }

@@ -63,6 +63,10 @@ class WebServer {
   void PublishJournal(const std::string &line);
   // `tap`: "loading", "running" or "ended"; `lang` the language it runs in.
   void PublishTap(const std::string &tap, int lang);
+  // One feed report of the TAP as its JSON record (rx::FeedRecord::Json):
+  // the Feeds panel shows the last one of each address as that feed's
+  // health, and open pages get it as a "feed" event.
+  void PublishFeedRecord(const std::string &address, const std::string &record);
 
   // The Feeds panel: novti-feeds and the disk it manages. After a run that
   // changed the list, the TAP is loaded again (actions.reload).
@@ -127,6 +131,11 @@ class WebServer {
   };
   std::deque<JournalLine> journal_;
   uint64_t journalSeq_ = 0;
+  // The last feed record of each address, and the recent records for the
+  // streams, numbered.
+  std::vector<std::pair<std::string, std::string>> health_;
+  std::deque<std::pair<uint64_t, std::string>> feedRecords_;
+  uint64_t feedSeq_ = 0;
   uint64_t statusVersion_ = 1;
   std::string tap_ = "loading";
   int lang_ = 0;

@@ -181,11 +181,41 @@ TEST(Feedcheck, AddressesAreDownloaded) {
       "\"source\":\"Served\",\"title\":\"Item 1\",\"text\":\"Text of Item 1\"}\n";
   EXPECT_EQ(r.out, "feed " + server.Url("/ok.xml") + ": 1 (parsed as RSS, UTF-8, 1 item)\n" +
                        "{\"index\":0," + item + "feed " + server.Url("/missing.xml") +
-                       ": 0 (download failed: exit 8)\n" + "feed " + feedScheme +
+                       ": 0 (404 Not Found)\n" + "feed " + feedScheme +
                        ": 1 (parsed as RSS, UTF-8, 1 item)\n{\"index\":1," + item);
   ASSERT_EQ(server.Requests().size(), 3u);
   EXPECT_EQ(server.Requests()[0].path, "/ok.xml");
   EXPECT_EQ(server.Requests()[2].path, "/ok.xml");
+}
+
+// A download that fails says why as a person would: the server's answer,
+// or what became of the connection.
+TEST(Feedcheck, DownloadFailuresAreSaidInPlainWords) {
+  novti_test::HttpServer server;
+  server.Route("/missing.xml", "gone", "text/plain", 404);
+  server.Route("/broken.xml", "oops", "text/plain", 500);
+  std::string refused;
+  {
+    novti_test::HttpServer gone;
+    refused = gone.Url("/feed.xml");
+  }
+  struct Case {
+    std::string url, reason;
+  } cases[] = {
+      {server.Url("/missing.xml"), "404 Not Found"},
+      {server.Url("/broken.xml"), "500 Internal Server Error"},
+      {refused, "connection refused"},
+      {"http://feeds.novti.invalid/news.xml", "host not found"},
+  };
+  std::vector<std::string> args;
+  std::string expected;
+  for (const Case &c : cases) {
+    args.push_back(c.url);
+    expected += "feed " + c.url + ": 0 (" + c.reason + ")\n";
+  }
+  Result r = RunFeedcheck(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, expected);
 }
 
 // A file without an end (here a pipe that is fed as long as it is read) is

@@ -136,6 +136,20 @@ TEST_F(FeedsRoutes, BodiesAreBoundedAndAnUploadMayBeLarger) {
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(run["status"], 2);
   EXPECT_NE(run["error"].get<std::string>().find("not an OPML file"), std::string::npos) << run;
+  // With the name of the user's file, the message names it, never the file
+  // the upload was kept in.
+  run = Finish(Start("/feeds/import?check=1&name=my%20feeds.opml", notOpml));
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["status"], 2);
+  std::string error = run["error"];
+  EXPECT_EQ(error.rfind("novti-feeds: my feeds.opml: not an OPML file (", 0), 0u) << error;
+  EXPECT_EQ(error.find("novti-import"), std::string::npos) << error;
+  for (const char *path : {"/feeds/import?name=", "/feeds/import?name=a%0Ab.opml",
+                           "/feeds/import?name=a.opml&name=b.opml"}) {
+    auto res = Post(path, notOpml, "application/xml");
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 400) << path;
+  }
   EXPECT_TRUE(Reloads().empty());
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
 }
@@ -236,6 +250,28 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";0");
   EXPECT_EQ(Reloads().size(), 4u);
+}
+
+// The list the page reads carries each feed's health: the TAP's last
+// report of its address.
+TEST_F(FeedsRoutes, EachFeedOfTheListCarriesItsLastReport) {
+  novti_test::WriteDiskFile(disk.path(), kList,
+                            "http://127.0.0.1:9/a.xml;1\nhttp://127.0.0.1:9/b.xml;0");
+  web->PublishFeedRecord("http://127.0.0.1:9/a.xml",
+                         R"({"n":1,"address":"http://127.0.0.1:9/a.xml","ok":true})");
+  const json last = {{"n", 1},
+                     {"address", "http://127.0.0.1:9/a.xml"},
+                     {"ok", false},
+                     {"result", "connection refused"}};
+  web->PublishFeedRecord("http://127.0.0.1:9/a.xml", last.dump());
+  web->PublishFeedRecord("http://127.0.0.1:9/gone.xml", R"({"n":3,"ok":true})");
+  auto res = Client().Get("/feeds");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  EXPECT_EQ(
+      json::parse(res->body)["feeds"],
+      json::parse(R"([{"n":1,"on":true,"address":"http://127.0.0.1:9/a.xml","health":)" +
+                  last.dump() + R"(},{"n":2,"on":false,"address":"http://127.0.0.1:9/b.xml"}])"));
 }
 
 TEST_F(FeedsRoutes, TextsTellWhatIsOnScreen) {

@@ -1,5 +1,6 @@
 // tool_support.h - runs a user tool built next to the tests (novti-feedcheck,
-// novti-feeds) as a program, with an argument vector and no shell.
+// novti-feeds, novti-receiver), or one installed elsewhere, as a program,
+// with an argument vector and no shell.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,12 +19,9 @@ struct ToolResult {
   int status = -1;  // exit status; -1 when it did not exit
 };
 
-// Runs the program argv[0] (a path) with the rest of `argv` and collects
-// both outputs.
-inline ToolResult RunProgram(const std::vector<std::string> &argv) {
+// Runs the program at `path` with `args` and collects both outputs.
+inline ToolResult RunProgramAt(std::string path, const std::vector<std::string> &args) {
   ToolResult result;
-  std::string path = argv[0];
-  std::vector<std::string> args(argv.begin() + 1, argv.end());
   if (access(path.c_str(), X_OK) != 0) {
     ADD_FAILURE() << path << " is not there";
     return result;
@@ -74,9 +72,7 @@ inline ToolResult RunProgram(const std::vector<std::string> &argv) {
 
 // Runs BUILD_DIR/`tool` with `args` and collects both outputs.
 inline ToolResult RunTool(const std::string &tool, const std::vector<std::string> &args) {
-  std::vector<std::string> argv = {std::string(NOVTI_BINARY_DIR) + "/" + tool};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv);
+  return RunProgramAt(std::string(NOVTI_BINARY_DIR) + "/" + tool, args);
 }
 
 }  // namespace novti_test

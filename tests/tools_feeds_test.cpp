@@ -94,7 +94,7 @@ TEST_F(FeedsTool, ImportAddsTheFeedsThatWorkAndExportGivesTheListBack) {
                        Url("/site/news/feed.rss") + " (announced by " + Url("/site/index.html") +
                        "): 2 items, first headline: RDF one\n" + "refused " + Url("/plain.html") +
                        ": not a feed, and no feed announced\n" + "refused " + Url("/gone.xml") +
-                       ": download failed (wget exit 8)\n")
+                       ": 404 Not Found\n")
       << r.err;
   const std::string three =
       Url("/rss.xml") + ";1\n" + Url("/atom.xml") + ";1\n" + Url("/site/news/feed.rss") + ";1";
@@ -181,7 +181,7 @@ TEST_F(FeedsTool, ExportIsUtf8AlsoForAnAddressWrittenInIso8859) {
   novti_test::WriteDiskFile(other.path(), "/exported.opml", r.out);
   ToolResult again = Feeds({"import", other.path() + "/exported.opml"}, other.path());
   EXPECT_EQ(again.status, 1) << again.err;
-  EXPECT_NE(again.out.find("refused " + encoded + ": download failed"), std::string::npos)
+  EXPECT_NE(again.out.find("refused " + encoded + ": connection refused"), std::string::npos)
       << again.out << again.err;
 }
 
@@ -228,12 +228,11 @@ TEST_F(FeedsTool, AddWithForceTakesAFeedThatDoesNotWork) {
   Serve();
   ToolResult r = Feeds({"add", Url("/gone.xml")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "refused " + Url("/gone.xml") + ": download failed (wget exit 8)\n");
+  EXPECT_EQ(r.out, "refused " + Url("/gone.xml") + ": 404 Not Found\n");
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
   r = Feeds({"add", "--force", Url("/gone.xml")});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "added " + Url("/gone.xml") +
-                       " although its check failed: download failed (wget exit 8)\n");
+  EXPECT_EQ(r.out, "added " + Url("/gone.xml") + " although its check failed: 404 Not Found\n");
   EXPECT_EQ(List(), Url("/gone.xml") + ";1");
 }
 
@@ -308,8 +307,7 @@ TEST_F(FeedsTool, ThePageAnnouncingAFeedDecidesWhichIsChecked) {
        "", "not a feed, and no feed announced"},
       {"only a dead one",
        "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/dead.rss\">", "",
-       "not a feed, and the feeds it announces do not work (__/dead.rss: download failed "
-       "(wget exit 8))"},
+       "not a feed, and the feeds it announces do not work (__/dead.rss: 404 Not Found)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,7 +405,7 @@ TEST_F(FeedsTool, APageGetsTenOfTheFeedsItAnnouncesChecked) {
   for (int i = 1; i <= 11; i++) {
     std::string dead = "/dead" + std::to_string(i) + ".rss";
     head += "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"" + dead + "\">";
-    if (i <= 10) tried += (i > 1 ? "; " : "") + Url(dead) + ": download failed (wget exit 8)";
+    if (i <= 10) tried += (i > 1 ? "; " : "") + Url(dead) + ": 404 Not Found";
   }
   head += "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feeds/f.rss\">";
   server.Route("/site/page.html", "<html><head>" + head + "</head><body>x</body></html>",
@@ -445,7 +443,7 @@ TEST_F(FeedsTool, AFeedWithoutItemsIsCalledAFeed) {
       {"/empty.rss", "a feed without items, and no feed announced"},
       {"/untitled.atom", "a feed without items, and no feed announced"},
       {"/announces.rss", "a feed without items, and the feeds it announces do not work (" +
-                             Url("/dead.rss") + ": download failed (wget exit 8))"},
+                             Url("/dead.rss") + ": 404 Not Found)"},
       {"/plain.html", "not a feed, and no feed announced"},
   };
   for (const Case &c : cases) {
@@ -454,6 +452,36 @@ TEST_F(FeedsTool, AFeedWithoutItemsIsCalledAFeed) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "refused " + Url(c.path) + ": " + c.reason + "\n") << r.err;
   }
+}
+
+// A feed that cannot be downloaded is refused with the reason in plain
+// words, on the line and in the JSON the page reads.
+TEST_F(FeedsTool, ARefusedFeedSaysWhyInPlainWords) {
+  server.Route("/missing.xml", "gone", "text/plain", 404);
+  server.Route("/broken.xml", "oops", "text/plain", 500);
+  std::string refused;
+  {
+    HttpServer gone;
+    refused = gone.Url("/feed.xml");
+  }
+  struct Case {
+    std::string url, reason;
+  } cases[] = {
+      {Url("/missing.xml"), "404 Not Found"},
+      {Url("/broken.xml"), "500 Internal Server Error"},
+      {refused, "connection refused"},
+      {"http://feeds.novti.invalid/news.xml", "host not found"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.url);
+    ToolResult r = Feeds({"check", c.url});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "refused " + c.url + ": " + c.reason + "\n") << r.err;
+    ToolResult json = Feeds({"--json", "add", c.url});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["reason"], c.reason) << json.out;
+  }
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
 }
 
 TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
@@ -479,6 +507,10 @@ TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
     std::string says;  // in standard output or standard error
   } cases[] = {
       {{"import", folder + "/not.opml"}, 2, "not an OPML file"},
+      {{"import", "--check", "--name", "mine.opml", folder + "/not.opml"},
+       2,
+       "novti-feeds: mine.opml: not an OPML file"},
+      {{"import", "--name"}, 2, "--name needs the file's name"},
       {{"import", folder + "/page.opml"}, 2, "not an OPML file"},
       {{"import", folder + "/missing.opml"}, 2, "cannot be read"},
       {{"import", folder + "/costly.opml"},
@@ -623,7 +655,7 @@ TEST_F(FeedsTool, AnExportWithControlBytesIsXmlAndImportsAgain) {
   EXPECT_NE(r.out.find("xmlUrl=\"" + base + "x%7F%08\""), std::string::npos) << r.out;
   const std::string file = disk.path() + "/exported.opml";
   novti_test::WriteDiskFile(disk.path(), "/exported.opml", r.out);
-  ToolResult lint = novti_test::RunProgram({"/usr/bin/xmllint", "--noout", file});
+  ToolResult lint = novti_test::RunProgramAt("/usr/bin/xmllint", {"--noout", file});
   EXPECT_EQ(lint.status, 0) << lint.err;
 
   novti_test::TempDir other;

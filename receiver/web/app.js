@@ -141,7 +141,7 @@
     if (s.startsWith('key to firmware')) return 'j-key';
     if (/^(TAP|loaded|launcher|loader|install)/.test(s)) return 'j-tap';
     if (/^(leak|memory|page:)/.test(s)) return 'j-warn';
-    if (s.includes(' -> ')) return /-> (exit )?0$/.test(s) ? 'j-process' : 'j-failed';
+    if (s.includes(' -> ')) return /-> (exit )?0( \(.*\))?$/.test(s) ? 'j-process' : 'j-failed';
     return '';
   }
   // Journal lines in words a viewer reads at a glance; the line as the
@@ -155,6 +155,8 @@
     if (m) return 'host menu ' + m[1] + ' answered ' + m[2];
     m = /^notice (.*)$/.exec(s);
     if (m) return 'notice: ' + m[1];
+    m = /^feed (\d+) (\S+): (.+)$/.exec(s);
+    if (m) return 'feed ' + m[1] + ' ' + m[2].replace(/^.*\//, '') + ': ' + m[3];
     return s;
   }
   function addJournal(lines) {
@@ -253,6 +255,7 @@
     };
     stream.addEventListener('status', (e) => applyStatus(JSON.parse(e.data)));
     stream.addEventListener('journal', (e) => addJournal(JSON.parse(e.data)));
+    stream.addEventListener('feed', (e) => takeFeedRecords(JSON.parse(e.data)));
     stream.addEventListener('frame', (e) => {
       wanted = Math.max(wanted, Number(e.data));
       pump();
@@ -269,7 +272,9 @@
   // saves nothing.
   const feedCancel = $('#feed-cancel');
   let runningId = 0;
+  let feedsBusyNow = false;
   function feedsBusy(busy) {
+    feedsBusyNow = busy;
     for (const e of $$('#feeds button, #feeds input')) e.disabled = busy;
     feedCancel.disabled = false;
   }
@@ -364,7 +369,67 @@
   function feedName(f) {
     return f.address;
   }
+  // Each feed's health: the TAP's last report of its address (name, items
+  // the last search took, result), from the list and then from the stream.
+  const feedHealth = new Map();
+  let feedsShown = [];
+  function feedRow(f) {
+    const health = feedHealth.get(f.address);
+    const failed = f.on && health && !health.ok;
+    const li = document.createElement('li');
+    li.className = (f.on ? 'on' : 'off') + (failed ? ' failed' : '');
+    li.dataset.n = String(f.n);
+    const n = document.createElement('span');
+    n.className = 'n';
+    n.textContent = f.n;
+    const sw = document.createElement('button');
+    sw.className = 'switch';
+    sw.type = 'button';
+    sw.disabled = feedsBusyNow;
+    sw.setAttribute('role', 'switch');
+    sw.setAttribute('aria-checked', String(f.on));
+    sw.title = (failed ? 'On, but its last search failed: ' + health.result + '. Switch it off'
+      : f.on ? 'On: switch this feed off' : 'Off: switch this feed on');
+    sw.setAttribute('aria-label', 'Feed ' + f.n + ': ' + feedName(f));
+    sw.addEventListener('click', () => feedsAction('/feeds/' + (f.on ? 'off' : 'on') + '?n=' + f.n));
+    const text = document.createElement('span');
+    text.className = 'feed';
+    if (health && health.name) {
+      const name = document.createElement('span');
+      name.className = 'name';
+      name.textContent = health.name;
+      text.append(name);
+    }
+    // Addresses of one site share their start: the end shows, the start
+    // gives way to the ellipsis.
+    const address = document.createElement('span');
+    address.className = 'address';
+    const bdi = document.createElement('bdi');
+    bdi.textContent = f.address;
+    address.append(bdi);
+    address.title = f.address;
+    text.append(address);
+    if (health) {
+      const said = document.createElement('span');
+      said.className = 'health ' + (health.ok ? 'good' : 'bad');
+      said.textContent = (health.ok ? '' : '\u26a0 ') + health.result;
+      said.title = 'The last search of this feed' + (health.http ? ': the server said ' + health.http : '');
+      text.append(said);
+    }
+    const remove = document.createElement('button');
+    remove.className = 'remove';
+    remove.type = 'button';
+    remove.disabled = feedsBusyNow;
+    remove.textContent = '\u00d7';
+    remove.title = 'Remove this feed';
+    remove.setAttribute('aria-label', 'Remove feed ' + f.n + ': ' + feedName(f));
+    remove.addEventListener('click', () => feedsAction('/feeds/remove?n=' + f.n));
+    li.append(n, sw, text, remove);
+    return li;
+  }
   function renderFeeds(feeds) {
+    feedsShown = feeds;
+    for (const f of feeds) if (f.health) feedHealth.set(f.address, f.health);
     feedList.replaceChildren();
     $('#feeds-count').textContent = feeds.length + ' of 10';
     if (!feeds.length) {
@@ -373,39 +438,21 @@
       li.textContent = 'No feeds yet: add one below.';
       feedList.append(li);
     }
-    for (const f of feeds) {
-      const li = document.createElement('li');
-      li.className = f.on ? 'on' : 'off';
-      li.dataset.n = String(f.n);
-      const n = document.createElement('span');
-      n.className = 'n';
-      n.textContent = f.n;
-      const sw = document.createElement('button');
-      sw.className = 'switch';
-      sw.type = 'button';
-      sw.setAttribute('role', 'switch');
-      sw.setAttribute('aria-checked', String(f.on));
-      sw.title = f.on ? 'On: switch this feed off' : 'Off: switch this feed on';
-      sw.setAttribute('aria-label', 'Feed ' + f.n + ': ' + feedName(f));
-      sw.addEventListener('click', () => feedsAction('/feeds/' + (f.on ? 'off' : 'on') + '?n=' + f.n));
-      // Addresses of one site share their start: the end shows, the start
-      // gives way to the ellipsis.
-      const address = document.createElement('span');
-      address.className = 'address';
-      const bdi = document.createElement('bdi');
-      bdi.textContent = f.address;
-      address.append(bdi);
-      address.title = f.address;
-      const remove = document.createElement('button');
-      remove.className = 'remove';
-      remove.type = 'button';
-      remove.textContent = '\u00d7';
-      remove.title = 'Remove this feed';
-      remove.setAttribute('aria-label', 'Remove feed ' + f.n + ': ' + feedName(f));
-      remove.addEventListener('click', () => feedsAction('/feeds/remove?n=' + f.n));
-      li.append(n, sw, address, remove);
-      feedList.append(li);
+    for (const f of feeds) feedList.append(feedRow(f));
+  }
+  // Feed reports as the TAP makes them: the row of that address shows the
+  // new health; a report of an address the list lacks means the list has
+  // changed, and it is read again.
+  function takeFeedRecords(records) {
+    let unknown = false;
+    for (const r of records) {
+      feedHealth.set(r.address, r);
+      const i = feedsShown.findIndex((f) => f.address === r.address);
+      if (i < 0) { unknown = true; continue; }
+      const row = feedList.querySelector('li[data-n="' + feedsShown[i].n + '"]');
+      if (row) row.replaceWith(feedRow(feedsShown[i]));
     }
+    if (unknown && !feedsBusyNow) loadFeeds().catch(() => {});
   }
   async function loadFeeds() {
     const r = await fetch('/feeds', { cache: 'no-store' });
@@ -464,7 +511,10 @@
     const text = await file.text();
     feedsBusy(true);
     try {
-      const run = await runFeeds('/feeds/import?check=1', text);
+      // The receiver keeps the upload in a file of its own; the tool's
+      // messages name the user's file.
+      const named = '&name=' + encodeURIComponent(file.name);
+      const run = await runFeeds('/feeds/import?check=1' + named, text);
       const good = (run.lines || []).filter((l) => l.result === 'would add').length;
       let extra;
       if (good) {
@@ -475,7 +525,7 @@
         save.id = 'feed-import-save';
         save.type = 'button';
         save.textContent = 'Import ' + good + (good === 1 ? ' feed' : ' feeds');
-        save.addEventListener('click', () => feedsAction('/feeds/import', text));
+        save.addEventListener('click', () => feedsAction('/feeds/import?' + named.slice(1), text));
         const cancel = document.createElement('button');
         cancel.className = 'btn';
         cancel.type = 'button';

@@ -5,9 +5,11 @@
 // the menu, and find the new value in NOVTI.ini on the demo disk. Then, in the
 // Feeds panel, check the demo site's address, see the headline of the feed it
 // announces, add it, switch the other feeds off, and see that headline on the
-// ticker. Then the page at every width (400, 800 and 1440 pixels, with nine
-// feeds), its names for keyboard and screen-reader users, an accessibility
-// check with axe-core, and the remote after "End TAP".
+// ticker; each feed shows its name and the items the TAP took from it, and a
+// feed that fails is marked with the server's answer. Then the page at every
+// width (400, 800 and 1440 pixels, with nine feeds), its names for keyboard
+// and screen-reader users, an accessibility check with axe-core, and the
+// remote after "End TAP".
 //
 // Usage: node receiver_page.test.js BUILD_DIR
 // The page at each width is saved as BUILD_DIR/screenshots/page-WIDTH-after.png.
@@ -269,11 +271,29 @@ async function importByKeyboard(page, file) {
   await (await chooser).setFiles(file);
 }
 
+// The health the Feeds panel shows for each feed: its name and what the
+// TAP's last search took from it or why it failed.
+const rowHealth = (page) => page.$$eval('#feed-list li[data-n]', (rows) => rows.map((li) => ({
+  n: Number(li.dataset.n),
+  failed: li.classList.contains('failed'),
+  name: (li.querySelector('.name') || {}).textContent || '',
+  health: (li.querySelector('.health') || {}).textContent || '',
+})));
+
 async function testFeeds(page, disk, feedsPort) {
   const site = 'http://127.0.0.1:' + feedsPort + '/site/';
   const feed = 'http://127.0.0.1:' + feedsPort + '/feeds/gazette.rss';
   await waitFor('the feed list on the page', 10000,
     async () => (await page.locator('#feed-list li[data-n]').count()) === 4);
+  // The TAP's searches report every feed: each row has its channel's name
+  // and the items the last search took, and none is marked as failed.
+  const healthy = await waitFor('the name and items of every demo feed', 60000, async () => {
+    const rows = await rowHealth(page);
+    const good = rows.every((r) => r.name && /^(\d+ (new )?items?|no new items)$/.test(r.health) && !r.failed);
+    return rows.length === 4 && good ? rows : null;
+  }, 250);
+  console.log('ok - the Feeds panel shows each feed\'s name and items: ' +
+    healthy.map((r) => r.name + ' (' + r.health + ')').join(', '));
   await page.fill('#feed-address', site);
   await page.click('#feed-check');
   const headline = await waitFor('the check of the site', 30000, async () => {
@@ -341,6 +361,31 @@ async function testFeeds(page, disk, feedsPort) {
     if (!exported.includes('xmlUrl="' + url + '"')) throw new Error('the export lacks ' + url + ':\n' + exported);
   }
   console.log('ok - the export downloads every feed as OPML');
+
+  await testFailedFeed(page, disk, feedsPort);
+}
+
+// A switched-on feed whose download fails is marked, with the server's
+// answer in plain words. It is added with novti-feeds itself (the page adds
+// only what works) and the TAP loaded again from the page.
+async function testFailedFeed(page, disk, feedsPort) {
+  const missing = 'http://127.0.0.1:' + feedsPort + '/feeds/missing.rss';
+  const before = await page.locator('#feed-list li[data-n]').count();
+  await new Promise((resolve, reject) => {
+    const tool = spawn(path.join(buildDir, 'novti-feeds'), ['--disk', disk, 'add', '--force', missing],
+      { stdio: 'ignore' });
+    tool.on('exit', (code) => (code === 0 ? resolve() : reject(new Error('novti-feeds add --force: ' + code))));
+  });
+  await page.click('#reload');
+  const row = await waitFor('the failed feed marked in the list', 60000, async () => {
+    const rows = await rowHealth(page);
+    return rows.length === before + 1 ? rows.find((r) => r.n === before + 1 && r.failed) : null;
+  }, 250);
+  if (!row.health.includes('404 Not Found')) throw new Error('the failed feed says: ' + row.health);
+  const marked = (await rowHealth(page)).filter((r) => r.failed).length;
+  if (marked !== 1) throw new Error(marked + ' feeds are marked as failed');
+  console.log('ok - a switched-on feed that fails is marked: ' + row.health);
+  if (shots) await page.screenshot({ path: path.join(shots, 'page-feed-health.png') });
 }
 
 // [SECTION] Names for keyboard and screen-reader users

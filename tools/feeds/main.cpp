@@ -5,7 +5,7 @@
 //   novti-feeds [--disk DIR] [--json] add [--force] ADDRESS
 //   novti-feeds [--disk DIR] [--json] check ADDRESS
 //   novti-feeds [--disk DIR] [--json] remove N | on N | off N
-//   novti-feeds [--disk DIR] [--json] import [--check] FILE.opml
+//   novti-feeds [--disk DIR] [--json] import [--check] [--name NAME] FILE.opml
 //   novti-feeds [--disk DIR] export
 //
 // --json prints each result line as one JSON object (export always prints
@@ -22,11 +22,14 @@
 // or file that cannot be used.
 #include <getopt.h>
 
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "man/manpage.h"
+#include "platform/tap.h"
 #include "tools/feeds/feeds_tool.h"
 
 namespace feeds_tool {
@@ -41,13 +44,15 @@ struct Tool {
   std::vector<Entry> entries;
 };
 
+// RecordText - a text field of the TAP's identification record (64 bytes,
+// zero-padded, ISO 8859-1) as UTF-8.
+std::string RecordText(const char (&field)[64]) {
+  return Latin1ToUtf8(std::string(field, strnlen(field, sizeof field)));
+}
+
+// Usage - a wrong command line: the usage lines on standard error.
 int Usage() {
-  std::cerr << "usage: novti-feeds [--disk DIR] [--json] list\n"
-               "       novti-feeds [--disk DIR] [--json] add [--force] ADDRESS\n"
-               "       novti-feeds [--disk DIR] [--json] check ADDRESS\n"
-               "       novti-feeds [--disk DIR] [--json] remove N | on N | off N\n"
-               "       novti-feeds [--disk DIR] [--json] import [--check] FILE.opml\n"
-               "       novti-feeds [--disk DIR] export\n";
+  std::cerr << novti_man::Usage(novti_man::kPageSource) << "Try 'novti-feeds --help' for more.\n";
   return 2;
 }
 
@@ -193,9 +198,12 @@ int Change(Tool &tool, const std::string &command, const std::string &word) {
 // Import - offers every outline of the file; a trial saves nothing. What
 // the list and the outlines before it decide is decided at once; the rest
 // are checked in parallel, and each line is reported in the file's order
-// as soon as it and those before it are decided.
-int Import(Tool &tool, const std::string &file, bool trial) {
-  std::ifstream in(file, std::ios::binary);
+// as soon as it and those before it are decided. Its messages call the
+// file `name`: the user's name for it, when the file is a copy in a
+// temporary place (the page's upload).
+int Import(Tool &tool, const std::string &path, const std::string &name, bool trial) {
+  const std::string &file = name.empty() ? path : name;
+  std::ifstream in(path, std::ios::binary);
   if (!in) return Fail(Shown(file) + ": cannot be read");
   std::string text(kMaxOpmlBytes + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
@@ -305,29 +313,46 @@ int Run(int argc, char **argv) {
   static const option kGlobal[] = {{"disk", required_argument, nullptr, 'd'},
                                    {"json", no_argument, nullptr, 'j'},
                                    {"help", no_argument, nullptr, 'h'},
+                                   {"version", no_argument, nullptr, 'v'},
                                    {nullptr, 0, nullptr, 0}};
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, "+", kGlobal, nullptr)) != -1) {
-    if (c == 'd')
+  while ((c = getopt_long(argc, argv, "+h", kGlobal, nullptr)) != -1) {
+    if (c == 'd') {
       tool.disk = optarg;
-    else if (c == 'j')
+    } else if (c == 'j') {
       tool.json = true;
-    else if (c == 'h')
-      return Usage(), 0;
-    else
+    } else if (c == 'h') {
+      std::cout << novti_man::Help(novti_man::kPageSource);
+      return 0;
+    } else if (c == 'v') {
+      std::cout << novti_man::VersionLine("novti-feeds", RecordText(__tap_program_name__),
+                                          RecordText(__tap_etc_str__))
+                << "\n";
+      return 0;
+    } else {
       return std::cerr << "novti-feeds: unknown option " << argv[optind - 1] << "\n", Usage();
+    }
   }
   if (optind >= argc) return Usage();
   std::string command = argv[optind++];
   std::vector<std::string> args(argv + optind, argv + argc);
   bool force = false, trial = false;
+  std::string name;
   if (command == "add" && !args.empty() && args[0] == "--force") {
     force = true;
     args.erase(args.begin());
-  } else if (command == "import" && !args.empty() && args[0] == "--check") {
-    trial = true;
-    args.erase(args.begin());
+  }
+  while (command == "import" && !args.empty() && (args[0] == "--check" || args[0] == "--name")) {
+    if (args[0] == "--check") {
+      trial = true;
+      args.erase(args.begin());
+      continue;
+    }
+    if (args.size() < 2 || args[1].empty())
+      return std::cerr << "novti-feeds: --name needs the file's name\n", Usage();
+    name = args[1];
+    args.erase(args.begin(), args.begin() + 2);
   }
   // "--" ends the options: an address after it is taken as it is.
   if (!args.empty() && args[0] == "--")
@@ -347,7 +372,7 @@ int Run(int argc, char **argv) {
 
   if (command == "list") return List(tool);
   if (command == "export") return Export(tool);
-  if (command == "import") return Import(tool, args[0], trial);
+  if (command == "import") return Import(tool, args[0], name, trial);
   if (command == "add" || command == "check") {
     std::string result = Offer(tool, args[0], true, force, command == "check");
     if (Stopped()) EndByStopSignal();
