@@ -4,8 +4,6 @@
 // leave each file either wholly old or wholly new, and a refused download
 // must count as a failed feed.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <string>
@@ -97,25 +95,7 @@ TEST_F(DiskFaults, SavesIntoReadOnlyProgramFilesKeepTheOldFiles) {
   EXPECT_EQ(options[3], 5);
 }
 
-// The disk is full after `bytes` more bytes of any file of this process:
-// writes beyond stop short with an error instead of a signal.
-class FullDisk {
- public:
-  explicit FullDisk(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {bytes, old_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FullDisk() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, previous_);
-  }
-
- private:
-  struct rlimit old_;
-  sighandler_t previous_;
-};
+using novti_test::FullDisk;
 
 TEST_F(DiskFaults, SavesOntoAFullDiskKeepTheOldFiles) {
   WriteFile(kFeedList, kOldList);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,15 @@ std::string ReadDiskFile(const std::string &disk, const std::string &diskPath) {
 bool DiskFileExists(const std::string &disk, const std::string &diskPath) {
   struct stat st;
   return lstat(HostFile(disk, diskPath).c_str(), &st) == 0;
+}
+
+std::vector<std::string> DiskFolderNames(const std::string &disk, const std::string &diskFolder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto &entry : std::filesystem::directory_iterator(HostFile(disk, diskFolder), ignored))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 BootedReceiverTest::BootedReceiverTest() {
