@@ -33,9 +33,9 @@ class FeedsRoutes : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(disk.path() + "/ProgramFiles/Settings/NOVTI");
     rx::web::Actions a;
-    a.reload = [this](int lang) {
+    a.listChanged = [this] {
       std::lock_guard<std::mutex> lock(mutex);
-      reloads.push_back(lang);
+      changes++;
     };
     a.texts = [] {
       return std::vector<std::string>{R"({"x":100,"y":26,"text":"Gr\u00fc\u00dfe","font":"13"})"};
@@ -78,9 +78,10 @@ class FeedsRoutes : public ::testing::Test {
     }
     return nullptr;
   }
-  std::vector<int> Reloads() {
+  // How often the server told that the list was saved.
+  int Changes() {
     std::lock_guard<std::mutex> lock(mutex);
-    return reloads;
+    return changes;
   }
   std::string List() { return novti_test::ReadDiskFile(disk.path(), kList); }
 
@@ -88,7 +89,7 @@ class FeedsRoutes : public ::testing::Test {
   std::unique_ptr<WebServer> web;
   std::thread serving;
   std::mutex mutex;
-  std::vector<int> reloads;
+  int changes = 0;
 };
 
 TEST_F(FeedsRoutes, TakeOnlyKnownValues) {
@@ -116,7 +117,7 @@ TEST_F(FeedsRoutes, TakeOnlyKnownValues) {
   ASSERT_TRUE(run);
   EXPECT_EQ(run->status, 404) << "no run was started";
   EXPECT_EQ(List(), list);
-  EXPECT_TRUE(Reloads().empty());
+  EXPECT_EQ(Changes(), 0);
 }
 
 TEST_F(FeedsRoutes, BodiesAreBoundedAndAnUploadMayBeLarger) {
@@ -134,7 +135,7 @@ TEST_F(FeedsRoutes, BodiesAreBoundedAndAnUploadMayBeLarger) {
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(run["status"], 2);
   EXPECT_NE(run["error"].get<std::string>().find("not an OPML file"), std::string::npos) << run;
-  EXPECT_TRUE(Reloads().empty());
+  EXPECT_EQ(Changes(), 0);
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
 }
 
@@ -170,13 +171,13 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   EXPECT_EQ(run["lines"][0]["feed"], server.Url("/site/news/feed.rss"));
   EXPECT_EQ(run["lines"][0]["headline"], "RDF one");
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
-  EXPECT_TRUE(Reloads().empty());
+  EXPECT_EQ(Changes(), 0);
 
   run = Finish(Start("/feeds/add?address=" + server.Url("/site/news/feed.rss")));
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(run["lines"][0]["result"], "added");
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";1");
-  EXPECT_EQ(Reloads(), std::vector<int>{LAN_English});
+  EXPECT_EQ(Changes(), 1);
 
   // An import by upload; its file is gone afterwards.
   std::string opml = "<opml version=\"2.0\"><body><outline xmlUrl=\"" + server.Url("/rss.xml") +
@@ -191,7 +192,7 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   ASSERT_EQ(run["lines"].size(), 2u);
   EXPECT_EQ(run["lines"][0]["result"], "would add");
   EXPECT_EQ(run["lines"][1]["result"], "already there");
-  EXPECT_EQ(Reloads().size(), 1u) << "a trial changes nothing";
+  EXPECT_EQ(Changes(), 1) << "a trial changes nothing";
   auto bad = Post("/feeds/import?check=yes", opml, "application/xml");
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400);
@@ -206,14 +207,14 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   ASSERT_EQ(run["lines"].size(), 2u);
   EXPECT_EQ(run["lines"][0]["result"], "added");
   EXPECT_EQ(run["lines"][1]["result"], "already there");
-  EXPECT_EQ(Reloads().size(), 2u);
+  EXPECT_EQ(Changes(), 2);
 
   run = Finish(Start("/feeds/off?n=1"));
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(run["lines"][0],
             json({{"result", "off"}, {"n", 1}, {"address", server.Url("/site/news/feed.rss")}}));
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";0\n" + server.Url("/rss.xml") + ";1");
-  EXPECT_EQ(Reloads().size(), 3u);
+  EXPECT_EQ(Changes(), 3);
 
   auto res = Client().Get("/feeds");
   ASSERT_TRUE(res);
@@ -228,12 +229,12 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   EXPECT_NE(run["opml"].get<std::string>().find("xmlUrl=\"" + server.Url("/rss.xml") + "\""),
             std::string::npos)
       << run;
-  EXPECT_EQ(Reloads().size(), 3u) << "an export changes nothing";
+  EXPECT_EQ(Changes(), 3) << "an export changes nothing";
 
   run = Finish(Start("/feeds/remove?n=2"));
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";0");
-  EXPECT_EQ(Reloads().size(), 4u);
+  EXPECT_EQ(Changes(), 4);
 }
 
 TEST_F(FeedsRoutes, TextsTellWhatIsOnScreen) {

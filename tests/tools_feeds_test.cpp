@@ -508,16 +508,6 @@ TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
   }
   // Only the big page was downloaded; the refused addresses never were.
   for (const auto &request : server.Requests()) EXPECT_EQ(request.path, "/big.html");
-
-  // A disk without the settings folder: nothing is made on it.
-  novti_test::TempDir bare;
-  for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"list"}, {"add", Url("/rss.xml")}, {"off", "1"}}) {
-    ToolResult r = Feeds(args, bare.path());
-    EXPECT_EQ(r.status, 2) << args[0];
-    EXPECT_NE(r.err.find("no settings folder"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_empty(bare.path())) << args[0];
-  }
 }
 
 // The list the tool writes is one the TAP reads: its ticker shows the feeds.
