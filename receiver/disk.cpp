@@ -30,8 +30,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <thread>
@@ -286,8 +286,8 @@ void ReportOpenFiles() {
 // is refused (and recorded).
 static bool ReadOnlyRefuses(const char *operation, const char *name) {
   if (!readOnlyDisk) return false;
-  Record("disk " + std::string(operation) + " refused: " +
-         JsonString(Latin1ToUtf8(name ? name : "")) + ": the disk is only read");
+  Record("disk " + std::string(operation) +
+         " refused: " + JsonString(Latin1ToUtf8(name ? name : "")) + ": the disk is only read");
   return true;
 }
 
@@ -530,8 +530,8 @@ int32_t TAP_Hdd_SaveFile(const char *name, const void *data, uint32_t length) {
   std::string temp = TemporaryName(host);
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return refuse(std::string("no temporary file: ") + strerror(errno));
-  bool written = (!exists || fchmod(fd, mode) == 0) &&
-                 WriteWhole(fd, static_cast<const char *>(data), length);
+  bool written =
+      (!exists || fchmod(fd, mode) == 0) && WriteWhole(fd, static_cast<const char *>(data), length);
   int writeError = errno;
   if (close(fd) != 0) written = false;
   if (!written) {

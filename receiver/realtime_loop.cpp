@@ -45,7 +45,9 @@ bool ReloadIfWatchedFileChanged() {
     return false;
   }
   if (RegionCoversScreen()) {
-    if (!waitingForMenu) LogLine("reload: " + path + " changed on the disk; the TAP is loaded again when its menu closes");
+    if (!waitingForMenu)
+      LogLine("reload: " + path +
+              " changed on the disk; the TAP is loaded again when its menu closes");
     waitingForMenu = true;
     return false;
   }

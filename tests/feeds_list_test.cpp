@@ -214,7 +214,8 @@ TEST_F(FeedList, SaveWritesExactlyTheEntries) {
   availablelists = 2;
   SaveList();
   EXPECT_EQ(ReadList(), "http://a.test/1.xml;1\nhttp://a.test/2.xml;0");
-  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings), std::vector<std::string>{"feed.lst"})
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings),
+            std::vector<std::string>{"feed.lst"})
       << "a temporary file was left";
   EXPECT_EQ(availablelists, 2);
 
@@ -249,7 +250,8 @@ TEST_F(FeedList, SaveThatCannotWriteLeavesTheListAsItWas) {
     SaveList();
   }
   EXPECT_EQ(ReadList(), "http://a.test/old.xml;1");
-  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings), std::vector<std::string>{"feed.lst"})
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings),
+            std::vector<std::string>{"feed.lst"})
       << "a temporary file was left";
 
   // Without memory for the text nothing is written either.

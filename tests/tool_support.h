@@ -47,8 +47,9 @@ inline ToolResult RunTool(const std::string &tool, const std::vector<std::string
   if (pipe(err) != 0) return result;
   pid_t pid = fork();
   if (pid == 0) {
-    if (options.asNobody && (setgroups(0, nullptr) != 0 || setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
-                             setresuid(kNobody, kNobody, kNobody) != 0))
+    if (options.asNobody &&
+        (setgroups(0, nullptr) != 0 || setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
+         setresuid(kNobody, kNobody, kNobody) != 0))
       _exit(126);
     if (options.fileBytes > 0) {
       signal(SIGXFSZ, SIG_IGN);

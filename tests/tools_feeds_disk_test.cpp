@@ -20,10 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "receiver/frontend.h"
 #include "tests/faults_support.h"
 #include "tests/feeds_support.h"
 #include "tests/harness.h"
 #include "tests/http_server.h"
+#include "tests/screens_support.h"
 #include "tests/tool_support.h"
 
 namespace {
@@ -51,7 +53,8 @@ std::map<std::string, std::string> Snapshot(const std::string &folder) {
     if (lstat(it->path().c_str(), &st) != 0) continue;
     std::string what = std::to_string(st.st_mode);
     if (S_ISREG(st.st_mode))
-      what += " " + novti_test::ReadDiskFile(folder, "/" + fs::relative(it->path(), folder).string());
+      what +=
+          " " + novti_test::ReadDiskFile(folder, "/" + fs::relative(it->path(), folder).string());
     if (S_ISLNK(st.st_mode)) what += " -> " + fs::read_symlink(it->path()).string();
     entries[fs::relative(it->path(), folder).string()] = what;
   }
@@ -79,7 +82,8 @@ nlohmann::json LastLine(const std::string &out) {
   std::string text = out;
   while (!text.empty() && text.back() == '\n') text.pop_back();
   size_t at = text.rfind('\n');
-  return nlohmann::json::parse(at == std::string::npos ? text : text.substr(at + 1), nullptr, false);
+  return nlohmann::json::parse(at == std::string::npos ? text : text.substr(at + 1), nullptr,
+                               false);
 }
 
 // Another program holding the list's lock: a child process that takes the
@@ -196,8 +200,7 @@ TEST_F(FeedsToolDisk, AListThatCannotBeReadIsNamedAndLeftAsItIs) {
       {"a link that leads off the disk",
        [&] { fs::create_symlink(outside.path() + "/feed.lst", list); },
        list + ": a symbolic link that leads off the disk"},
-      {"a link that leads to nothing",
-       [&] { fs::create_symlink(Host("/nowhere.lst"), list); },
+      {"a link that leads to nothing", [&] { fs::create_symlink(Host("/nowhere.lst"), list); },
        list + ": a symbolic link that leads to nothing"},
       {"a settings folder that is a link off the disk",
        [&] {
@@ -230,7 +233,10 @@ TEST_F(FeedsToolDisk, AListThatCannotBeReadIsNamedAndLeftAsItIs) {
     ToolOptions options;
     options.asNobody = c.asNobody;
     for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"list"}, {"--json", "list"}, {"export"}, {"off", "1"},
+         {std::vector<std::string>{"list"},
+          {"--json", "list"},
+          {"export"},
+          {"off", "1"},
           {"add", "--force", "http://127.0.0.1:9/new.xml"}}) {
       ToolResult r = Feeds(args, "", options);
       EXPECT_EQ(r.status, 2) << args.back();
@@ -338,8 +344,8 @@ TEST_F(FeedsToolDisk, AChangeIsReportedOnlyOnceTheListIsOnTheDisk) {
   ToolResult r = Feeds({"add", "--force", server.Url("/gone.xml")}, "", full);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "") << "nothing is reported as added";
-  EXPECT_EQ(r.err.rfind("novti-feeds: " + Host(kList) + ": cannot be written (cannot write it: ", 0),
-            0u)
+  EXPECT_EQ(
+      r.err.rfind("novti-feeds: " + Host(kList) + ": cannot be written (cannot write it: ", 0), 0u)
       << r.err;
   r = Feeds({"--json", "on", "2"}, "", full);
   EXPECT_EQ(r.status, 2);
@@ -408,9 +414,8 @@ TEST_F(FeedsToolDisk, ChangesMadeWhileAnAddChecksAreKept) {
       if (request.path == path) return true;
     return false;
   };
-  bool checking = Within(std::chrono::seconds(30), [&] {
-    return asked("/slow.xml") && asked("/twice.xml");
-  });
+  bool checking =
+      Within(std::chrono::seconds(30), [&] { return asked("/slow.xml") && asked("/twice.xml"); });
   // Meanwhile: a feed switched off, a feed added, the same feed added (its
   // check answered at once).
   server.Route("/twice.xml", Fixture("feed_rss2.xml"));
@@ -425,7 +430,8 @@ TEST_F(FeedsToolDisk, ChangesMadeWhileAnAddChecksAreKept) {
   EXPECT_EQ(other.status, 0) << other.err;
   EXPECT_EQ(same.status, 0) << same.err;
   EXPECT_EQ(slow.status, 0) << slow.err;
-  EXPECT_EQ(slow.out, "added " + server.Url("/slow.xml") + ": 3 items, first headline: First headline\n");
+  EXPECT_EQ(slow.out,
+            "added " + server.Url("/slow.xml") + ": 3 items, first headline: First headline\n");
   EXPECT_EQ(twice.status, 1);
   EXPECT_EQ(twice.out, "already there " + server.Url("/twice.xml") + "\n");
   EXPECT_EQ(List(), kA + ";0\n" + kB + ";0\n" + server.Url("/other.xml") + ";1\n" +
@@ -454,7 +460,9 @@ void ReadWhileOthersWrite(const std::string &path, const std::regex &whole,
 // The flag of feed n (1 or 2) in a list of two, or '?'.
 char Flag(const std::string &list, int n) {
   size_t end = list.find('\n');
-  std::string line = n == 1 ? list.substr(0, end) : end == std::string::npos ? "" : list.substr(end + 1);
+  std::string line = n == 1                     ? list.substr(0, end)
+                     : end == std::string::npos ? ""
+                                                : list.substr(end + 1);
   return line.size() > 2 && line[line.size() - 2] == ';' ? line.back() : '?';
 }
 
@@ -481,8 +489,8 @@ TEST_F(FeedsToolDisk, TwoToolsSwitchingAtOnceLoseNothingAndReadersSeeWholeLists)
       for (const char *command : {"off", "on"}) {
         char found = Flag(List(), n);
         if (found != expected && w->lost++ == 0)
-          w->why = "before " + std::string(command) + " in round " + std::to_string(round) +
-                   ": " + List();
+          w->why = "before " + std::string(command) + " in round " + std::to_string(round) + ": " +
+                   List();
         ToolResult r = Feeds({command, std::to_string(n)});
         if (r.status != 0 && w->failed++ == 0) w->why += r.err;
         expected = command[1] == 'f' ? '0' : '1';
@@ -504,6 +512,118 @@ TEST_F(FeedsToolDisk, TwoToolsSwitchingAtOnceLoseNothingAndReadersSeeWholeLists)
   EXPECT_EQ(List(), kA + ";1\n" + kB + ";1");
   EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings),
             std::vector<std::string>{"feed.lst"});
+}
+
+// The TAP's menu switching feed 1 and a tool switching feed 2 at once: the
+// tool never undoes a change of the TAP (it reads the list under the lock
+// that the TAP's save takes for its rename), a change of the tool is
+// undone only by a TAP save that read the list before it (and the journal
+// names each such save), and a reader only ever reads a whole list.
+class FeedsToolAndTapDisk : public novti_test::ReceiverTest {};
+
+TEST_F(FeedsToolAndTapDisk, TheMenuAndTheToolSwitchingAtOnceLoseNothingTheTapRead) {
+  WriteFile(kList, kA + ";1\n" + kB + ";1");
+  WriteFile("/ProgramFiles/Settings/NOVTI/NOVTI.ini", faults::Options(false));
+  Start();
+  rx::WatchForTap(kList);
+  const std::string host = disk.path() + kList;
+  auto list = [&] { return novti_test::ReadDiskFile(disk.path(), kList); };
+  const std::regex whole(std::regex_replace(kA, std::regex(R"([.?])"), R"(\$&)") + ";[01]\n" +
+                         std::regex_replace(kB, std::regex(R"([.?])"), R"(\$&)") + ";[01]");
+  std::atomic<bool> done{false}, toolDone{false};
+  std::atomic<int> reads{0};
+  std::vector<std::string> bad;
+  std::thread reader(ReadWhileOthersWrite, host, std::cref(whole), std::cref(done), &reads, &bad);
+  int toolLost = 0, toolFailed = 0;
+  std::string toolWhy;
+  std::thread tool([&] {
+    char expected = '1';
+    for (int round = 0; round < 15; round++) {
+      for (const char *command : {"off", "on"}) {
+        if (Flag(list(), 2) != expected) toolLost++;
+        ToolResult r = novti_test::RunTool("novti-feeds", {"--disk", disk.path(), command, "2"});
+        if (r.status != 0 && toolFailed++ == 0) toolWhy = r.err;
+        expected = command[1] == 'f' ? '0' : '1';
+      }
+    }
+    toolDone = true;
+  });
+  // The TAP: the menu opened from the host menu, its feed list shown (read
+  // afresh), feed 1 switched, the menu closed; round after round while the
+  // tool runs.
+  int rounds = 0, tapLost = 0;
+  char tapExpected = '1';
+  while (!toolDone && rounds < 2000) {
+    if (Flag(list(), 1) != tapExpected) tapLost++;
+    rx::Launcher(2);
+    rx::Key(RKEY_Up);  // "Show Feedlist"
+    rx::Key(RKEY_Ok);
+    rx::Key(RKEY_Ok);
+    tapExpected = tapExpected == '1' ? '0' : '1';
+    rx::Key(RKEY_Exit);
+    rx::Key(RKEY_Exit);
+    rounds++;
+  }
+  tool.join();
+  done = true;
+  reader.join();
+  EXPECT_GT(rounds, 0);
+  EXPECT_EQ(tapLost, 0) << "a tool undid a switch of the TAP";
+  EXPECT_EQ(toolFailed, 0) << toolWhy;
+  size_t named = faults::JournalWith("replaces a change that the TAP has not read").size();
+  EXPECT_LE(static_cast<size_t>(toolLost), named) << "a change of the tool was lost unnamed";
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_TRUE(bad.empty()) << "a reader read \"" << bad[0] << "\"";
+  EXPECT_EQ(Flag(list(), 1), tapExpected);
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings),
+            (std::vector<std::string>{"NOVTI.ini", "feed.lst"}));
+}
+
+// A change that the tool makes while the TAP runs reaches its ticker: the
+// receiver loads the TAP again (NOVTI.tap from the disk), but not for a
+// change that the TAP saved itself, and not while its menu is open.
+TEST_F(FeedsToolAndTapDisk, AChangeByTheToolReachesTheTickerOfTheRunningTap) {
+  HttpServer server;
+  server.Route("/alpha.xml", screens::Rss("Alpha News", {"Alpha one", "Alpha two"}));
+  server.Route("/beta.xml", screens::Rss("Beta Times", {"Beta one", "Beta two"}));
+  WriteFile(kList, server.Url("/alpha.xml") + ";1\n" + server.Url("/beta.xml") + ";0");
+  config.installTap = true;
+  config.tapSource = std::string(NOVTI_BINARY_DIR) + "/NOVTI.tap";
+  rx::Boot(config);
+  rx::WatchForTap(kList);
+  ASSERT_TRUE(rx::LoadTapFromDisk());
+  EXPECT_TRUE(HasText("Alpha one"));
+  EXPECT_FALSE(rx::ReloadIfWatchedFileChanged());
+  auto feeds = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--disk", disk.path()});
+    return novti_test::RunTool("novti-feeds", args).status;
+  };
+
+  ASSERT_EQ(feeds({"off", "1"}), 0);
+  ASSERT_EQ(feeds({"on", "2"}), 0);
+  EXPECT_TRUE(rx::ReloadIfWatchedFileChanged());
+  EXPECT_TRUE(HasText("Beta one"));
+  EXPECT_FALSE(HasText("Alpha one"));
+
+  // With the menu open the change waits until it closes.
+  rx::Launcher(2);
+  ASSERT_EQ(feeds({"on", "1"}), 0);
+  EXPECT_FALSE(rx::ReloadIfWatchedFileChanged());
+  EXPECT_TRUE(LogHas("feed.lst changed on the disk; the TAP is loaded again when its menu closes"));
+  rx::Key(RKEY_Exit);
+  EXPECT_TRUE(rx::ReloadIfWatchedFileChanged());
+  EXPECT_TRUE(HasText("Alpha one"));
+
+  // The TAP's own switch in its menu is no change to load it for.
+  rx::Launcher(2);
+  rx::Key(RKEY_Up);  // "Show Feedlist"
+  rx::Key(RKEY_Ok);
+  rx::Key(RKEY_Ok);  // feed 1 off
+  rx::Key(RKEY_Exit);
+  rx::Key(RKEY_Exit);
+  EXPECT_EQ(ReadFile(kList), server.Url("/alpha.xml") + ";0\n" + server.Url("/beta.xml") + ";1");
+  EXPECT_FALSE(rx::ReloadIfWatchedFileChanged());
+  EXPECT_EQ(faults::JournalWith("reload: " + kList).size(), 3u);
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ std::string RealPath(const std::string &path) {
 
 // LinkProblem - why the receiver would not follow a link on the disk
 // (one that leads to nothing or off the disk); empty when it would.
-std::string LinkProblem(const std::string &disk, const std::string &path, const std::string &shown) {
+std::string LinkProblem(const std::string &disk, const std::string &path,
+                        const std::string &shown) {
   std::string target = RealPath(path), root = RealPath(disk);
   if (target.empty()) return shown + ": a symbolic link that leads to nothing";
   if (target != root && target.compare(0, root.size() + 1, root + "/") != 0)
@@ -141,7 +142,8 @@ std::string WriteProblem(const std::string &disk) {
   // The deepest folder that is there gets what is missing, or the list.
   std::string path = disk;
   for (int i = 0; i < steps && i < kFolderSteps; i++) path += std::string("/") + kSteps[i];
-  if (access(path.c_str(), W_OK) != 0) return path + ": cannot be written (" + strerror(errno) + ")";
+  if (access(path.c_str(), W_OK) != 0)
+    return path + ": cannot be written (" + strerror(errno) + ")";
   std::string list = ListFile(disk);
   struct stat st;
   if (steps > kFolderSteps && stat(list.c_str(), &st) == 0 &&
@@ -187,7 +189,8 @@ bool SaveEntries(const std::string &disk, const std::vector<Entry> &entries, std
     for (size_t i = 0; same && i < back.size(); i++)
       same = back[i].url == entries[i].url && back[i].enabled == entries[i].enabled;
   }
-  if (!same) *why = ListFile(disk) + ": cannot be written" + (said.empty() ? "" : " (" + said + ")");
+  if (!same)
+    *why = ListFile(disk) + ": cannot be written" + (said.empty() ? "" : " (" + said + ")");
   return same;
 }
 

@@ -244,8 +244,8 @@ int Change(Tool &tool, const std::string &command, const std::string &word) {
            Usage();
   // A number the list did not hold when it was read is refused at once.
   if (FeedNumber(tool, word) < 0) {
-    std::cerr << "novti-feeds: no feed " << word << " in the list (it holds "
-              << tool.entries.size() << ")\n";
+    std::cerr << "novti-feeds: no feed " << word << " in the list (it holds " << tool.entries.size()
+              << ")\n";
     return ListOutcome(tool, "unchanged"), 1;
   }
   int index = -1;
@@ -257,8 +257,8 @@ int Change(Tool &tool, const std::string &command, const std::string &word) {
         tool.entries = list;
         index = FeedNumber(tool, word);
         if (index < 0) {
-          std::cerr << "novti-feeds: no feed " << word << " in the list (it holds "
-                    << list.size() << ")\n";
+          std::cerr << "novti-feeds: no feed " << word << " in the list (it holds " << list.size()
+                    << ")\n";
           return 1;
         }
         url = list[index].url;
@@ -361,8 +361,8 @@ int Run(int argc, char **argv) {
   // A reading command changes nothing on the disk; a missing settings
   // folder is an empty list. A change is refused before its checks when it
   // could not be saved.
-  bool writes = command == "add" || command == "remove" || command == "on" ||
-                command == "off" || (command == "import" && !trial);
+  bool writes = command == "add" || command == "remove" || command == "on" || command == "off" ||
+                (command == "import" && !trial);
   std::string problem = DiskProblem(tool.disk);
   if (problem.empty()) ReadList(tool.disk, &tool.entries, &problem);
   if (problem.empty() && writes) problem = WriteProblem(tool.disk);
