@@ -1,9 +1,11 @@
 // live_feeds_test.cpp - the page's Feeds routes: they take only known values
 // and bounded bodies, run the built novti-feeds on a disk folder without
-// making a request wait for a check, load the TAP again only after a change,
-// and tell the screen's texts.
+// making a request wait for a check, tell the receiver of a change only
+// when the tool saved the list, name a list that cannot be read, and tell
+// the screen's texts.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -176,6 +178,7 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   run = Finish(Start("/feeds/add?address=" + server.Url("/site/news/feed.rss")));
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(run["lines"][0]["result"], "added");
+  EXPECT_EQ(run["list"], "saved");
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";1");
   EXPECT_EQ(Changes(), 1);
 
@@ -235,6 +238,44 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";0");
   EXPECT_EQ(Changes(), 4);
+}
+
+// The page goes by the tool's outcome line, not by its result lines: a
+// change whose list could not be saved is not one, and the TAP stays.
+TEST_F(FeedsRoutes, AChangeThatWasNotSavedChangesNothing) {
+  const std::string list = "http://127.0.0.1:9/a.xml;1\nhttp://127.0.0.1:9/b.xml;1";
+  novti_test::WriteDiskFile(disk.path(), kList, list);
+  chmod((disk.path() + kList).c_str(), 0444);
+  for (const char *path : {"/feeds/off?n=1", "/feeds/add?address=http://127.0.0.1:9/c.xml"}) {
+    SCOPED_TRACE(path);
+    json run = Finish(Start(path));
+    ASSERT_TRUE(run.is_object());
+    EXPECT_EQ(run["status"], 2);
+    EXPECT_EQ(run["list"], "not saved");
+    EXPECT_EQ(run["lines"], json::array());
+    EXPECT_NE(run["error"].get<std::string>().find("may not be written"), std::string::npos) << run;
+  }
+  EXPECT_EQ(Changes(), 0);
+  EXPECT_EQ(List(), list);
+  chmod((disk.path() + kList).c_str(), 0644);
+  json run = Finish(Start("/feeds/off?n=1"));
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["list"], "saved");
+  EXPECT_EQ(Changes(), 1);
+}
+
+// A list that is there but cannot be read is an error that says why, not
+// an empty list.
+TEST_F(FeedsRoutes, AListThatCannotBeReadIsNamed) {
+  fs::create_directories(disk.path() + kList + "/inside");
+  auto res = Client().Get("/feeds");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 500);
+  json body = json::parse(res->body, nullptr, false);
+  ASSERT_TRUE(body.is_object()) << res->body;
+  EXPECT_FALSE(body.contains("feeds"));
+  EXPECT_NE(body["error"].get<std::string>().find("feed.lst: not a plain file"), std::string::npos)
+      << res->body;
 }
 
 TEST_F(FeedsRoutes, TextsTellWhatIsOnScreen) {
