@@ -154,22 +154,16 @@ static std::string watchedDisk;  // disk path; empty: none
 static std::string watchedHost;
 static FileState watchedSeen;
 
-// StateOf - what the host file holds now.
-static FileState StateOf(const std::string &host) {
+// StateOfOpen - what the open file holds, read from its start without
+// moving its offset.
+static FileState StateOfOpen(int fd) {
   FileState state;
-  int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    state.kind = errno == ENOENT || errno == ENOTDIR ? FileState::kMissing : FileState::kUnreadable;
-    return state;
-  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
     state.kind = FileState::kUnreadable;
     return state;
   }
   if (st.st_size > kStateBytes) {
-    close(fd);
     state.kind = FileState::kLong;
     state.bytes = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
                   std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
@@ -178,21 +172,37 @@ static FileState StateOf(const std::string &host) {
   }
   state.kind = FileState::kBytes;
   char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+  for (off_t at = 0;;) {
+    ssize_t n = pread(fd, buf, sizeof buf, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) state.kind = FileState::kUnreadable;
     if (n <= 0) break;
     state.bytes.append(buf, static_cast<size_t>(n));
+    at += n;
   }
+  return state;
+}
+
+// StateOf - what the host file holds now.
+static FileState StateOf(const std::string &host) {
+  FileState state;
+  int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    state.kind = errno == ENOENT || errno == ENOTDIR ? FileState::kMissing : FileState::kUnreadable;
+    return state;
+  }
+  state = StateOfOpen(fd);
   close(fd);
   return state;
 }
 
 // NoteTapSaw - after an operation of the TAP on the host file: when it is
-// the watched one, what it holds now is what the TAP has seen of it.
-static void NoteTapSaw(const std::string &host) {
-  if (!watchedDisk.empty() && host == watchedHost) watchedSeen = StateOf(host);
+// the watched one, what it holds now is what the TAP has seen of it. A
+// file the TAP has opened is read through its own descriptor `fd`, since
+// another program may have put a new file in its place meanwhile.
+static void NoteTapSaw(const std::string &host, int fd = -1) {
+  if (watchedDisk.empty() || host != watchedHost) return;
+  watchedSeen = fd >= 0 ? StateOfOpen(fd) : StateOf(host);
 }
 
 void WatchFile(const std::string &diskPath) {
@@ -307,7 +317,7 @@ static TYPE_File *OpenFile(const char *name, const char *operation, bool readOnl
     }
     fd = open(host.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   }
-  NoteTapSaw(host);
+  NoteTapSaw(host, fd);
   if (fd < 0) return nullptr;
   TYPE_File *file = new TYPE_File{fd, Normalize(name, current), readOnly};
   openFiles.insert(file);

@@ -41,9 +41,6 @@ namespace {
 // left running without its parent.
 
 int quitPipe[2] = {-1, -1};
-
-// The TAP's feed list on its disk.
-constexpr const char kFeedListPath[] = "/ProgramFiles/Settings/NOVTI/feed.lst";
 std::atomic<int> quitSignals{0};
 
 void OnQuitSignal(int) {
@@ -83,6 +80,10 @@ std::string ExecutableFolder() {
 }
 
 // [SECTION] The TAP thread and what the page sees of it
+
+// The TAP's feed list on its disk, which the receiver watches for changes
+// that other programs make.
+constexpr const char kFeedListPath[] = "/ProgramFiles/Settings/NOVTI/feed.lst";
 
 struct TapThread {
   std::mutex mutex;
