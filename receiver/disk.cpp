@@ -19,7 +19,6 @@
 //
 // A disk booted read-only (the tools' reading commands) is only read: every
 // operation that would create, delete, rename or write a file fails.
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -32,6 +31,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <thread>
@@ -485,10 +485,9 @@ static std::string TemporaryName(const std::string &host) {
 static void RemoveStaleTemporaries(const std::string &host) {
   size_t slash = host.rfind('/');
   std::string folder = host.substr(0, slash), prefix = host.substr(slash + 1, 200) + ".";
-  DIR *dir = opendir(folder.c_str());
-  if (!dir) return;
-  while (struct dirent *entry = readdir(dir)) {
-    std::string n = entry->d_name;
+  std::error_code error;
+  for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+    std::string n = entry.path().filename().string();
     if (n.size() <= prefix.size() + 4 || n.compare(0, prefix.size(), prefix) != 0 ||
         n.compare(n.size() - 4, 4, ".tmp") != 0)
       continue;
@@ -500,7 +499,6 @@ static void RemoveStaleTemporaries(const std::string &host) {
     pid_t pid = static_cast<pid_t>(std::stol(tail.substr(0, dash)));
     if (pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH) unlink((folder + "/" + n).c_str());
   }
-  closedir(dir);
 }
 
 // WriteWhole - writes all the bytes and flushes them to the disk.
