@@ -246,9 +246,10 @@ TAP_EXTERN_C void TAP_Exit(void);
 
 /* What the firmware's list lacks and the application needs: pixel access
  * for the toolkit's fonts, the text journal, an atomic rename, a read-only
- * open and a whole save for the settings files, bounded formatting and a
- * diagnostics line, a process call without a shell, and the uptime file. A port to another receiver
- * implements these over what its firmware has. */
+ * open and a whole-file save for the settings files, bounded formatting
+ * and a diagnostics line, a process call without a shell, and the uptime
+ * file. A port to another receiver implements these over what its firmware
+ * has. */
 
 /* Pixel access for the toolkit's text drawing: a box of ARGB8888 pixels,
  * row by row. Parts outside the region are skipped (GetBox leaves them 0). */

@@ -53,6 +53,23 @@ bool DiskFileExists(const std::string &disk, const std::string &diskPath);
 // The names in a disk folder, sorted (what a save leaves there).
 std::vector<std::string> DiskFolderNames(const std::string &disk, const std::string &diskFolder);
 
+// Another program holding the save lock of a host folder (the settings
+// folder's is the feed list's lock): a child process that takes it and
+// keeps it until the guard goes.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string &folder);
+  ~LockHolder();
+  LockHolder(const LockHolder &) = delete;
+  LockHolder &operator=(const LockHolder &) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
 // The disk is full after `bytes` more bytes of any file of this process
 // while the guard lives: writes beyond stop short with an error instead of
 // a signal.

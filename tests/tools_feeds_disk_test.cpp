@@ -86,44 +86,6 @@ nlohmann::json LastLine(const std::string &out) {
                                false);
 }
 
-// Another program holding the list's lock: a child process that takes the
-// lock of the settings folder and keeps it until the guard goes.
-class LockHolder {
- public:
-  explicit LockHolder(const std::string &folder) {
-    int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(release[1]);  // so that the parent's close is the end of the pipe
-      int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-      char byte = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
-      if (write(ready[1], &byte, 1) != 1) _exit(1);
-      if (read(release[0], &byte, 1) < 0) _exit(1);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    release_ = release[1];
-    char byte = 0;
-    held_ = read(ready[0], &byte, 1) == 1 && byte == 1;
-    close(ready[0]);
-  }
-  ~LockHolder() {
-    if (release_ >= 0) close(release_);  // the child reads the end and goes
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  LockHolder(const LockHolder &) = delete;
-  LockHolder &operator=(const LockHolder &) = delete;
-  bool Held() const { return held_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool held_ = false;
-};
-
 class FeedsToolDisk : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(disk.path() + kSettings); }
@@ -385,7 +347,7 @@ TEST_F(FeedsToolDisk, AChangeIsReportedOnlyOnceTheListIsOnTheDisk) {
 TEST_F(FeedsToolDisk, AChangeWhileAnotherHoldsTheListIsBusy) {
   WriteList(kTwo);
   {
-    LockHolder other(Host(kSettings));
+    novti_test::LockHolder other(Host(kSettings));
     ASSERT_TRUE(other.Held());
     ToolResult r = Feeds({"off", "1"});
     EXPECT_EQ(r.status, 1);
