@@ -50,12 +50,11 @@ std::string RealPath(const std::string &path) {
 
 // LinkProblem - why the receiver would not follow a link on the disk
 // (one that leads to nothing or off the disk); empty when it would.
-std::string LinkProblem(const std::string &disk, const std::string &path,
-                        const std::string &shown) {
+std::string LinkProblem(const std::string &disk, const std::string &path) {
   std::string target = RealPath(path), root = RealPath(disk);
-  if (target.empty()) return shown + ": a symbolic link that leads to nothing";
+  if (target.empty()) return path + ": a symbolic link that leads to nothing";
   if (target != root && target.compare(0, root.size() + 1, root + "/") != 0)
-    return shown + ": a symbolic link that leads off the disk, which the receiver does not follow";
+    return path + ": a symbolic link that leads off the disk, which the receiver does not follow";
   return "";
 }
 
@@ -66,27 +65,26 @@ int Steps(const std::string &disk, std::string *why) {
   std::string path = disk;
   for (int i = 0; i <= kFolderSteps; i++) {
     path += std::string("/") + kSteps[i];
-    const std::string &shown = path;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) {
       if (errno == ENOENT) return i;
-      *why = shown + ": " + strerror(errno);
+      *why = path + ": " + strerror(errno);
       return -1;
     }
     if (S_ISLNK(st.st_mode)) {
-      *why = LinkProblem(disk, path, shown);
+      *why = LinkProblem(disk, path);
       if (!why->empty()) return -1;
       if (stat(path.c_str(), &st) != 0) {
-        *why = shown + ": " + strerror(errno);
+        *why = path + ": " + strerror(errno);
         return -1;
       }
     }
     if (i < kFolderSteps && !S_ISDIR(st.st_mode)) {
-      *why = shown + ": not a folder";
+      *why = path + ": not a folder";
       return -1;
     }
     if (i == kFolderSteps && !S_ISREG(st.st_mode)) {
-      *why = shown + ": not a plain file; it is left as it is";
+      *why = path + ": not a plain file; it is left as it is";
       return -1;
     }
   }
