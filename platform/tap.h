@@ -245,10 +245,11 @@ TAP_EXTERN_C void TAP_Exit(void);
 /* ------------------------------------------------------------------------ */
 
 /* What the firmware's list lacks and the application needs: pixel access
- * for the toolkit's fonts, the text journal, an atomic rename for the
- * saves, bounded formatting and a diagnostics line, a process call without
- * a shell, the uptime file, and the report of each feed's download. A port
- * to another receiver implements these over what its firmware has. */
+ * for the toolkit's fonts, the text journal, an atomic rename, a read-only
+ * open and a whole-file save for the settings files, bounded formatting
+ * and a diagnostics line, a process call without a shell, the uptime file,
+ * and the report of each feed's download. A port to another receiver
+ * implements these over what its firmware has. */
 
 /* Pixel access: a box of ARGB8888 pixels, row by row, for the toolkit's
  * text drawing and for moving a piece of an image already drawn (the info
@@ -272,6 +273,20 @@ TAP_EXTERN_C void TAP_Osd_NoteText(uint16_t rgn, int32_t x, int32_t y, int32_t m
 /* Disk: renames a file of the current folder, replacing an existing file
  * of the new name in one step. */
 TAP_EXTERN_C int32_t TAP_Hdd_Rename(const char *oldName, const char *newName);
+/* Disk: opens an existing plain file of the current folder for reading
+ * only, at its start, or returns 0; a file that may be read but not written
+ * opens here, not with TAP_Hdd_Fopen. Fwrite on the handle fails. */
+TAP_EXTERN_C TYPE_File *TAP_Hdd_FopenRead(const char *name);
+/* Disk: saves `length` bytes as the file `name` of the current folder. They
+ * go to a temporary file of this save's own, which is written whole and
+ * flushed to the disk, then renamed over `name` in one step, so a reader
+ * finds the old file or the new one, never a part of either, and two saves
+ * at once each leave a whole file. The rename is made under the folder's
+ * save lock, which other programs that change files of the folder hold for
+ * their whole change. A file that is not a plain file or may not be written
+ * (no write permission) is never replaced. 1 when `name` holds the bytes;
+ * on 0 it is as it was and no temporary file is left. */
+TAP_EXTERN_C int32_t TAP_Hdd_SaveFile(const char *name, const void *data, uint32_t length);
 
 /* One line for the firmware's journal (diagnostics, never shown on screen). */
 TAP_EXTERN_C void TAP_Print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -344,12 +359,6 @@ TAP_EXTERN_C void StrToISOPlain(const char *src, char *dst, uint32_t dstSize);
  * disk folder current; 1 on success. On failure the current folder is
  * unchanged. */
 TAP_EXTERN_C int32_t HDD_ChangeDir(const char *path);
-/* Saves `length` bytes as the file `name` of the current folder: they are
- * written to the file `temp` first, which is renamed over `name` once it is
- * whole, so a failed save leaves `name` as it was and no `temp` behind. 1
- * when `name` holds the bytes. */
-TAP_EXTERN_C int32_t HDD_SaveFile(const char *name, const char *temp, const void *data,
-                                  uint32_t length);
 
 /* ------------------------------------------------------------------------ */
 /* [SECTION] Plug-in identification and entry points                         */

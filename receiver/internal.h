@@ -50,6 +50,8 @@ uint32_t *RegionPixels(uint16_t rgn, int *w, int *h);
 // first see whether it would change anything.
 const uint32_t *RegionPixelsToRead(uint16_t rgn, int *w, int *h);
 bool RegionExists(uint16_t rgn);
+// A region of the TAP covers the whole screen (its settings menu is open).
+bool RegionCoversScreen();
 bool RegionIsTop(uint16_t rgn);
 // Over-compositing of non-premultiplied ARGB: src with its alpha scaled by
 // coverage/255 over dst.
@@ -100,6 +102,13 @@ std::string DiskRoot();  // the disk's host folder, absolute, no trailing '/'
 // folder) when it is a folder on the disk; false otherwise.
 bool HostFolder(const std::string &diskFolder, std::string *host);
 std::string CurrentFolder();  // disk path, "/" at the start
+// The watched settings file (frontend.h, WatchForTap): what the TAP has
+// seen of it is noted at each of its operations on it, and when a TAP
+// loads; WatchedFileChanged tells whether the file now holds anything else
+// (and its disk path).
+void WatchFile(const std::string &diskPath);
+void NoteWatchedBaseline();
+bool WatchedFileChanged(std::string *diskPath);
 
 // [SECTION] Feed reports (feed_reports.cpp)
 void ResetFeedRecords();

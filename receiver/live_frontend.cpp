@@ -98,12 +98,17 @@ std::string ShellWord(const std::string &word) {
 
 // [SECTION] The TAP thread and what the page sees of it
 
+// The TAP's feed list on its disk, which the receiver watches for changes
+// that other programs make.
+constexpr const char kFeedListPath[] = "/ProgramFiles/Settings/NOVTI/feed.lst";
+
 struct TapThread {
   std::mutex mutex;
   std::condition_variable wake;
   bool quit = false;
   uint64_t reloads = 0;  // reloads asked for; the thread waits for one after the TAP ended
   int lang = LAN_English;
+  bool ended = false;  // the TAP has ended (or was refused) and waits for a reload
   std::atomic<bool> done{false};
 };
 
@@ -111,13 +116,16 @@ struct TapThread {
 void WatchJournal(rx::web::WebServer &web, TapThread &tap, const std::string &line) {
   web.PublishJournal(line);
   int lang;
+  bool loaded = line.rfind("loaded ", 0) == 0;
+  bool ended = line == "TAP ended" || line.rfind("loader: ", 0) == 0;
   {
     std::lock_guard<std::mutex> lock(tap.mutex);
     lang = tap.lang;
+    if (loaded || ended) tap.ended = ended;
   }
-  if (line.rfind("loaded ", 0) == 0)
+  if (loaded)
     web.PublishTap("running", lang);
-  else if (line == "TAP ended" || line.rfind("loader: ", 0) == 0)
+  else if (ended)
     web.PublishTap("ended", lang);
   else if (line == "TAP unloaded")
     web.PublishTap("loading", lang);
@@ -237,6 +245,22 @@ int RunLiveMode(const LiveOptions &options) {
     rx::PostReload(lang);
     tap.wake.notify_all();
   };
+  // A list the page saved reaches the TAP as any other change of it does,
+  // through the watch on the list (at once, and only when the list differs
+  // from what the TAP has read); a TAP that has ended is loaded again.
+  actions.listChanged = [&tap, reload = actions.reload] {
+    int lang;
+    bool ended;
+    {
+      std::lock_guard<std::mutex> lock(tap.mutex);
+      lang = tap.lang;
+      ended = tap.ended;
+    }
+    if (ended)
+      reload(lang);
+    else
+      rx::PostWatchCheck();
+  };
   rx::web::WebServer web(actions, rx::KeyNames());
   // The Feeds panel runs the feed list tool built next to the receiver.
   std::string tool = ExecutableFolder() + "/novti-feeds";
@@ -249,6 +273,9 @@ int RunLiveMode(const LiveOptions &options) {
   }
 
   rx::Boot(config);
+  // The feed list that other programs (novti-feeds, the page) may change
+  // while the TAP runs.
+  rx::WatchForTap(kFeedListPath);
   web.PublishTap("loading", config.lang);
   for (const std::string &line : rx::TakeLog()) web.PublishJournal(line);
   rx::OnJournal([&web, &tap](const std::string &line) { WatchJournal(web, tap, line); });

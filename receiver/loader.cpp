@@ -99,6 +99,7 @@ static bool InstallProgram(const std::string &host, const std::string &target) {
 
 // Install - NOVTI.tap and wget into /ProgramFiles when they are missing.
 static void Install(const Config &config) {
+  if (config.readOnlyDisk) return;
   std::string folder = HostPath("/ProgramFiles");
   mkdir(folder.c_str(), 0755);
   std::string tap = folder + "/NOVTI.tap";
@@ -173,6 +174,8 @@ static bool Start(const TapSymbols &tap, const std::string &label) {
   std::string name(tap.programName, strnlen(tap.programName, 64));
   std::string date(tap.etcStr, strnlen(tap.etcStr, 64));
   LogLine("loaded " + Latin1ToUtf8(name) + " (" + Latin1ToUtf8(date) + ")");
+  // A new TAP reads its settings afresh: what they hold now is no change.
+  NoteWatchedBaseline();
   int32_t result = slots.main();
   Record("TAP_Main returned " + std::to_string(result));
   if (ExitRequested()) EndTap();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/tap.h"
@@ -36,6 +37,10 @@ struct Config {
   bool installTap = true;      // copy the built NOVTI.tap into /ProgramFiles when missing
   bool installWget = true;     // install the wget program into /ProgramFiles when missing
   std::string tapSource;       // the built NOVTI.tap to install (empty: next to the executable)
+  // The disk is only read (the tools' reading commands): nothing is made on
+  // it, and every operation that would create, delete, rename or write a
+  // file fails. Implies installing nothing.
+  bool readOnlyDisk = false;
 };
 
 // The identification record and entry points of a TAP, as the loader finds
@@ -147,6 +152,27 @@ struct FeedRecord {
 };
 // The record of the last report (tools: the feed they just checked).
 FeedRecord LastFeedRecord();
+
+// [SECTION] The save lock of a folder
+// An advisory lock (flock) on a host folder itself. TAP_Hdd_SaveFile holds
+// it for its rename; a program that reads a file of the folder, changes it
+// and saves it holds it around all three, so that no other save comes
+// between its read and its rename. The holder of a lock on a folder that
+// its thread holds already gets it at once (the saves inside such a change).
+class FolderLock {
+ public:
+  // Waits up to `seconds` for the lock; Held() tells whether it came.
+  FolderLock(const std::string &hostFolder, int seconds);
+  ~FolderLock();
+  FolderLock(const FolderLock &) = delete;
+  FolderLock &operator=(const FolderLock &) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+  std::pair<uint64_t, uint64_t> key_;  // the folder's device and inode
+};
 
 // [SECTION] Helpers of the tools and tests
 // ISO 8859-1 text, the TAP's, as UTF-8 (for what a front end or tool shows).

@@ -920,8 +920,9 @@ void WebServer::SetFeeds(const std::string &tool, const std::string &disk) {
   feeds_.OnEnd([this](const FeedsRunner::Run &run) { FeedsRunEnded(run); });
 }
 
-// RunJson - a run as the page reads it: the tool's JSON lines, its message
-// and, for an export, the document.
+// RunJson - a run as the page reads it: the tool's JSON lines, its message,
+// the outcome of a change of the list ("list": "saved", "unchanged" or
+// "not saved", from the tool's last line) and, for an export, the document.
 static nlohmann::json RunJson(const FeedsRunner::Run &run) {
   nlohmann::json out = {{"id", run.id}, {"command", run.command}, {"done", run.done}};
   if (!run.done) return out;
@@ -937,30 +938,22 @@ static nlohmann::json RunJson(const FeedsRunner::Run &run) {
     size_t end = run.out.find('\n', at);
     if (end == std::string::npos) end = run.out.size();
     nlohmann::json line = nlohmann::json::parse(run.out.substr(at, end - at), nullptr, false);
-    if (line.is_object()) lines.push_back(std::move(line));
+    if (line.is_object() && line.contains("list") && line["list"].is_string())
+      out["list"] = line["list"];
+    else if (line.is_object())
+      lines.push_back(std::move(line));
     at = end + 1;
   }
   out["lines"] = std::move(lines);
   return out;
 }
 
-// FeedsRunEnded - a run that changed the list loads the TAP again, so the
-// ticker starts over with the new list.
+// FeedsRunEnded - a run that saved the list (as its outcome says, not as
+// its result lines read) has the TAP loaded again, so the ticker starts
+// over with the new list.
 void WebServer::FeedsRunEnded(const FeedsRunner::Run &run) {
-  if (run.command == "check" || run.command == "export") return;
-  bool changed = false;
-  for (const nlohmann::json &line : RunJson(run).value("lines", nlohmann::json::array())) {
-    std::string result = line.value("result", "");
-    changed =
-        changed || result == "added" || result == "removed" || result == "on" || result == "off";
-  }
-  if (!changed || !actions_.reload) return;
-  int lang;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lang = lang_;
-  }
-  actions_.reload(lang);
+  if (RunJson(run).value("list", "") != "saved" || !actions_.listChanged) return;
+  actions_.listChanged();
 }
 
 // GetFeeds - the feed list of the disk, read by the tool (no network: a

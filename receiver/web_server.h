@@ -39,6 +39,9 @@ struct Actions {
   std::function<void(uint32_t subCommand)> launcher;
   std::function<void(uint32_t state, uint32_t subState)> state;
   std::function<void(int lang)> reload;  // LAN_English or LAN_German
+  // The Feeds panel has saved the disk's feed list: the TAP is to work
+  // with the new one.
+  std::function<void()> listChanged;
   // The texts on screen at the last sync, one JSON object each (as the
   // script command `texts` prints them).
   std::function<std::vector<std::string>()> texts;
@@ -69,7 +72,7 @@ class WebServer {
   void PublishFeedRecord(const std::string &address, const std::string &record);
 
   // The Feeds panel: novti-feeds and the disk it manages. After a run that
-  // changed the list, the TAP is loaded again (actions.reload).
+  // saved the list, actions.listChanged.
   void SetFeeds(const std::string &tool, const std::string &disk);
   // The receiver is ending: the tool's runs end now and no other starts.
   void EndFeeds();

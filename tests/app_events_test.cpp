@@ -135,7 +135,8 @@ TEST_F(EventTest, ExitCommandWithTheMenuOpenSavesItsChanges) {
   EXPECT_EQ(rx::Launcher(1), 1u);
   EXPECT_TRUE(rx::TapEnded());
   EXPECT_EQ(ReadFile(app_test::kOptions), OptionsRecord({0, 1, 1, 5, 1, 7, 1, 9}));
-  EXPECT_FALSE(FileExists(app_test::kOptionsTemp));
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), app_test::kSettings),
+            app_test::kSettingsFiles);
 }
 
 TEST_F(EventTest, MenuCommandClosesInfoWindowAndTicker) {

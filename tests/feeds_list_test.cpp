@@ -13,7 +13,7 @@
 namespace {
 
 const std::string kList = "/ProgramFiles/Settings/NOVTI/feed.lst";
-const std::string kTemp = "/ProgramFiles/Settings/NOVTI/feed.tmp";
+const std::string kSettings = "/ProgramFiles/Settings/NOVTI";
 
 class FeedList : public feeds_test::FeedsTest {
  protected:
@@ -231,7 +231,9 @@ TEST_F(FeedList, SaveWritesExactlyTheEntries) {
   availablelists = 2;
   SaveList();
   EXPECT_EQ(ReadList(), "http://a.test/1.xml;1\nhttp://a.test/2.xml;0");
-  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kTemp));
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings),
+            std::vector<std::string>{"feed.lst"})
+      << "a temporary file was left";
   EXPECT_EQ(availablelists, 2);
 
   // All ten entries, and none beyond.
@@ -256,14 +258,18 @@ TEST_F(FeedList, NoSettingsFolderNoList) {
 }
 
 TEST_F(FeedList, SaveThatCannotWriteLeavesTheListAsItWas) {
-  // A folder in the way of the temporary file, with something in it so
-  // that it cannot be deleted.
+  // The disk fills up after a few bytes of the new list.
   WriteList("http://a.test/old.xml;1");
-  novti_test::WriteDiskFile(disk.path(), kTemp + "/blocker", "x");
   strcpy(feedlist[0].url, "http://a.test/new.xml");
   strcpy(feedlist[0].enabled, "0");
-  SaveList();
+  {
+    novti_test::FullDisk full(8);
+    SaveList();
+  }
   EXPECT_EQ(ReadList(), "http://a.test/old.xml;1");
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings),
+            std::vector<std::string>{"feed.lst"})
+      << "a temporary file was left";
 
   // Without memory for the text nothing is written either.
   rx::FailAllocations(1);

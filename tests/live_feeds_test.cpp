@@ -1,9 +1,11 @@
 // live_feeds_test.cpp - the page's Feeds routes: they take only known values
 // and bounded bodies, run the built novti-feeds on a disk folder without
-// making a request wait for a check, load the TAP again only after a change,
-// and tell the screen's texts.
+// making a request wait for a check, tell the receiver of a change only
+// when the tool saved the list, name a list that cannot be read, and tell
+// the screen's texts.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -35,9 +37,9 @@ class FeedsRoutes : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(disk.path() + "/ProgramFiles/Settings/NOVTI");
     rx::web::Actions a;
-    a.reload = [this](int lang) {
+    a.listChanged = [this] {
       std::lock_guard<std::mutex> lock(mutex);
-      reloads.push_back(lang);
+      changes++;
     };
     a.texts = [] {
       return std::vector<std::string>{R"({"x":100,"y":26,"text":"Gr\u00fc\u00dfe","font":"13"})"};
@@ -80,9 +82,10 @@ class FeedsRoutes : public ::testing::Test {
     }
     return nullptr;
   }
-  std::vector<int> Reloads() {
+  // How often the server told that the list was saved.
+  int Changes() {
     std::lock_guard<std::mutex> lock(mutex);
-    return reloads;
+    return changes;
   }
   std::string List() { return novti_test::ReadDiskFile(disk.path(), kList); }
 
@@ -90,7 +93,7 @@ class FeedsRoutes : public ::testing::Test {
   std::unique_ptr<WebServer> web;
   std::thread serving;
   std::mutex mutex;
-  std::vector<int> reloads;
+  int changes = 0;
 };
 
 TEST_F(FeedsRoutes, TakeOnlyKnownValues) {
@@ -118,7 +121,7 @@ TEST_F(FeedsRoutes, TakeOnlyKnownValues) {
   ASSERT_TRUE(run);
   EXPECT_EQ(run->status, 404) << "no run was started";
   EXPECT_EQ(List(), list);
-  EXPECT_TRUE(Reloads().empty());
+  EXPECT_EQ(Changes(), 0);
 }
 
 TEST_F(FeedsRoutes, BodiesAreBoundedAndAnUploadMayBeLarger) {
@@ -150,7 +153,7 @@ TEST_F(FeedsRoutes, BodiesAreBoundedAndAnUploadMayBeLarger) {
     ASSERT_TRUE(res) << path;
     EXPECT_EQ(res->status, 400) << path;
   }
-  EXPECT_TRUE(Reloads().empty());
+  EXPECT_EQ(Changes(), 0);
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
 }
 
@@ -186,13 +189,14 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   EXPECT_EQ(run["lines"][0]["feed"], server.Url("/site/news/feed.rss"));
   EXPECT_EQ(run["lines"][0]["headline"], "RDF one");
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
-  EXPECT_TRUE(Reloads().empty());
+  EXPECT_EQ(Changes(), 0);
 
   run = Finish(Start("/feeds/add?address=" + server.Url("/site/news/feed.rss")));
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(run["lines"][0]["result"], "added");
+  EXPECT_EQ(run["list"], "saved");
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";1");
-  EXPECT_EQ(Reloads(), std::vector<int>{LAN_English});
+  EXPECT_EQ(Changes(), 1);
 
   // An import by upload; its file is gone afterwards.
   std::string opml = "<opml version=\"2.0\"><body><outline xmlUrl=\"" + server.Url("/rss.xml") +
@@ -207,7 +211,7 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   ASSERT_EQ(run["lines"].size(), 2u);
   EXPECT_EQ(run["lines"][0]["result"], "would add");
   EXPECT_EQ(run["lines"][1]["result"], "already there");
-  EXPECT_EQ(Reloads().size(), 1u) << "a trial changes nothing";
+  EXPECT_EQ(Changes(), 1) << "a trial changes nothing";
   auto bad = Post("/feeds/import?check=yes", opml, "application/xml");
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400);
@@ -222,14 +226,14 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   ASSERT_EQ(run["lines"].size(), 2u);
   EXPECT_EQ(run["lines"][0]["result"], "added");
   EXPECT_EQ(run["lines"][1]["result"], "already there");
-  EXPECT_EQ(Reloads().size(), 2u);
+  EXPECT_EQ(Changes(), 2);
 
   run = Finish(Start("/feeds/off?n=1"));
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(run["lines"][0],
             json({{"result", "off"}, {"n", 1}, {"address", server.Url("/site/news/feed.rss")}}));
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";0\n" + server.Url("/rss.xml") + ";1");
-  EXPECT_EQ(Reloads().size(), 3u);
+  EXPECT_EQ(Changes(), 3);
 
   auto res = Client().Get("/feeds");
   ASSERT_TRUE(res);
@@ -244,12 +248,50 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   EXPECT_NE(run["opml"].get<std::string>().find("xmlUrl=\"" + server.Url("/rss.xml") + "\""),
             std::string::npos)
       << run;
-  EXPECT_EQ(Reloads().size(), 3u) << "an export changes nothing";
+  EXPECT_EQ(Changes(), 3) << "an export changes nothing";
 
   run = Finish(Start("/feeds/remove?n=2"));
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";0");
-  EXPECT_EQ(Reloads().size(), 4u);
+  EXPECT_EQ(Changes(), 4);
+}
+
+// The page goes by the tool's outcome line, not by its result lines: a
+// change whose list could not be saved is not one, and the TAP stays.
+TEST_F(FeedsRoutes, AChangeThatWasNotSavedChangesNothing) {
+  const std::string list = "http://127.0.0.1:9/a.xml;1\nhttp://127.0.0.1:9/b.xml;1";
+  novti_test::WriteDiskFile(disk.path(), kList, list);
+  chmod((disk.path() + kList).c_str(), 0444);
+  for (const char *path : {"/feeds/off?n=1", "/feeds/add?address=http://127.0.0.1:9/c.xml"}) {
+    SCOPED_TRACE(path);
+    json run = Finish(Start(path));
+    ASSERT_TRUE(run.is_object());
+    EXPECT_EQ(run["status"], 2);
+    EXPECT_EQ(run["list"], "not saved");
+    EXPECT_EQ(run["lines"], json::array());
+    EXPECT_NE(run["error"].get<std::string>().find("may not be written"), std::string::npos) << run;
+  }
+  EXPECT_EQ(Changes(), 0);
+  EXPECT_EQ(List(), list);
+  chmod((disk.path() + kList).c_str(), 0644);
+  json run = Finish(Start("/feeds/off?n=1"));
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["list"], "saved");
+  EXPECT_EQ(Changes(), 1);
+}
+
+// A list that is there but cannot be read is an error that says why, not
+// an empty list.
+TEST_F(FeedsRoutes, AListThatCannotBeReadIsNamed) {
+  fs::create_directories(disk.path() + kList + "/inside");
+  auto res = Client().Get("/feeds");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 500);
+  json body = json::parse(res->body, nullptr, false);
+  ASSERT_TRUE(body.is_object()) << res->body;
+  EXPECT_FALSE(body.contains("feeds"));
+  EXPECT_NE(body["error"].get<std::string>().find("feed.lst: not a plain file"), std::string::npos)
+      << res->body;
 }
 
 // The list the page reads carries each feed's health: the TAP's last
@@ -398,7 +440,7 @@ TEST_F(FeedsRoutes, CancelEndsAnImportAndSavesNothing) {
   EXPECT_NE(run["error"].get<std::string>().find("cancelled"), std::string::npos) << run;
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
   EXPECT_TRUE(fs::is_empty(tmp.path())) << "a temporary disk is left";
-  EXPECT_TRUE(Reloads().empty());
+  EXPECT_EQ(Changes(), 0);
 }
 
 // An upload is the file: the body as it came, whatever its type says, or

@@ -3,8 +3,11 @@
 // with an argument vector and no shell.
 #pragma once
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +22,21 @@ struct ToolResult {
   int status = -1;  // exit status; -1 when it did not exit
 };
 
+// How the program runs: as the user nobody (only when the tests run as
+// root, who may take that identity; files root could read or write anyway
+// then hold for that user), and with a limit on the size of the files it
+// writes (0: none), past which a write fails as on a full disk.
+struct ToolOptions {
+  bool asNobody = false;
+  rlim_t fileBytes = 0;
+};
+
+inline constexpr uid_t kNobody = 65534;
+inline constexpr gid_t kNogroup = 65534;
+
 // Runs the program at `path` with `args` and collects both outputs.
-inline ToolResult RunProgramAt(std::string path, const std::vector<std::string> &args) {
+inline ToolResult RunProgramAt(std::string path, const std::vector<std::string> &args,
+                               const ToolOptions &options = {}) {
   ToolResult result;
   if (access(path.c_str(), X_OK) != 0) {
     ADD_FAILURE() << path << " is not there";
@@ -31,6 +47,15 @@ inline ToolResult RunProgramAt(std::string path, const std::vector<std::string> 
   if (pipe(err) != 0) return result;
   pid_t pid = fork();
   if (pid == 0) {
+    if (options.asNobody &&
+        (setgroups(0, nullptr) != 0 || setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
+         setresuid(kNobody, kNobody, kNobody) != 0))
+      _exit(126);
+    if (options.fileBytes > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {options.fileBytes, options.fileBytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     dup2(out[1], 1);
     dup2(err[1], 2);
     close(out[0]);
@@ -71,8 +96,9 @@ inline ToolResult RunProgramAt(std::string path, const std::vector<std::string> 
 }
 
 // Runs BUILD_DIR/`tool` with `args` and collects both outputs.
-inline ToolResult RunTool(const std::string &tool, const std::vector<std::string> &args) {
-  return RunProgramAt(std::string(NOVTI_BINARY_DIR) + "/" + tool, args);
+inline ToolResult RunTool(const std::string &tool, const std::vector<std::string> &args,
+                          const ToolOptions &options = {}) {
+  return RunProgramAt(std::string(NOVTI_BINARY_DIR) + "/" + tool, args, options);
 }
 
 }  // namespace novti_test

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -477,9 +478,15 @@ TEST_F(FeedsTool, ARefusedFeedSaysWhyInPlainWords) {
     ToolResult r = Feeds({"check", c.url});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "refused " + c.url + ": " + c.reason + "\n") << r.err;
+    // The result's line, then the list's outcome.
     ToolResult json = Feeds({"--json", "add", c.url});
     EXPECT_EQ(json.status, 1);
-    EXPECT_EQ(nlohmann::json::parse(json.out)["reason"], c.reason) << json.out;
+    std::istringstream lines(json.out);
+    std::string result, outcome;
+    std::getline(lines, result);
+    std::getline(lines, outcome);
+    EXPECT_EQ(nlohmann::json::parse(result)["reason"], c.reason) << json.out;
+    EXPECT_EQ(nlohmann::json::parse(outcome), nlohmann::json({{"list", "unchanged"}})) << json.out;
   }
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
 }
@@ -540,16 +547,6 @@ TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
   }
   // Only the big page was downloaded; the refused addresses never were.
   for (const auto &request : server.Requests()) EXPECT_EQ(request.path, "/big.html");
-
-  // A disk without the settings folder: nothing is made on it.
-  novti_test::TempDir bare;
-  for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"list"}, {"add", Url("/rss.xml")}, {"off", "1"}}) {
-    ToolResult r = Feeds(args, bare.path());
-    EXPECT_EQ(r.status, 2) << args[0];
-    EXPECT_NE(r.err.find("no settings folder"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_empty(bare.path())) << args[0];
-  }
 }
 
 // The list the tool writes is one the TAP reads: its ticker shows the feeds.

@@ -342,7 +342,8 @@
       for (const l of lines) ul.append(lineElement(l, 'li'));
       feedResult.append(ul);
     }
-    if (!lines.length || run.status === 2) {
+    // A change that could not be saved says why, whatever its lines said.
+    if (!lines.length || run.status === 2 || run.list === 'not saved') {
       const d = document.createElement('div');
       d.textContent = (run.error || 'the feed tool gave no answer').trim();
       feedResult.append(d);
@@ -454,13 +455,23 @@
     }
     if (unknown && !feedsBusyNow) loadFeeds().catch(() => {});
   }
+  // A list that is there but cannot be read is not an empty one: the panel
+  // says why (the tool's words) instead of "No feeds yet".
   async function loadFeeds() {
     const r = await fetch('/feeds', { cache: 'no-store' });
     if (!r.ok) {
       $('#feeds').classList.add('unavailable');
-      feedList.textContent = 'The feed list is not available here.';
+      const why = await r.json().then((j) => (j.error || '').trim(), () => '');
+      feedList.replaceChildren();
+      const li = document.createElement('li');
+      li.className = 'empty';
+      li.textContent = why ? 'The feed list cannot be read: ' + why.replace(/^novti-feeds: /, '')
+        : 'The feed list is not available here.';
+      feedList.append(li);
+      $('#feeds-count').textContent = '';
       return;
     }
+    $('#feeds').classList.remove('unavailable');
     renderFeeds((await r.json()).feeds);
   }
   $('#feed-form').addEventListener('submit', async (e) => {

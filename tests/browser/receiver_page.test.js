@@ -5,11 +5,12 @@
 // the menu, and find the new value in NOVTI.ini on the demo disk. Then, in the
 // Feeds panel, check the demo site's address, see the headline of the feed it
 // announces, add it, switch the other feeds off, and see that headline on the
-// ticker; each feed shows its name and the items the TAP took from it, and a
-// feed that fails is marked with the server's answer. Then the page at every
-// width (400, 800 and 1440 pixels, with nine feeds), its names for keyboard
-// and screen-reader users, an accessibility check with axe-core, and the
-// remote after "End TAP".
+// ticker; each feed shows its name and the items the TAP took from it; a
+// change made with novti-feeds beside the page loads the TAP again, a list
+// that cannot be read is named on the page, and a feed that fails is marked
+// with the server's answer. Then the page at every width (400, 800 and 1440
+// pixels, with nine feeds), its names for keyboard and screen-reader users,
+// an accessibility check with axe-core, and the remote after "End TAP".
 //
 // Usage: node receiver_page.test.js BUILD_DIR
 // The page at each width is saved as BUILD_DIR/screenshots/page-WIDTH-after.png.
@@ -17,7 +18,7 @@
 
 const { chromium } = require('playwright-core');
 const axe = require('axe-core');
-const { spawn } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
 const net = require('net');
 const os = require('os');
@@ -361,6 +362,38 @@ async function testFeeds(page, disk, feedsPort) {
     if (!exported.includes('xmlUrl="' + url + '"')) throw new Error('the export lacks ' + url + ':\n' + exported);
   }
   console.log('ok - the export downloads every feed as OPML');
+
+  // A change made with novti-feeds beside the page reaches the TAP: the
+  // receiver notices it and loads the TAP again by itself.
+  const journalHas = (part) => page.evaluate(
+    (p) => Array.from(document.querySelectorAll('#journal li')).some((li) => li.title.includes(p)), part);
+  execFileSync(path.join(buildDir, 'novti-feeds'), ['--disk', disk, 'off', '5']);
+  await waitFor('the TAP loaded again after a change made on the command line', 30000,
+    () => journalHas('reload: /ProgramFiles/Settings/NOVTI/feed.lst changed on the disk'));
+  console.log('ok - a change made with novti-feeds loads the TAP again');
+
+  // A list that is there but cannot be read is named, not shown as empty.
+  const list = path.join(disk, 'ProgramFiles', 'Settings', 'NOVTI', 'feed.lst');
+  const kept = fs.readFileSync(list);
+  fs.rmSync(list);
+  fs.mkdirSync(list);
+  try {
+    await page.reload();
+    const said = await waitFor('the panel to say why the list cannot be read', 15000, async () => {
+      const text = await page.textContent('#feed-list');
+      return text.includes('cannot be read') ? text : '';
+    });
+    if (said.includes('No feeds yet') || !said.includes('not a plain file')) {
+      throw new Error('the panel said: ' + said);
+    }
+  } finally {
+    fs.rmdirSync(list);
+    fs.writeFileSync(list, kept);
+  }
+  console.log('ok - a list that cannot be read is named, not shown as empty');
+  await page.reload();
+  await waitFor('the feed list shown again', 15000,
+    async () => (await page.locator('#feed-list li[data-n]').count()) === feedList(disk).split('\n').length);
 
   await testFailedFeed(page, disk, feedsPort);
 }

@@ -30,14 +30,31 @@ struct Entry {
 
 // [SECTION] list.cpp
 
-// Why a disk cannot be used; empty when it can. The settings folder must be
-// there (the receiver makes it on its first start).
+// How long a change waits for the list's lock (the save lock of the
+// settings folder) before the tool gives up: "the feed list is busy".
+constexpr int kLockSeconds = 5;
+
+// The host paths of the disk's settings folder and of its feed.lst.
+std::string SettingsFolder(const std::string &disk);
+std::string ListFile(const std::string &disk);
+// Why the disk folder cannot be used; empty when it can.
 std::string DiskProblem(const std::string &disk);
-// The entries of the disk's feed.lst (none when the file is missing).
-std::vector<Entry> LoadEntries(const std::string &disk);
-// Writes the entries as the application does (temporary file, rename);
-// false when the file on the disk is not the list afterwards.
-bool SaveEntries(const std::string &disk, const std::vector<Entry> &entries);
+// The entries of the disk's feed.lst, read without changing anything on
+// the disk: none when there is no settings folder or no list yet. False
+// and `why` when the list is there but cannot be read: a link the
+// receiver does not follow, not a plain file, no permission, or no usable
+// line.
+bool ReadList(const std::string &disk, std::vector<Entry> *entries, std::string *why);
+// Why a change of the list could not be saved (a folder that cannot be
+// written, a list that may not be written); empty when it can. Changes
+// nothing.
+std::string WriteProblem(const std::string &disk);
+// Makes the settings folder where it is missing, as the receiver does.
+bool MakeSettingsFolder(const std::string &disk, std::string *why);
+// Writes the entries as the application does (the platform's save: a
+// temporary file of its own, renamed over the old one); false and `why`
+// when the file on the disk is not the list afterwards.
+bool SaveEntries(const std::string &disk, const std::vector<Entry> &entries, std::string *why);
 
 // [SECTION] discover.cpp
 

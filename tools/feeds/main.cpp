@@ -10,26 +10,34 @@
 //
 // --json prints each result line as one JSON object (export always prints
 // the OPML document). Text lines show every control byte of outside text
-// escaped ("\x1b").
+// escaped ("\x1b"). A command that changes the list ends with one line
+// that says whether it saved it: {"list":"saved"}, {"list":"unchanged"} or
+// {"list":"not saved","reason":"..."}.
 //
 // An import checks its outlines a few at a time, each in a process of its
 // own, for at most kImportSeconds; what is left then is "not checked".
 // SIGTERM and SIGINT end the tool at once: its wget and checks end, its
 // temporary disks go, and nothing is saved.
 //
-// Exit status: 0 when everything asked was done, 1 when a feed was refused
-// or a line of an import was not added, 2 for a wrong command line or a disk
-// or file that cannot be used.
+// A change is checked first (the downloads take seconds and hold nothing),
+// then made under the list's lock on the list as it is on the disk at that
+// moment, saved, and only then reported.
+//
+// Exit status: 0 when everything asked was done, 1 when a feed was refused,
+// a line of an import was not added or the list was busy, 2 for a wrong
+// command line or a disk or file that cannot be used.
 #include <getopt.h>
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "man/manpage.h"
 #include "platform/tap.h"
+#include "receiver/receiver.h"
 #include "tools/feeds/feeds_tool.h"
 
 namespace feeds_tool {
@@ -41,7 +49,14 @@ constexpr int kImportSeconds = 60;  // the checks of one import
 struct Tool {
   std::string disk = "novti-disk";
   bool json = false;
-  std::vector<Entry> entries;
+  std::vector<Entry> entries;  // the list as read at the start, and what a check adds to it
+};
+
+// One result of add, check or import, reported once the list is saved.
+struct Result {
+  std::string result;  // "added", "would add", "refused", "already there", "no room"
+  Outcome outcome;
+  bool on = true;  // the flag of an added feed
 };
 
 // RecordText - a text field of the TAP's identification record (64 bytes,
@@ -61,6 +76,19 @@ int Fail(const std::string &why) {
   return 2;
 }
 
+std::string Dump(const nlohmann::json &line) {
+  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// ListOutcome - with --json, the last line of a command that changes the
+// list: "saved", "unchanged", or "not saved" and why.
+void ListOutcome(const Tool &tool, const std::string &list, const std::string &reason = "") {
+  if (!tool.json) return;
+  nlohmann::json line = {{"list", list}};
+  if (!reason.empty()) line["reason"] = reason;
+  std::cout << Dump(line) << "\n";
+}
+
 // Report - one line of a result: "added", "would add", "refused",
 // "already there", "no room", "not checked".
 void Report(const Tool &tool, const std::string &result, const Outcome &o) {
@@ -73,7 +101,7 @@ void Report(const Tool &tool, const std::string &result, const Outcome &o) {
       line["headline"] = o.headline;
     }
     if (!o.reason.empty()) line["reason"] = o.reason;
-    std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    std::cout << Dump(line) << "\n";
     return;
   }
   const std::string address = Shown(o.address);
@@ -130,20 +158,81 @@ std::string Judge(const Tool &tool, const std::string &address, bool force, Outc
   return "added";
 }
 
-// Offer - judges one address, reports it and adds it to tool.entries when
-// it may be added (also on a trial, so that room and duplicates count it);
-// the result.
-std::string Offer(Tool &tool, const std::string &address, bool on, bool force, bool trial) {
-  Outcome o;
-  std::string result = Judge(tool, address, force, &o);
-  if (result == "added") tool.entries.push_back({o.feed, on ? "1" : "0"});
-  if (result == "added" && trial) result = "would add";
-  Report(tool, result, o);
-  return result;
+// Offer - judges one address and adds it to tool.entries when it may be
+// added (also on a trial, so that room and duplicates count it); the
+// result, reported later.
+Result Offer(Tool &tool, const std::string &address, bool on, bool force, bool trial) {
+  Result r;
+  r.on = on;
+  r.result = Judge(tool, address, force, &r.outcome);
+  if (r.result == "added") tool.entries.push_back({r.outcome.feed, on ? "1" : "0"});
+  if (r.result == "added" && trial) r.result = "would add";
+  return r;
 }
 
-int Save(Tool &tool) {
-  if (!SaveEntries(tool.disk, tool.entries)) return Fail(tool.disk + ": cannot write feed.lst");
+// Locked - under the list's lock: reads the list as it is on the disk now,
+// lets `change` change it and saves what it leaves. `change` returns 0 to
+// save, -1 when it left nothing to save, or an exit status (it has said
+// why). The exit status of it all, and *saved when the list was saved. On
+// an exit status other than 0 the list's outcome is reported here; "the
+// feed list is busy" (1) when the lock does not come within kLockSeconds.
+int Locked(Tool &tool, const std::function<int(std::vector<Entry> &)> &change, bool *saved) {
+  *saved = false;
+  std::string why;
+  if (!MakeSettingsFolder(tool.disk, &why)) return ListOutcome(tool, "not saved", why), Fail(why);
+  rx::FolderLock lock(SettingsFolder(tool.disk), kLockSeconds);
+  if (!lock.Held()) {
+    ListOutcome(tool, "not saved", "the feed list is busy");
+    std::cerr << "novti-feeds: the feed list is busy (another program is changing it); try again\n";
+    return 1;
+  }
+  std::vector<Entry> now;
+  if (!ReadList(tool.disk, &now, &why)) return ListOutcome(tool, "not saved", why), Fail(why);
+  int status = change(now);
+  if (status > 0) return ListOutcome(tool, "unchanged"), status;
+  if (status < 0) return 0;
+  if (!SaveEntries(tool.disk, now, &why)) return ListOutcome(tool, "not saved", why), Fail(why);
+  tool.entries = now;
+  *saved = true;
+  return 0;
+}
+
+// Commit - the results of add or import: the feeds they add go onto the
+// list as it is on the disk now (one added there meanwhile is "already
+// there", a list filled meanwhile has "no room"), the list is saved, and
+// then every result is reported. The exit status.
+int Commit(Tool &tool, std::vector<Result> &results) {
+  bool saved = false, adds = false;
+  for (const Result &r : results) adds = adds || r.result == "added";
+  if (!adds) {  // nothing to save: no lock, no settings folder made
+    for (const Result &r : results) Report(tool, r.result, r.outcome);
+    ListOutcome(tool, "unchanged");
+    return 0;
+  }
+  int status = Locked(
+      tool,
+      [&](std::vector<Entry> &list) {
+        int added = 0;
+        for (Result &r : results) {
+          if (r.result != "added") continue;
+          bool there = false;
+          for (const Entry &e : list)
+            there = there || Canonical(e.url) == Canonical(r.outcome.feed);
+          if (there) {
+            r.result = "already there";
+          } else if (static_cast<int>(list.size()) >= kMaxFeeds) {
+            r.result = "no room";
+          } else {
+            list.push_back({r.outcome.feed, r.on ? "1" : "0"});
+            added++;
+          }
+        }
+        return added > 0 ? 0 : -1;
+      },
+      &saved);
+  if (status != 0) return status;
+  for (const Result &r : results) Report(tool, r.result, r.outcome);
+  ListOutcome(tool, saved ? "saved" : "unchanged");
   return 0;
 }
 
@@ -157,41 +246,54 @@ int List(const Tool &tool) {
   for (size_t i = 0; i < tool.entries.size(); i++) {
     const Entry &e = tool.entries[i];
     if (tool.json)
-      std::cout << nlohmann::json{{"n", i + 1}, {"on", e.On()}, {"address", e.url}}.dump(
-                       -1, ' ', false, nlohmann::json::error_handler_t::replace)
-                << "\n";
+      std::cout << Dump({{"n", i + 1}, {"on", e.On()}, {"address", e.url}}) << "\n";
     else
       std::cout << i + 1 << (e.On() ? " on " : " off ") << Shown(e.url) << "\n";
   }
   return 0;
 }
 
+// Change - remove, on or off of feed N of the list as it is on the disk
+// when the lock is held.
 int Change(Tool &tool, const std::string &command, const std::string &word) {
   if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos)
     return std::cerr << "novti-feeds: " << command << " takes a feed's number, 1 to " << kMaxFeeds
                      << "\n",
            Usage();
-  int index = FeedNumber(tool, word);
-  if (index < 0) {
+  // A number the list did not hold when it was read is refused at once.
+  if (FeedNumber(tool, word) < 0) {
     std::cerr << "novti-feeds: no feed " << word << " in the list (it holds " << tool.entries.size()
               << ")\n";
-    return 1;
+    return ListOutcome(tool, "unchanged"), 1;
   }
-  std::string url = tool.entries[index].url;
-  if (command == "remove")
-    tool.entries.erase(tool.entries.begin() + index);
-  else
-    tool.entries[index].enabled = command == "on" ? "1" : "0";
-  if (int failed = Save(tool)) return failed;
+  int index = -1;
+  std::string url;
+  bool saved = false;
+  int status = Locked(
+      tool,
+      [&](std::vector<Entry> &list) {
+        tool.entries = list;
+        index = FeedNumber(tool, word);
+        if (index < 0) {
+          std::cerr << "novti-feeds: no feed " << word << " in the list (it holds " << list.size()
+                    << ")\n";
+          return 1;
+        }
+        url = list[index].url;
+        if (command == "remove")
+          list.erase(list.begin() + index);
+        else
+          list[index].enabled = command == "on" ? "1" : "0";
+        return 0;
+      },
+      &saved);
+  if (status != 0) return status;
+  std::string done = command == "remove" ? "removed" : command;
   if (tool.json)
-    std::cout << nlohmann::json{{"result", command == "remove" ? "removed" : command},
-                                {"n", index + 1},
-                                {"address", url}}
-                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-              << "\n";
+    std::cout << Dump({{"result", done}, {"n", index + 1}, {"address", url}}) << "\n";
   else
-    std::cout << (command == "remove" ? "removed" : command) << " " << index + 1 << " "
-              << Shown(url) << "\n";
+    std::cout << done << " " << index + 1 << " " << Shown(url) << "\n";
+  ListOutcome(tool, "saved");
   return 0;
 }
 
@@ -247,9 +349,7 @@ int Import(Tool &tool, const std::string &path, const std::string &name, bool tr
     lines.push_back(line);
   }
 
-  size_t before = tool.entries.size();
   size_t next = 0;
-  bool all = true;
   // Settle - reports the lines from `next` on whose result is known.
   auto settle = [&] {
     for (; next < lines.size(); next++) {
@@ -272,9 +372,12 @@ int Import(Tool &tool, const std::string &path, const std::string &name, bool tr
           }
         }
       }
-      Report(tool, line.result, line.o);
-      std::cout.flush();
-      all = all && (line.result == "added" || line.result == "would add");
+      // A trial says each line at once; an import says them once the list
+      // is saved (Commit), since "added" means "on the disk".
+      if (trial) {
+        Report(tool, line.result, line.o);
+        std::cout.flush();
+      }
     }
   };
   // More - a check may still find room: the list, what was found to be
@@ -291,9 +394,13 @@ int Import(Tool &tool, const std::string &path, const std::string &name, bool tr
   settle();
   CheckInParallel(tool.disk, jobs, kImportSeconds, more, settle);
   if (Stopped()) EndByStopSignal();
-  if (!trial && tool.entries.size() != before)
-    if (int failed = Save(tool)) return failed;
-  return all ? 0 : 1;
+  std::vector<Result> results;
+  for (const Line &line : lines) results.push_back({line.result, line.o, line.on});
+  if (!trial)
+    if (int status = Commit(tool, results)) return status;
+  for (const Result &r : results)
+    if (r.result != "added" && r.result != "would add") return 1;
+  return 0;
 }
 
 int Export(Tool &tool) {
@@ -366,19 +473,30 @@ int Run(int argc, char **argv) {
   size_t wanted = command == "list" || command == "export" ? 0 : 1;
   if (args.size() != wanted) return Usage();
 
+  // A reading command changes nothing on the disk; a missing settings
+  // folder is an empty list. A change is refused before its checks when it
+  // could not be saved.
+  bool writes = command == "add" || command == "remove" || command == "on" || command == "off" ||
+                (command == "import" && !trial);
   std::string problem = DiskProblem(tool.disk);
-  if (!problem.empty()) return Fail(problem);
-  tool.entries = LoadEntries(tool.disk);
+  if (problem.empty()) ReadList(tool.disk, &tool.entries, &problem);
+  if (problem.empty() && writes) problem = WriteProblem(tool.disk);
+  if (!problem.empty()) {
+    if (writes) ListOutcome(tool, "not saved", problem);
+    return Fail(problem);
+  }
 
   if (command == "list") return List(tool);
   if (command == "export") return Export(tool);
   if (command == "import") return Import(tool, args[0], name, trial);
   if (command == "add" || command == "check") {
-    std::string result = Offer(tool, args[0], true, force, command == "check");
+    std::vector<Result> results = {Offer(tool, args[0], true, force, command == "check")};
     if (Stopped()) EndByStopSignal();
     EndChecks();
-    if (result != "added" && result != "would add") return 1;
-    return command == "add" ? Save(tool) : 0;
+    if (command == "check") Report(tool, results[0].result, results[0].outcome);
+    int status = command == "add" ? Commit(tool, results) : 0;
+    if (status != 0) return status;
+    return results[0].result == "added" || results[0].result == "would add" ? 0 : 1;
   }
   return Change(tool, command, args[0]);
 }
