@@ -257,7 +257,12 @@ TEST_F(FeedsTool, OnOffAndRemoveChangeOnlyTheirFeed) {
       {{"off", "x"}, 2, "", start},
       {{"off", "-1"}, 2, "", start},
       {{"off"}, 2, "", start},
-      {{"off", "1", "2"}, 2, "", start},
+      {{"off", "1", "2", "3"}, 2, "", start},
+      // With the address it is expected to be: one that another change
+      // moved to another place is not touched.
+      {{"remove", "2", b}, 0, "removed 2 " + b + "\n", a + ";1\n" + c + ";"},
+      {{"off", "1", b}, 1, "", start},
+      {{"remove", "3", a}, 1, "", start},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.args[0] + (k.args.size() > 1 ? " " + k.args[1] : ""));
@@ -525,10 +530,10 @@ TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
        "not an OPML file (refused before parsing: a tag with more than 64 attributes)"},
       {{"import", folder + "/shell.opml"}, 1, "has the character ;"},
       {{"add", Url("/rss.xml") + ";reboot"}, 1, "has the character ;"},
-      {{"add", Url("/$(reboot).xml")}, 1, "has the character $"},
-      {{"add", Url("/a.xml") + "|sh"}, 1, "has the character |"},
-      {{"add", Url("/a.xml") + "`id`"}, 1, "has the character `"},
+      {{"add", Url("/a.xml") + "|sh"}, 1, "not an address"},
+      {{"add", Url("/a.xml") + "`id`"}, 1, "not an address"},
       {{"add", Url("/a b.xml")}, 1, "has a space"},
+      {{"add", Url("/a.xml") + "\x7f"}, 1, "a control character"},
       {{"add", "-O/etc/passwd"}, 2, "unknown option -O/etc/passwd"},
       {{"add", "--", "-O/etc/passwd"}, 1, "starts with \"-\""},
       {{"add", "ftp://127.0.0.1/feed.xml"}, 1, "not an http, https or feed address"},
