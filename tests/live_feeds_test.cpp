@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -37,9 +38,10 @@ class FeedsRoutes : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(disk.path() + "/ProgramFiles/Settings/NOVTI");
     rx::web::Actions a;
-    a.listChanged = [this] {
+    a.listChanged = [this](const std::vector<std::string> &feeds) {
       std::lock_guard<std::mutex> lock(mutex);
       changes++;
+      added.push_back(feeds);
     };
     a.texts = [] {
       return std::vector<std::string>{R"({"x":100,"y":26,"text":"Gr\u00fc\u00dfe","font":"13"})"};
@@ -94,6 +96,7 @@ class FeedsRoutes : public ::testing::Test {
   std::thread serving;
   std::mutex mutex;
   int changes = 0;
+  std::vector<std::vector<std::string>> added;  // the feeds each change added
 };
 
 TEST_F(FeedsRoutes, TakeOnlyKnownValues) {
@@ -163,15 +166,28 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   server.Route("/site/index.html", feeds_test::Fixture("site_announces_rss.html"), "text/html");
   server.Route("/site/news/feed.rss", feeds_test::Fixture("feed_rdf.xml"));
 
-  // A check while another run is going on is refused; the stalled one ends
-  // when its server goes.
+  // A run asked for while another goes on waits for its turn, and so do as
+  // many as the runner lets wait; one more is "busy, try again". The
+  // stalled one ends when its server goes, and each run keeps its answer
+  // for the page that asked, also after later runs have ended.
   auto stalled = std::make_unique<novti_test::HttpServer>();
   stalled->Stall("/stall.xml");
   uint64_t slow = Start("/feeds/check?address=" + stalled->Url("/stall.xml"));
   ASSERT_NE(slow, 0u);
-  auto busy = Post("/feeds/check?address=" + server.Url("/rss.xml"));
+  uint64_t queued = Start("/feeds/check?address=" + server.Url("/rss.xml"));
+  ASSERT_NE(queued, 0u);
+  auto waiting = Client().Get(("/feeds/run?id=" + std::to_string(queued)).c_str());
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(json::parse(waiting->body),
+            json({{"id", queued}, {"command", "check"}, {"done", false}, {"waiting", true}}));
+  std::vector<uint64_t> exports;
+  for (size_t i = 1; i < rx::web::FeedsRunner::kWaiting; i++)
+    exports.push_back(Start("/feeds/export"));
+  EXPECT_EQ(std::count(exports.begin(), exports.end(), 0u), 0);
+  auto busy = Post("/feeds/export");
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->status, 409);
+  EXPECT_EQ(busy->body.rfind("busy, try again", 0), 0u) << busy->body;
   auto listed = Client().Get("/feeds");  // the list answers meanwhile
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->status, 200);
@@ -180,6 +196,17 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   json run = Finish(slow);
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(run["lines"][0]["result"], "refused");
+  run = Finish(queued);
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["lines"][0]["result"], "would add");
+  for (uint64_t id : exports) {
+    run = Finish(id);
+    ASSERT_TRUE(run.is_object());
+    EXPECT_EQ(run["status"], 0);
+  }
+  run = Finish(slow);
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["lines"][0]["result"], "refused") << "the first answer is kept";
 
   // A check saves nothing and reloads nothing.
   run = Finish(Start("/feeds/check?address=" + server.Url("/site/index.html")));
