@@ -152,10 +152,12 @@ void CheckInParallel(const std::string &disk, std::vector<Job> &jobs, int second
 struct Outline {
   std::string xmlUrl;   // its xmlUrl, or its url when it has no xmlUrl
   bool on = true;       // novti:on="0" marks a feed exported switched off
-  std::string title;    // its title (or text), at most kOutlineText bytes of UTF-8
+  std::string title;    // its title (or text)
   std::string folder;   // the text (or title) of the outline it stands in
   std::string skipped;  // why an outline without an address is no feed
 };
+// A title or folder longer than this many bytes is cut before a whole
+// character and ends in "...".
 constexpr size_t kOutlineText = 200;
 
 // The outlines of an OPML document, nested ones too, in document order:

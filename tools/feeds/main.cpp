@@ -4,7 +4,9 @@
 //   novti-feeds [--disk DIR] [--json] list
 //   novti-feeds [--disk DIR] [--json] add [--force] ADDRESS
 //   novti-feeds [--disk DIR] [--json] check ADDRESS
-//   novti-feeds [--disk DIR] [--json] remove N | on N | off N
+//   novti-feeds [--disk DIR] [--json] remove N | on N | off N [ADDRESS]
+//   novti-feeds [--disk DIR] [--json] restore [--off] [--first | --after ADDRESS]
+//                                             [--before ADDRESS] ADDRESS
 //   novti-feeds [--disk DIR] [--json] import [--check] [--name NAME] FILE.opml
 //   novti-feeds [--disk DIR] export
 //
@@ -24,8 +26,9 @@
 // moment, saved, and only then reported.
 //
 // Exit status: 0 when everything asked was done, 1 when a feed was refused,
-// a line of an import was not added or the list was busy, 2 for a wrong
-// command line or a disk or file that cannot be used.
+// a line of an import was not added, a file held no feeds, feed N was not
+// the address named or the list was busy, 2 for a wrong command line or a
+// disk or file that cannot be used.
 #include <getopt.h>
 
 #include <cstring>
@@ -174,12 +177,14 @@ std::string Judge(const Tool &tool, const std::string &address, bool force, Outc
   for (size_t i = 0; i < tries.size(); i++) {
     const std::string url = Normalize(tries[i]);
     Outcome one = Check(url, Urls(tool));
-    one.address = address;
+    // A typed host is named by the address that was checked.
+    one.address = tries.size() > 1 ? url : address;
     if (one.known || (one.parsed && Known(tool, one.feed))) return *o = one, "already there";
     if (one.parsed) return *o = one, "added";
     if (i == 0) *o = one;
     reasons += (reasons.empty() ? "" : "; ") + (tries.size() > 1 ? url + ": " : "") + one.reason;
   }
+  o->address = address;
   o->reason = reasons;
   if (tries.size() > 1) {
     // Two addresses failed: the reason names each, the line the one typed.
@@ -381,7 +386,10 @@ int Restore(Tool &tool, const std::string &address, bool on, const Place &place)
     status = Locked(
         tool,
         [&](std::vector<Entry> &list) {
-          if (at(list, o.feed) >= 0) return result = "already there", -1;
+          if (int there = at(list, o.feed); there >= 0) {
+            o.feed = list[there].url;  // in the list's own spelling
+            return result = "already there", -1;
+          }
           if (static_cast<int>(list.size()) >= kMaxFeeds) return result = "no room", -1;
           int i = static_cast<int>(list.size());
           int before = place.before.empty() ? -1 : at(list, place.before);
