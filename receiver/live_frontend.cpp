@@ -254,9 +254,12 @@ int RunLiveMode(const LiveOptions &options) {
   // search with the new list tells how often its next-feed key takes the
   // ticker there.
   rx::web::NewFeedKeys newFeed;
-  actions.listChanged = [&tap, &newFeed,
+  uint32_t nextFeedKey = 0;
+  rx::KeyByName("forward", &nextFeedKey);
+  actions.listChanged = [&tap, &newFeed, nextFeedKey,
                          reload = actions.reload](const std::vector<std::string> &added) {
-    if (!added.empty()) newFeed.Want(added.front());
+    int presses = added.empty() ? 0 : newFeed.Want(added.front());
+    for (int i = 0; i < presses; i++) rx::PostKey(nextFeedKey);
     int lang;
     bool ended;
     {
@@ -288,8 +291,6 @@ int RunLiveMode(const LiveOptions &options) {
   for (const std::string &line : rx::TakeLog()) web.PublishJournal(line);
   rx::OnJournal(
       [&web, &tap, &newFeed](const std::string &line) { WatchJournal(web, tap, newFeed, line); });
-  uint32_t nextFeedKey = 0;
-  rx::KeyByName("forward", &nextFeedKey);
   rx::OnFeedRecord([&web, &newFeed, nextFeedKey](const rx::FeedRecord &record) {
     web.PublishFeedRecord(record.address, record.Json());
     // Posted now, the presses reach the TAP once its search has returned

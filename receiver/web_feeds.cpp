@@ -388,16 +388,34 @@ FeedsRunner::Run FeedsRunner::List() {
   return run;
 }
 
-void NewFeedKeys::Want(const std::string &address) {
+int NewFeedKeys::PressesTo(size_t index) const {
+  if (search_[index].items <= 0) return 0;  // nothing of it to show
+  // The ticker starts on the first feed with items: one press for each
+  // other feed with items before this one.
+  int presses = 0;
+  for (size_t i = 0; i < index; i++) presses += search_[i].items > 0;
+  return presses;
+}
+
+int NewFeedKeys::Want(const std::string &address) {
   std::lock_guard<std::mutex> lock(mutex_);
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastReport_ <= std::chrono::seconds(kLateSeconds)) {
+    for (size_t i = 0; i < search_.size(); i++) {
+      if (search_[i].address != address) continue;
+      wanted_.clear();
+      return PressesTo(i);
+    }
+  }
   wanted_ = address;
-  until_ = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+  until_ = now + std::chrono::seconds(kWaitSeconds);
+  return 0;
 }
 
 void NewFeedKeys::Loaded() {
   std::lock_guard<std::mutex> lock(mutex_);
   lastN_ = 0;
-  withItems_ = 0;
+  search_.clear();
 }
 
 int NewFeedKeys::Report(int n, const std::string &address, int items, bool update) {
@@ -407,17 +425,14 @@ int NewFeedKeys::Report(int n, const std::string &address, int items, bool updat
   if (update) return 0;
   // A search visits the feeds in list order: a number that does not rise
   // starts the next search.
-  if (n <= lastN_) withItems_ = 0;
+  if (n <= lastN_) search_.clear();
   lastN_ = n;
-  if (!wanted_.empty() && std::chrono::steady_clock::now() > until_) wanted_.clear();
-  if (!wanted_.empty() && address == wanted_) {
-    wanted_.clear();
-    // The ticker starts on the first feed with items: one press for each
-    // other feed with items before this one.
-    return items > 0 && withItems_ > 0 ? withItems_ : 0;
-  }
-  if (items > 0) withItems_++;
-  return 0;
+  search_.push_back({address, items});
+  lastReport_ = std::chrono::steady_clock::now();
+  if (!wanted_.empty() && lastReport_ > until_) wanted_.clear();
+  if (wanted_.empty() || address != wanted_) return 0;
+  wanted_.clear();
+  return PressesTo(search_.size() - 1);
 }
 
 }  // namespace rx::web

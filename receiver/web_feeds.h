@@ -125,9 +125,15 @@ class NewFeedKeys {
  public:
   // How long a wish waits for the full search that shows the feed.
   static constexpr int kWaitSeconds = 60;
+  // A search that reported the feed this short a time before the wish
+  // came still shows its first feed: the wish is answered from it.
+  static constexpr int kLateSeconds = 3;
 
-  // The feed that the ticker is to show after the next full search.
-  void Want(const std::string &address);
+  // The feed that the ticker is to show after the next full search: how
+  // often to press the next-feed key now, when the search that the list's
+  // change started has already reported it (the receiver may load the TAP
+  // again before the page's run has ended), else 0 and the wish waits.
+  int Want(const std::string &address);
   // A TAP was loaded: its searches are counted afresh.
   void Loaded();
   // One feed report of the TAP (feed number n from 1, its address, the
@@ -137,11 +143,19 @@ class NewFeedKeys {
   int Report(int n, const std::string &address, int items, bool update);
 
  private:
+  struct Seen {
+    std::string address;
+    int items;
+  };
+  // The presses that reach the feed at `index` of search_; mutex_ held.
+  int PressesTo(size_t index) const;
+
   std::mutex mutex_;
   std::string wanted_;
   std::chrono::steady_clock::time_point until_;
-  int lastN_ = 0;      // the feed number of the last report of this search
-  int withItems_ = 0;  // feeds of this search so far that had items
+  int lastN_ = 0;             // the feed number of the last report of this search
+  std::vector<Seen> search_;  // the reports of this full search, in order
+  std::chrono::steady_clock::time_point lastReport_;
 };
 
 // A program that does not end within this time after SIGTERM is killed.

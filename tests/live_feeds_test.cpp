@@ -532,7 +532,8 @@ TEST_F(FeedsRoutes, OpenPagesHearOfEveryChangeOfTheList) {
 
 // The presses of the next-feed key that take the ticker, from its first
 // item after a full search, to the first item of the wanted feed: one for
-// each feed with items before it in that search.
+// each feed with items before it in that search. The wish may also come
+// just after that search has reported the feed.
 TEST(NewFeedKeys, OnePressForEachFeedWithItemsBeforeTheWantedOne) {
   struct Report {
     int n;
@@ -542,7 +543,9 @@ TEST(NewFeedKeys, OnePressForEachFeedWithItemsBeforeTheWantedOne) {
   };
   struct Case {
     const char *name;
-    std::vector<Report> reports;  // after Want("w") and Loaded()
+    std::vector<Report> reports;  // after Loaded()
+    size_t wantAt;                // Want("w") before this report (or after all)
+    int wanted;                   // what Want gives
     std::vector<int> presses;     // the answer to each report
   } cases[] = {
       {"the fifth of five",
@@ -551,33 +554,69 @@ TEST(NewFeedKeys, OnePressForEachFeedWithItemsBeforeTheWantedOne) {
         {3, "c", 7, false},
         {4, "d", 7, false},
         {5, "w", 4, false}},
+       0,
+       0,
        {0, 0, 0, 0, 4}},
-      {"the first", {{1, "w", 3, false}, {2, "a", 3, false}}, {0, 0}},
+      {"the first", {{1, "w", 3, false}, {2, "a", 3, false}}, 0, 0, {0, 0}},
       {"feeds without items pass",
        {{1, "a", 0, false}, {2, "b", 5, false}, {3, "c", 0, false}, {4, "w", 2, false}},
+       0,
+       0,
        {0, 0, 0, 1}},
-      {"feed 1 switched off, so not reported", {{2, "b", 5, false}, {3, "w", 2, false}}, {0, 1}},
+      {"feed 1 switched off, so not reported",
+       {{2, "b", 5, false}, {3, "w", 2, false}},
+       0,
+       0,
+       {0, 1}},
       {"an update search is not the one",
        {{1, "a", 1, true}, {2, "w", 1, true}, {1, "a", 9, false}, {2, "w", 3, false}},
+       0,
+       0,
        {0, 0, 0, 1}},
       {"a search that the reload cut short before",
        {{3, "c", 4, false}, {1, "a", 4, false}, {2, "w", 4, false}},
+       0,
+       0,
        {0, 0, 1}},
       {"the wanted feed gave nothing",
        {{1, "a", 4, false}, {2, "w", 0, false}, {1, "a", 4, false}, {2, "w", 3, false}},
+       0,
+       0,
        {0, 0, 0, 0}},
       {"once only",
        {{1, "a", 4, false}, {2, "w", 3, false}, {1, "a", 4, false}, {2, "w", 3, false}},
+       0,
+       0,
        {0, 1, 0, 0}},
+      {"the search reported it before the wish came",
+       {{1, "a", 4, false}, {2, "b", 4, false}, {3, "w", 3, false}, {4, "c", 3, false}},
+       3,
+       2,
+       {0, 0, 0, 0}},
+      {"the wish came in the middle of the search",
+       {{1, "a", 4, false}, {2, "b", 4, false}, {3, "w", 3, false}},
+       1,
+       0,
+       {0, 0, 2}},
+      {"a feed the search has not reported",
+       {{1, "a", 4, false}, {2, "b", 4, false}},
+       2,
+       0,
+       {0, 0}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     rx::web::NewFeedKeys keys;
-    keys.Want("w");
     keys.Loaded();
     std::vector<int> presses;
-    for (const Report &r : c.reports)
+    int wanted = -1;
+    for (size_t i = 0; i <= c.reports.size(); i++) {
+      if (i == c.wantAt) wanted = keys.Want("w");
+      if (i == c.reports.size()) break;
+      const Report &r = c.reports[i];
       presses.push_back(keys.Report(r.n, r.address, r.items, r.update));
+    }
+    EXPECT_EQ(wanted, c.wanted);
     EXPECT_EQ(presses, c.presses);
   }
   rx::web::NewFeedKeys none;  // nothing wanted: no key
