@@ -318,11 +318,13 @@
     switch (line.result) {
       case 'skipped': return ['skipped: ' + line.reason];
       case 'restored': return ['restored ' + line.n + ' ' + line.address + (line.on === false ? ' (off)' : '')];
-      case 'added': case 'would add':
+      case 'added': case 'would add': {
+        const off = line.on === false ? ' (switched off)' : '';
         return line.items === undefined
-          ? [line.result + ' ' + feed + ' although its check failed: ' + line.reason]
-          : [line.result + ' ' + feed + ': ' + line.items + (line.items === 1 ? ' item' : ' items') +
+          ? [line.result + ' ' + feed + off + ' although its check failed: ' + line.reason]
+          : [line.result + ' ' + feed + off + ': ' + line.items + (line.items === 1 ? ' item' : ' items') +
              ', first headline: ', line.headline];
+      }
       case 'already there': return ['already there: ' + feed];
       case 'no room': return ['no room for ' + line.address + ': the list holds 10 feeds'];
       case 'refused': return ['refused ' + (line.page ? feed : line.address) + ': ' + line.reason];
