@@ -386,6 +386,16 @@ TEST_F(FeedsTool, RestorePutsARemovedFeedBackBetweenTheFeedsItStoodBetween) {
        "restored 2 " + b + "\n",
        d + ";1\n" + b + ";1"},
       {"no place named", a + ";1", {b}, 0, "restored 2 " + b + "\n", a + ";1\n" + b + ";1"},
+      // Removing the only feed left the default feed, as an empty list is
+      // saved: the feed takes its place again, but not that of a default
+      // feed that another feed joined.
+      {"the only feed", DEFAULTFEED, {"--first", a}, 0, "restored 1 " + a + "\n", a + ";1"},
+      {"the only feed, another added since",
+       std::string(DEFAULTFEED) + ";1\n" + b + ";1",
+       {"--first", a},
+       0,
+       "restored 1 " + a + "\n",
+       a + ";1\n" + DEFAULTFEED + ";1\n" + b + ";1"},
       {"there already, in another spelling",
        a + ";1\n" + b + ";1",
        {"--after", a, "HTTP://127.0.0.1:9/b.xml"},

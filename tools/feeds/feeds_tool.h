@@ -51,6 +51,8 @@ bool ReadList(const std::string &disk, std::vector<Entry> *entries, std::string 
 std::string WriteProblem(const std::string &disk);
 // Makes the settings folder where it is missing, as the receiver does.
 bool MakeSettingsFolder(const std::string &disk, std::string *why);
+// The address that the application's save writes for an empty list.
+std::string DefaultFeed();
 // Writes the entries as the application does (the platform's save: a
 // temporary file of its own, renamed over the old one); false and `why`
 // when the file on the disk is not the list afterwards.

@@ -358,7 +358,8 @@ int Change(Tool &tool, const std::string &command, const std::string &word,
 // Where a restored feed goes back in: after the feed that stood before it
 // (at the front for a feed that was first), or, when that one is gone,
 // before the feed that followed it; when neither is there any more, at the
-// end.
+// end. A feed that stood alone replaces the default feed that its removal
+// left, while that is all the list holds.
 struct Place {
   bool first = false;
   std::string after, before;
@@ -391,6 +392,11 @@ int Restore(Tool &tool, const std::string &address, bool on, const Place &place)
             return result = "already there", -1;
           }
           if (static_cast<int>(list.size()) >= kMaxFeeds) return result = "no room", -1;
+          // A feed that stood alone left the default feed when it was
+          // removed, as an empty list is saved; it takes that place again.
+          if (place.first && place.before.empty() && list.size() == 1 &&
+              Canonical(list[0].url) == Canonical(DefaultFeed()))
+            list.clear();
           int i = static_cast<int>(list.size());
           int before = place.before.empty() ? -1 : at(list, place.before);
           int after = place.after.empty() ? -1 : at(list, place.after);
