@@ -385,7 +385,6 @@
     const feedLines = lines.filter((l) => l.result !== 'skipped').length;
     if (!run.note && (!feedLines || run.status === 2 || run.list === 'not saved')) {
       const d = document.createElement('div');
-      d.className = 'why';
       d.textContent = (run.error || 'the feed tool gave no answer').trim().replace(/^novti-feeds: /, '');
       feedResult.append(d);
     }
@@ -508,10 +507,15 @@
     undo.className = 'btn';
     undo.id = 'feed-undo-button';
     undo.type = 'button';
+    undo.textContent = 'Undo';
+    undo.setAttribute('aria-label', 'Undo: put ' + (name || line.address) + ' back');
+    // The seconds left are for the eye; a screen reader hears the offer once.
+    const count = document.createElement('span');
+    count.className = 'left';
+    count.setAttribute('aria-hidden', 'true');
     let left = UNDO_SECONDS;
-    const label = () => { undo.textContent = 'Undo (' + left + ' s)'; };
+    const label = () => { count.textContent = left + ' s'; };
     label();
-    undo.setAttribute('aria-label', 'Undo the removal of ' + (name || line.address));
     undo.addEventListener('click', () => {
       hideUndo();
       const place = (line.after ? '&after=' + encodeURIComponent(line.after) : '&first=1') +
@@ -519,7 +523,7 @@
       feedsAction('/feeds/restore?address=' + encodeURIComponent(line.address) +
         '&on=' + (line.on === false ? '0' : '1') + place);
     });
-    feedUndo.append(text, undo);
+    feedUndo.append(text, count, undo);
     feedUndo.hidden = false;
     undoTimer = setInterval(() => {
       left -= 1;
