@@ -967,7 +967,7 @@ static nlohmann::json RunJson(const FeedsRunner::Run &run) {
 void WebServer::FeedsRunEnded(const FeedsRunner::Run &run) {
   nlohmann::json out = RunJson(run);
   if (out.value("list", "") != "saved") return;
-  ListChanged();
+  ListChanged(feeds_.ListState());
   std::vector<std::string> added;
   for (const nlohmann::json &line : out["lines"])
     if (line.value("result", "") == "added" && line.value("on", true) && line.contains("feed") &&
@@ -976,9 +976,12 @@ void WebServer::FeedsRunEnded(const FeedsRunner::Run &run) {
   if (actions_.listChanged) actions_.listChanged(added);
 }
 
-void WebServer::ListChanged() {
+// ListChanged - open pages read the list again; `state` is the list on the
+// disk that they are told of, which the watch then takes as known.
+void WebServer::ListChanged(const std::string &state) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    listSeen_ = state;
     ++listVersion_;
   }
   changed_.notify_all();
@@ -988,16 +991,17 @@ void WebServer::ListChanged() {
 // folder changed on the disk (the TAP's menu, novti-feeds, an editor), so
 // that every page shows the list as it is.
 void WebServer::WatchList() {
-  std::string seen = feeds_.Configured() ? feeds_.ListState() : "";
+  std::string first = feeds_.Configured() ? feeds_.ListState() : "";
   std::unique_lock<std::mutex> lock(mutex_);
+  listSeen_ = first;
   while (!stopping_) {
     changed_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
     if (stopping_ || streams_ == 0 || !feeds_.Configured()) continue;
     lock.unlock();
     std::string now = feeds_.ListState();
     lock.lock();
-    if (now == seen) continue;
-    seen = now;
+    if (now == listSeen_) continue;
+    listSeen_ = now;
     ++listVersion_;
     changed_.notify_all();
   }

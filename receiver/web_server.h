@@ -107,8 +107,8 @@ class WebServer {
                        const httplib::ContentReader &reader);
   void PostFeedsCancel(const httplib::Request &req, httplib::Response &res);
   void FeedsRunEnded(const FeedsRunner::Run &run);
-  void ListChanged();  // open pages read the feed list again
-  void WatchList();    // while Run() serves: feed.lst changed on the disk
+  void ListChanged(const std::string &state);
+  void WatchList();  // while Run() serves: feed.lst changed on the disk
   std::string NextEvents(Cursor &cursor);
   nlohmann::json StatusLocked() const;
 
@@ -144,6 +144,7 @@ class WebServer {
   std::deque<std::pair<uint64_t, std::string>> feedRecords_;
   uint64_t feedSeq_ = 0;
   uint64_t listVersion_ = 0;  // changes of the feed list
+  std::string listSeen_;      // the list on the disk (FeedsRunner::ListState) pages know of
   uint64_t statusVersion_ = 1;
   std::string tap_ = "loading";
   int lang_ = 0;

@@ -510,12 +510,14 @@ TEST_F(FeedsRoutes, RemoveUndoAndSwitchesGoByTheAddress) {
   EXPECT_EQ(Changes(), 3);
 }
 
-// Every open page hears of a change of the list: one that a run saved at
-// once, one made on the disk by another program within a second or two.
+// Every open page hears of a change of the list: one that a run saved, and
+// one made on the disk by another program (within a second or two).
 TEST_F(FeedsRoutes, OpenPagesHearOfEveryChangeOfTheList) {
   const std::string a = "http://127.0.0.1:9/a.xml";
-  novti_test::WriteDiskFile(disk.path(), kList, a + ";1");
-  std::string events = ReadEvents("event: list", [&] { Finish(Start("/feeds/off?n=1")); });
+  std::string events = ReadEvents("event: list", [&] {
+    json run = Finish(Start("/feeds/restore?address=" + a + "&on=1"));
+    EXPECT_EQ(run["list"], "saved") << run;
+  });
   EXPECT_NE(events.find("event: list\ndata: "), std::string::npos) << events;
   events =
       ReadEvents("event: list", [&] { novti_test::WriteDiskFile(disk.path(), kList, a + ";0"); });
