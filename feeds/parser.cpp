@@ -204,10 +204,11 @@ void ElementISO(mxml_node_t *element, ParseTexts *texts, char *dst, uint32_t siz
 }
 
 /* SourceName - the feed's name, cleaned like an item title, or the address
- * when nothing is left of it. */
+ * when nothing is left of it. The address is text like any other name:
+ * UTF-8 in feed.lst gives its ISO 8859-1 letters. */
 void SourceName(ParseTexts *texts, const char *name, const char *url) {
   cleanXML(texts->source, name);
-  if (texts->source[0] == 0) TAP_SPrint(texts->source, "%s", url);
+  if (texts->source[0] == 0) FeedToISO(url, texts->source, sizeof texts->source);
 }
 
 /* StoreItem - cleans the item into the next record of Feed, where it stays

@@ -113,10 +113,12 @@ struct TapThread {
 };
 
 // The TAP's status for the page, from its journal lines.
-void WatchJournal(rx::web::WebServer &web, TapThread &tap, const std::string &line) {
+void WatchJournal(rx::web::WebServer &web, TapThread &tap, rx::web::NewFeedKeys &newFeed,
+                  const std::string &line) {
   web.PublishJournal(line);
   int lang;
   bool loaded = line.rfind("loaded ", 0) == 0;
+  if (loaded) newFeed.Loaded();
   bool ended = line == "TAP ended" || line.rfind("loader: ", 0) == 0;
   {
     std::lock_guard<std::mutex> lock(tap.mutex);
@@ -247,8 +249,17 @@ int RunLiveMode(const LiveOptions &options) {
   };
   // A list the page saved reaches the TAP as any other change of it does,
   // through the watch on the list (at once, and only when the list differs
-  // from what the TAP has read); a TAP that has ended is loaded again.
-  actions.listChanged = [&tap, reload = actions.reload] {
+  // from what the TAP has read); a TAP that has ended is loaded again. A
+  // feed that the change added is shown at once: the TAP's first full
+  // search with the new list tells how often its next-feed key takes the
+  // ticker there.
+  rx::web::NewFeedKeys newFeed;
+  uint32_t nextFeedKey = 0;
+  rx::KeyByName("forward", &nextFeedKey);
+  actions.listChanged = [&tap, &newFeed, nextFeedKey,
+                         reload = actions.reload](const std::vector<std::string> &added) {
+    int presses = added.empty() ? 0 : newFeed.Want(added.front());
+    for (int i = 0; i < presses; i++) rx::PostKey(nextFeedKey);
     int lang;
     bool ended;
     {
@@ -278,9 +289,14 @@ int RunLiveMode(const LiveOptions &options) {
   rx::WatchForTap(kFeedListPath);
   web.PublishTap("loading", config.lang);
   for (const std::string &line : rx::TakeLog()) web.PublishJournal(line);
-  rx::OnJournal([&web, &tap](const std::string &line) { WatchJournal(web, tap, line); });
-  rx::OnFeedRecord([&web](const rx::FeedRecord &record) {
+  rx::OnJournal(
+      [&web, &tap, &newFeed](const std::string &line) { WatchJournal(web, tap, newFeed, line); });
+  rx::OnFeedRecord([&web, &newFeed, nextFeedKey](const rx::FeedRecord &record) {
     web.PublishFeedRecord(record.address, record.Json());
+    // Posted now, the presses reach the TAP once its search has returned
+    // and its ticker shows the first item.
+    int presses = newFeed.Report(record.n, record.address, record.items, record.update);
+    for (int i = 0; i < presses; i++) rx::PostKey(nextFeedKey);
   });
 
   std::string host =

@@ -185,15 +185,20 @@ int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *o
 }
 
 FeedsRunner::~FeedsRunner() {
-  // A run going on is ended: the receiver does not wait for an import, and
-  // the tool ends what it started.
-  control_.stop = true;
+  // The run going on is ended, and those that wait never start: the
+  // receiver does not wait for an import, and the tool ends what it
+  // started.
   std::thread last;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+    control_.stop = true;
     last = std::move(thread_);
   }
+  wake_.notify_all();
   if (last.joinable()) last.join();
+  for (Job &job : runs_)
+    if (!job.run.done && !job.run.inputFile.empty()) unlink(job.run.inputFile.c_str());
 }
 
 void FeedsRunner::Configure(std::string tool, std::string disk) {
@@ -218,57 +223,106 @@ std::vector<std::string> FeedsRunner::Argv(const std::vector<std::string> &words
   return argv;
 }
 
-uint64_t FeedsRunner::Start(const std::vector<std::string> &words, const std::string &inputFile) {
-  std::thread previous;
-  std::vector<std::string> argv;
-  uint64_t id;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (running_ || tool_.empty()) return 0;
-    running_ = true;
-    id = nextId_++;
-    latest_ = Run();
-    latest_.id = id;
-    latest_.inputFile = inputFile;
-    latest_.command = words.empty() ? "" : words[0];
-    argv = Argv(words);
-    previous = std::move(thread_);
+FeedsRunner::Job *FeedsRunner::Find(uint64_t id) {
+  for (Job &job : runs_)
+    if (id != 0 && job.run.id == id) return &job;
+  return nullptr;
+}
+
+// DropOldRuns - ended runs beyond kKept, the oldest first, and those ended
+// longer than kKeptSeconds ago.
+void FeedsRunner::DropOldRuns() {
+  auto now = std::chrono::steady_clock::now();
+  size_t ended = 0;
+  for (const Job &job : runs_) ended += job.run.done;
+  for (auto it = runs_.begin(); it != runs_.end();) {
+    bool old =
+        it->run.done && (ended > kKept || now - it->ended > std::chrono::seconds(kKeptSeconds));
+    if (!old) {
+      ++it;
+      continue;
+    }
+    ended--;
+    it = runs_.erase(it);
   }
-  if (previous.joinable()) previous.join();  // it has ended: running_ was false
+}
+
+uint64_t FeedsRunner::Start(const std::vector<std::string> &words, const std::string &inputFile) {
   std::lock_guard<std::mutex> lock(mutex_);
-  control_.stop = false;
-  thread_ = std::thread([this, argv, id] {
-    Run run;
-    run.id = id;
+  if (tool_.empty() || quit_) return 0;
+  size_t waiting = 0;
+  for (const Job &job : runs_) waiting += job.run.waiting;
+  if (waiting >= kWaiting) return 0;
+  Job job;
+  job.run.id = nextId_++;
+  job.run.command = words.empty() ? "" : words[0];
+  job.run.inputFile = inputFile;
+  job.run.waiting = true;
+  job.argv = Argv(words);
+  runs_.push_back(std::move(job));
+  DropOldRuns();
+  if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+  wake_.notify_all();
+  return runs_.back().run.id;
+}
+
+void FeedsRunner::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    Job *next = nullptr;
+    wake_.wait(lock, [&] {
+      for (Job &job : runs_)
+        if (!next && job.run.waiting) next = &job;
+      return quit_ || next;
+    });
+    if (quit_) return;
+    next->run.waiting = false;
+    current_ = next->run.id;
+    control_.stop = false;
+    Run run = next->run;
+    std::vector<std::string> argv = next->argv;
+    lock.unlock();
     run.status = RunProgram(argv, kRunSeconds, &run.out, &run.err, &control_);
     run.done = true;
     // A check and an export read the list; every other run may change it.
     if (run.command != "check" && run.command != "export") ++changes_;
-    std::function<void(const Run &)> listener;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      run.inputFile = latest_.inputFile;
-      run.command = latest_.command;
-      if (!run.inputFile.empty()) unlink(run.inputFile.c_str());
-      latest_ = run;
-      running_ = false;
-      listener = listener_;
+    if (!run.inputFile.empty()) unlink(run.inputFile.c_str());
+    lock.lock();
+    current_ = 0;
+    if (Job *job = Find(run.id)) {
+      job->run = run;
+      job->ended = std::chrono::steady_clock::now();
     }
+    DropOldRuns();
+    std::function<void(const Run &)> listener = listener_;
+    lock.unlock();
     if (listener) listener(run);
-  });
-  return id;
+    lock.lock();
+  }
 }
 
 std::optional<FeedsRunner::Run> FeedsRunner::Get(uint64_t id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (id == 0 || latest_.id != id) return std::nullopt;
-  return latest_;
+  DropOldRuns();
+  Job *job = Find(id);
+  if (!job) return std::nullopt;
+  return job->run;
 }
 
 bool FeedsRunner::Cancel(uint64_t id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (id == 0 || latest_.id != id || !running_) return false;
-  control_.stop = true;
+  Job *job = Find(id);
+  if (!job || job->run.done) return false;
+  if (job->run.waiting) {
+    // It never started: it ends here, having done nothing.
+    job->run.waiting = false;
+    job->run.done = true;
+    job->run.err = "cancelled before it started";
+    job->ended = std::chrono::steady_clock::now();
+    if (!job->run.inputFile.empty()) unlink(job->run.inputFile.c_str());
+    return true;
+  }
+  if (current_ == id) control_.stop = true;
   return true;
 }
 
@@ -289,9 +343,6 @@ FeedsRunner::Run FeedsRunner::RunNow(const std::vector<std::string> &words) {
   return run;
 }
 
-// ListState - the settings folder and feed.lst as the disk has them now
-// (which file, its size, its times and mode): every save, edit, removal or
-// change of mode changes it.
 std::string FeedsRunner::ListState() const {
   std::string disk;
   {
@@ -335,6 +386,53 @@ FeedsRunner::Run FeedsRunner::List() {
     list_.reset();
   }
   return run;
+}
+
+int NewFeedKeys::PressesTo(size_t index) const {
+  if (search_[index].items <= 0) return 0;  // nothing of it to show
+  // The ticker starts on the first feed with items: one press for each
+  // other feed with items before this one.
+  int presses = 0;
+  for (size_t i = 0; i < index; i++) presses += search_[i].items > 0;
+  return presses;
+}
+
+int NewFeedKeys::Want(const std::string &address) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastReport_ <= std::chrono::seconds(kLateSeconds)) {
+    for (size_t i = 0; i < search_.size(); i++) {
+      if (search_[i].address != address) continue;
+      wanted_.clear();
+      return PressesTo(i);
+    }
+  }
+  wanted_ = address;
+  until_ = now + std::chrono::seconds(kWaitSeconds);
+  return 0;
+}
+
+void NewFeedKeys::Loaded() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lastN_ = 0;
+  search_.clear();
+}
+
+int NewFeedKeys::Report(int n, const std::string &address, int items, bool update) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // An update search leaves the ticker closed and its store holds only the
+  // new items: it is not the one that shows the list.
+  if (update) return 0;
+  // A search visits the feeds in list order: a number that does not rise
+  // starts the next search.
+  if (n <= lastN_) search_.clear();
+  lastN_ = n;
+  search_.push_back({address, items});
+  lastReport_ = std::chrono::steady_clock::now();
+  if (!wanted_.empty() && lastReport_ > until_) wanted_.clear();
+  if (wanted_.empty() || address != wanted_) return 0;
+  wanted_.clear();
+  return PressesTo(search_.size() - 1);
 }
 
 }  // namespace rx::web

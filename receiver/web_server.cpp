@@ -589,6 +589,7 @@ struct WebServer::Cursor {
   uint64_t journal = 0;  // last journal sequence sent
   uint64_t status = 0;   // last status version sent
   uint64_t feed = 0;     // last feed record sent
+  uint64_t list = 0;     // last change of the feed list sent
   std::chrono::steady_clock::time_point lastWrite = std::chrono::steady_clock::now();
 };
 
@@ -636,8 +637,16 @@ void WebServer::Run() {
     if (stopping_) return;
     running_ = true;
   }
+  std::thread watch([this] { WatchList(); });
   server_->listen_after_bind();
   running_ = false;
+  {
+    // The watch ends with the server.
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  watch.join();
 }
 
 void WebServer::Stop() {
@@ -754,7 +763,7 @@ void WebServer::Routes() {
          [this](const httplib::Request &req, httplib::Response &res,
                 const httplib::ContentReader &reader) { PostFeedsImport(req, res, reader); });
   s.Post("/feeds/cancel", route(&WebServer::PostFeedsCancel));
-  s.Post(R"(/feeds/(check|add|remove|on|off|export))", route(&WebServer::PostFeeds));
+  s.Post(R"(/feeds/(check|add|remove|on|off|restore|export))", route(&WebServer::PostFeeds));
 }
 
 // GetScreen - the newest frame as PNG, encoded when a page first asks for it.
@@ -894,8 +903,10 @@ void WebServer::GetEvents(const httplib::Request &, httplib::Response &res) {
     // A new page gets the recent journal, not all of it.
     std::lock_guard<std::mutex> lock(mutex_);
     cursor->journal = journalSeq_ > 200 ? journalSeq_ - 200 : 0;
-    // The feeds' health so far comes with the list (GET /feeds).
+    // The feeds' health so far comes with the list (GET /feeds), which a
+    // new page reads first.
     cursor->feed = feedSeq_;
+    cursor->list = listVersion_;
   }
   res.set_header("Cache-Control", "no-store");
   res.set_header("X-Accel-Buffering", "no");
@@ -925,6 +936,7 @@ void WebServer::SetFeeds(const std::string &tool, const std::string &disk) {
 // "not saved", from the tool's last line) and, for an export, the document.
 static nlohmann::json RunJson(const FeedsRunner::Run &run) {
   nlohmann::json out = {{"id", run.id}, {"command", run.command}, {"done", run.done}};
+  if (run.waiting) out["waiting"] = true;
   if (!run.done) return out;
   out["status"] = run.status;
   out["error"] = Utf8Text(run.err);
@@ -949,11 +961,50 @@ static nlohmann::json RunJson(const FeedsRunner::Run &run) {
 }
 
 // FeedsRunEnded - a run that saved the list (as its outcome says, not as
-// its result lines read) has the TAP loaded again, so the ticker starts
-// over with the new list.
+// its result lines read) has every page read the list again and the TAP
+// loaded again, so the ticker starts over with the new list and shows the
+// first feed switched on that the run added.
 void WebServer::FeedsRunEnded(const FeedsRunner::Run &run) {
-  if (RunJson(run).value("list", "") != "saved" || !actions_.listChanged) return;
-  actions_.listChanged();
+  nlohmann::json out = RunJson(run);
+  if (out.value("list", "") != "saved") return;
+  ListChanged(feeds_.ListState());
+  std::vector<std::string> added;
+  for (const nlohmann::json &line : out["lines"])
+    if (line.value("result", "") == "added" && line.value("on", true) && line.contains("feed") &&
+        line["feed"].is_string())
+      added.push_back(line["feed"]);
+  if (actions_.listChanged) actions_.listChanged(added);
+}
+
+// ListChanged - open pages read the list again; `state` is the list on the
+// disk that they are told of, which the watch then takes as known.
+void WebServer::ListChanged(const std::string &state) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listSeen_ = state;
+    ++listVersion_;
+  }
+  changed_.notify_all();
+}
+
+// WatchList - once a second while pages are open, whether feed.lst or its
+// folder changed on the disk (the TAP's menu, novti-feeds, an editor), so
+// that every page shows the list as it is.
+void WebServer::WatchList() {
+  std::string first = feeds_.Configured() ? feeds_.ListState() : "";
+  std::unique_lock<std::mutex> lock(mutex_);
+  listSeen_ = first;
+  while (!stopping_) {
+    changed_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+    if (stopping_ || streams_ == 0 || !feeds_.Configured()) continue;
+    lock.unlock();
+    std::string now = feeds_.ListState();
+    lock.lock();
+    if (now == listSeen_) continue;
+    listSeen_ = now;
+    ++listVersion_;
+    changed_.notify_all();
+  }
 }
 
 // GetFeeds - the feed list of the disk, read by the tool (no network: a
@@ -1026,14 +1077,26 @@ void WebServer::EndFeeds() {
 static void Started(httplib::Response &res, uint64_t id) {
   if (id == 0) {
     res.status = 409;
-    res.set_content("the feed list is busy with another change\n", "text/plain");
+    res.set_content("busy, try again: " + std::to_string(FeedsRunner::kWaiting) +
+                        " changes of the feed list wait already\n",
+                    "text/plain");
     return;
   }
   res.status = 202;
   res.set_content(Dump({{"id", id}}), "application/json");
 }
 
-// PostFeeds - check or add an address, switch or remove feed N, export.
+// AddressParam - the one value of an optional address parameter; false
+// when it is repeated or not one printable word.
+static bool AddressParam(const httplib::Request &req, const char *name, std::string *value) {
+  value->clear();
+  if (!req.has_param(name)) return true;
+  return OneParam(req, name, value) && PlainWord(*value);
+}
+
+// PostFeeds - check or add an address, switch or remove feed N (the
+// address it is expected to be, when given), put a removed feed back,
+// export.
 void WebServer::PostFeeds(const httplib::Request &req, httplib::Response &res) {
   if (!feeds_.Configured()) return BadRequest(res, "no feed list here");
   std::string command = req.matches[1];
@@ -1043,12 +1106,30 @@ void WebServer::PostFeeds(const httplib::Request &req, httplib::Response &res) {
     if (!OneParam(req, "address", &address) || !PlainWord(address))
       return BadRequest(res, "one address expected");
     words.insert(words.end(), {"--", address});
+  } else if (command == "restore") {
+    std::string address, on, after, before, first;
+    if (!OneParam(req, "address", &address) || !PlainWord(address))
+      return BadRequest(res, "one address expected");
+    if (!OneParam(req, "on", &on) || (on != "0" && on != "1"))
+      return BadRequest(res, "on=1 or on=0 expected");
+    if (!AddressParam(req, "after", &after) || !AddressParam(req, "before", &before))
+      return BadRequest(res, "one address after or before expected");
+    if (req.has_param("first") &&
+        (!OneParam(req, "first", &first) || first != "1" || !after.empty()))
+      return BadRequest(res, "first=1 without after expected");
+    if (on == "0") words.push_back("--off");
+    if (first == "1") words.push_back("--first");
+    if (!after.empty()) words.insert(words.end(), {"--after", after});
+    if (!before.empty()) words.insert(words.end(), {"--before", before});
+    words.insert(words.end(), {"--", address});
   } else if (command != "export") {
-    std::string n;
+    std::string n, address;
     if (!OneParam(req, "n", &n) || n.empty() || n.size() > 2 || n[0] == '0' ||
         n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) > 10)
       return BadRequest(res, "a feed number 1 to 10 expected");
-    words.push_back(n);
+    if (!AddressParam(req, "address", &address)) return BadRequest(res, "one address expected");
+    words.insert(words.end(), {"--", n});
+    if (!address.empty()) words.push_back(address);
   }
   Started(res, feeds_.Start(words));
 }
@@ -1128,7 +1209,8 @@ std::string WebServer::NextEvents(Cursor &cursor) {
   auto due = cursor.lastWrite + std::chrono::seconds(kKeepAliveSeconds);
   changed_.wait_until(lock, due, [&] {
     return stopping_ || frameNumber_ != cursor.frame || journalSeq_ != cursor.journal ||
-           statusVersion_ != cursor.status || feedSeq_ != cursor.feed;
+           statusVersion_ != cursor.status || feedSeq_ != cursor.feed ||
+           listVersion_ != cursor.list;
   });
   if (stopping_) return "";
   std::string out;
@@ -1149,6 +1231,10 @@ std::string WebServer::NextEvents(Cursor &cursor) {
       if (seq > cursor.feed) records += (records.empty() ? "" : ",") + record;
     cursor.feed = feedSeq_;
     out += "event: feed\ndata: [" + records + "]\n\n";
+  }
+  if (listVersion_ != cursor.list) {
+    cursor.list = listVersion_;
+    out += "event: list\ndata: " + std::to_string(cursor.list) + "\n\n";
   }
   if (frameNumber_ != cursor.frame) {
     cursor.frame = frameNumber_;

@@ -1,6 +1,7 @@
 // web_server.h - the live receiver's web page server: one page, its style
 // and script, the screen as PNG, a Server-Sent Events stream (frame numbers,
-// journal lines, receiver status) and the requests of the page's buttons.
+// journal lines, receiver status, feed reports, changes of the feed list)
+// and the requests of the page's buttons.
 //
 // The server never touches the receiver directly: the live mode hands it the
 // frames and journal lines (Publish*) and gives it the actions that its
@@ -40,8 +41,9 @@ struct Actions {
   std::function<void(uint32_t state, uint32_t subState)> state;
   std::function<void(int lang)> reload;  // LAN_English or LAN_German
   // The Feeds panel has saved the disk's feed list: the TAP is to work
-  // with the new one.
-  std::function<void()> listChanged;
+  // with the new one. `added`: the feeds switched on that the change added
+  // (by Add or Import), in list order; the ticker is to show the first.
+  std::function<void(const std::vector<std::string> &added)> listChanged;
   // The texts on screen at the last sync, one JSON object each (as the
   // script command `texts` prints them).
   std::function<std::vector<std::string>()> texts;
@@ -105,6 +107,8 @@ class WebServer {
                        const httplib::ContentReader &reader);
   void PostFeedsCancel(const httplib::Request &req, httplib::Response &res);
   void FeedsRunEnded(const FeedsRunner::Run &run);
+  void ListChanged(const std::string &state);
+  void WatchList();  // while Run() serves: feed.lst changed on the disk
   std::string NextEvents(Cursor &cursor);
   nlohmann::json StatusLocked() const;
 
@@ -139,6 +143,8 @@ class WebServer {
   std::vector<std::pair<std::string, std::string>> health_;
   std::deque<std::pair<uint64_t, std::string>> feedRecords_;
   uint64_t feedSeq_ = 0;
+  uint64_t listVersion_ = 0;  // changes of the feed list
+  std::string listSeen_;      // the list on the disk (FeedsRunner::ListState) pages know of
   uint64_t statusVersion_ = 1;
   std::string tap_ = "loading";
   int lang_ = 0;

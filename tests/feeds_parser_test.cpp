@@ -685,6 +685,18 @@ TEST_F(Parser, ChannelName) {
     ASSERT_EQ(availablefeeds, 1);
     EXPECT_EQ(std::string(Feed[0].source), source);
   }
+
+  // An address that names its feed goes through the feed path's conversion
+  // as any name does: UTF-8 written into feed.lst gives ISO 8859-1 letters,
+  // as long as the name's field.
+  ResetState();
+  const std::string long255 = "http://gr\xC3\xBCn.test/" + std::string(300, 'n');
+  ASSERT_EQ(Parse("<rss><channel><title></title><item><title>T</title></item></channel></rss>", 0,
+                  long255.c_str()),
+            1);
+  ASSERT_EQ(availablefeeds, 1);
+  EXPECT_EQ(std::string(Feed[0].source),
+            ("http://gr\xFCn.test/" + std::string(300, 'n')).substr(0, 255));
 }
 
 TEST_F(Parser, TimeToLive) {

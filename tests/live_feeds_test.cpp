@@ -7,10 +7,12 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -37,9 +39,10 @@ class FeedsRoutes : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(disk.path() + "/ProgramFiles/Settings/NOVTI");
     rx::web::Actions a;
-    a.listChanged = [this] {
+    a.listChanged = [this](const std::vector<std::string> &feeds) {
       std::lock_guard<std::mutex> lock(mutex);
       changes++;
+      added.push_back(feeds);
     };
     a.texts = [] {
       return std::vector<std::string>{R"({"x":100,"y":26,"text":"Gr\u00fc\u00dfe","font":"13"})"};
@@ -87,6 +90,30 @@ class FeedsRoutes : public ::testing::Test {
     std::lock_guard<std::mutex> lock(mutex);
     return changes;
   }
+  std::vector<std::vector<std::string>> Added() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return added;
+  }
+  // Reads the event stream until `until` has been seen (or 15 s passed),
+  // doing `meanwhile` once it is open.
+  std::string ReadEvents(const std::string &until, const std::function<void()> &meanwhile) {
+    std::string got;
+    std::atomic<bool> open{false};
+    std::thread reader([&] {
+      httplib::Client c = Client();
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      c.Get("/events", [&](const char *data, size_t n) {
+        got.append(data, n);
+        open = true;
+        return got.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline;
+      });
+    });
+    for (int i = 0; i < 500 && !open; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    meanwhile();
+    reader.join();
+    return got;
+  }
   std::string List() { return novti_test::ReadDiskFile(disk.path(), kList); }
 
   novti_test::TempDir disk;
@@ -94,6 +121,7 @@ class FeedsRoutes : public ::testing::Test {
   std::thread serving;
   std::mutex mutex;
   int changes = 0;
+  std::vector<std::vector<std::string>> added;  // the feeds each change added
 };
 
 TEST_F(FeedsRoutes, TakeOnlyKnownValues) {
@@ -103,7 +131,12 @@ TEST_F(FeedsRoutes, TakeOnlyKnownValues) {
        {"/feeds/on?n=0", "/feeds/on?n=11", "/feeds/on?n=01", "/feeds/off?n=x", "/feeds/off?n=-1",
         "/feeds/remove", "/feeds/remove?n=1&n=2", "/feeds/add",
         "/feeds/add?address=", "/feeds/add?address=http://127.0.0.1/a%20b.xml",
-        "/feeds/check?address=http://127.0.0.1/%0a", "/feeds/import"}) {
+        "/feeds/check?address=http://127.0.0.1/%0a", "/feeds/import",
+        "/feeds/off?n=1&address=a%20b", "/feeds/remove?n=1&address=x&address=y", "/feeds/restore",
+        "/feeds/restore?address=http://127.0.0.1:9/a.xml",
+        "/feeds/restore?address=http://127.0.0.1:9/a.xml&on=2",
+        "/feeds/restore?address=http://127.0.0.1:9/a.xml&on=1&after=a%0ab",
+        "/feeds/restore?address=http://127.0.0.1:9/c.xml&on=1&first=1&after=http://a/b.xml"}) {
     auto res = Post(path);
     ASSERT_TRUE(res) << path;
     EXPECT_EQ(res->status, 400) << path;
@@ -163,15 +196,28 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   server.Route("/site/index.html", feeds_test::Fixture("site_announces_rss.html"), "text/html");
   server.Route("/site/news/feed.rss", feeds_test::Fixture("feed_rdf.xml"));
 
-  // A check while another run is going on is refused; the stalled one ends
-  // when its server goes.
+  // A run asked for while another goes on waits for its turn, and so do as
+  // many as the runner lets wait; one more is "busy, try again". The
+  // stalled one ends when its server goes, and each run keeps its answer
+  // for the page that asked, also after later runs have ended.
   auto stalled = std::make_unique<novti_test::HttpServer>();
   stalled->Stall("/stall.xml");
   uint64_t slow = Start("/feeds/check?address=" + stalled->Url("/stall.xml"));
   ASSERT_NE(slow, 0u);
-  auto busy = Post("/feeds/check?address=" + server.Url("/rss.xml"));
+  uint64_t queued = Start("/feeds/check?address=" + server.Url("/rss.xml"));
+  ASSERT_NE(queued, 0u);
+  auto waiting = Client().Get(("/feeds/run?id=" + std::to_string(queued)).c_str());
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(json::parse(waiting->body),
+            json({{"id", queued}, {"command", "check"}, {"done", false}, {"waiting", true}}));
+  std::vector<uint64_t> exports;
+  for (size_t i = 1; i < rx::web::FeedsRunner::kWaiting; i++)
+    exports.push_back(Start("/feeds/export"));
+  EXPECT_EQ(std::count(exports.begin(), exports.end(), 0u), 0);
+  auto busy = Post("/feeds/export");
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->status, 409);
+  EXPECT_EQ(busy->body.rfind("busy, try again", 0), 0u) << busy->body;
   auto listed = Client().Get("/feeds");  // the list answers meanwhile
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->status, 200);
@@ -180,6 +226,17 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   json run = Finish(slow);
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(run["lines"][0]["result"], "refused");
+  run = Finish(queued);
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["lines"][0]["result"], "would add");
+  for (uint64_t id : exports) {
+    run = Finish(id);
+    ASSERT_TRUE(run.is_object());
+    EXPECT_EQ(run["status"], 0);
+  }
+  run = Finish(slow);
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["lines"][0]["result"], "refused") << "the first answer is kept";
 
   // A check saves nothing and reloads nothing.
   run = Finish(Start("/feeds/check?address=" + server.Url("/site/index.html")));
@@ -197,6 +254,7 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   EXPECT_EQ(run["list"], "saved");
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";1");
   EXPECT_EQ(Changes(), 1);
+  EXPECT_EQ(Added().back(), std::vector<std::string>{server.Url("/site/news/feed.rss")});
 
   // An import by upload; its file is gone afterwards.
   std::string opml = "<opml version=\"2.0\"><body><outline xmlUrl=\"" + server.Url("/rss.xml") +
@@ -227,6 +285,7 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   EXPECT_EQ(run["lines"][0]["result"], "added");
   EXPECT_EQ(run["lines"][1]["result"], "already there");
   EXPECT_EQ(Changes(), 2);
+  EXPECT_EQ(Added().back(), std::vector<std::string>{server.Url("/rss.xml")});
 
   run = Finish(Start("/feeds/off?n=1"));
   ASSERT_TRUE(run.is_object());
@@ -234,6 +293,7 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
             json({{"result", "off"}, {"n", 1}, {"address", server.Url("/site/news/feed.rss")}}));
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";0\n" + server.Url("/rss.xml") + ";1");
   EXPECT_EQ(Changes(), 3);
+  EXPECT_EQ(Added().back(), std::vector<std::string>{}) << "a switch adds no feed";
 
   auto res = Client().Get("/feeds");
   ASSERT_TRUE(res);
@@ -395,6 +455,174 @@ TEST_F(FeedsRoutes, TheToolStartsWithOnlyTheStandardDescriptors) {
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 200) << res->body;
   EXPECT_EQ(json::parse(res->body)["feeds"], json::parse(R"([{"fds":[0,1,2]}])"));
+}
+
+// A remove says where the feed stood, and a restore with that puts it back
+// there, once; a switch or a remove that names the address it expects
+// leaves a feed alone that another change put in that place.
+TEST_F(FeedsRoutes, RemoveUndoAndSwitchesGoByTheAddress) {
+  const std::string a = "http://127.0.0.1:9/a.xml", b = "http://127.0.0.1:9/b.xml",
+                    c = "http://127.0.0.1:9/c.xml";
+  const std::string list = a + ";1\n" + b + ";0\n" + c + ";1";
+  novti_test::WriteDiskFile(disk.path(), kList, list);
+  json run = Finish(Start("/feeds/remove?n=2&address=" + b));
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["list"], "saved");
+  EXPECT_EQ(run["lines"][0], json({{"result", "removed"},
+                                   {"n", 2},
+                                   {"address", b},
+                                   {"on", false},
+                                   {"after", a},
+                                   {"before", c}}));
+  EXPECT_EQ(List(), a + ";1\n" + c + ";1");
+  const std::string undo = "/feeds/restore?address=" + b + "&on=0&after=" + a + "&before=" + c;
+  run = Finish(Start(undo));
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["lines"][0],
+            json({{"result", "restored"}, {"n", 2}, {"address", b}, {"on", false}}));
+  EXPECT_EQ(List(), list);
+  EXPECT_EQ(Changes(), 2);
+  EXPECT_EQ(Added().back(), std::vector<std::string>{}) << "a feed put back is no new one";
+  // A second undo finds it there.
+  run = Finish(Start(undo));
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["status"], 1);
+  EXPECT_EQ(run["lines"][0]["result"], "already there");
+  EXPECT_EQ(run["list"], "unchanged");
+  EXPECT_EQ(List(), list);
+  // The first feed is restored in front.
+  novti_test::WriteDiskFile(disk.path(), kList, b + ";1");
+  run = Finish(Start("/feeds/restore?address=" + a + "&on=1&first=1&before=" + b));
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(List(), a + ";1\n" + b + ";1");
+  // A page that still shows b as feed 2 does not switch off what is there now.
+  novti_test::WriteDiskFile(disk.path(), kList, a + ";1\n" + c + ";1");
+  for (const std::string &path :
+       {"/feeds/off?n=2&address=" + b, "/feeds/remove?n=2&address=" + b}) {
+    SCOPED_TRACE(path);
+    run = Finish(Start(path));
+    ASSERT_TRUE(run.is_object());
+    EXPECT_EQ(run["status"], 1);
+    EXPECT_NE(run["error"].get<std::string>().find("the list has changed"), std::string::npos)
+        << run;
+    EXPECT_EQ(List(), a + ";1\n" + c + ";1");
+  }
+  EXPECT_EQ(Changes(), 3);
+}
+
+// Every open page hears of a change of the list: one that a run saved, and
+// one made on the disk by another program (within a second or two).
+TEST_F(FeedsRoutes, OpenPagesHearOfEveryChangeOfTheList) {
+  const std::string a = "http://127.0.0.1:9/a.xml";
+  std::string events = ReadEvents("event: list", [&] {
+    json run = Finish(Start("/feeds/restore?address=" + a + "&on=1"));
+    EXPECT_EQ(run["list"], "saved") << run;
+  });
+  EXPECT_NE(events.find("event: list\ndata: "), std::string::npos) << events;
+  events =
+      ReadEvents("event: list", [&] { novti_test::WriteDiskFile(disk.path(), kList, a + ";0"); });
+  EXPECT_NE(events.find("event: list\ndata: "), std::string::npos) << events;
+  // A check reads; the list stays as it is, and no page is told otherwise.
+  events = ReadEvents("the check has ended", [&] {
+    Finish(Start("/feeds/check?address=http://127.0.0.1:9/b.xml"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    web->PublishJournal("the check has ended");
+  });
+  EXPECT_NE(events.find("the check has ended"), std::string::npos) << events;
+  EXPECT_EQ(events.find("event: list"), std::string::npos) << events;
+}
+
+// The presses of the next-feed key that take the ticker, from its first
+// item after a full search, to the first item of the wanted feed: one for
+// each feed with items before it in that search. The wish may also come
+// just after that search has reported the feed.
+TEST(NewFeedKeys, OnePressForEachFeedWithItemsBeforeTheWantedOne) {
+  struct Report {
+    int n;
+    const char *address;
+    int items;
+    bool update;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Report> reports;  // after Loaded()
+    size_t wantAt;                // Want("w") before this report (or after all)
+    int wanted;                   // what Want gives
+    std::vector<int> presses;     // the answer to each report
+  } cases[] = {
+      {"the fifth of five",
+       {{1, "a", 8, false},
+        {2, "b", 8, false},
+        {3, "c", 7, false},
+        {4, "d", 7, false},
+        {5, "w", 4, false}},
+       0,
+       0,
+       {0, 0, 0, 0, 4}},
+      {"the first", {{1, "w", 3, false}, {2, "a", 3, false}}, 0, 0, {0, 0}},
+      {"feeds without items pass",
+       {{1, "a", 0, false}, {2, "b", 5, false}, {3, "c", 0, false}, {4, "w", 2, false}},
+       0,
+       0,
+       {0, 0, 0, 1}},
+      {"feed 1 switched off, so not reported",
+       {{2, "b", 5, false}, {3, "w", 2, false}},
+       0,
+       0,
+       {0, 1}},
+      {"an update search is not the one",
+       {{1, "a", 1, true}, {2, "w", 1, true}, {1, "a", 9, false}, {2, "w", 3, false}},
+       0,
+       0,
+       {0, 0, 0, 1}},
+      {"a search that the reload cut short before",
+       {{3, "c", 4, false}, {1, "a", 4, false}, {2, "w", 4, false}},
+       0,
+       0,
+       {0, 0, 1}},
+      {"the wanted feed gave nothing",
+       {{1, "a", 4, false}, {2, "w", 0, false}, {1, "a", 4, false}, {2, "w", 3, false}},
+       0,
+       0,
+       {0, 0, 0, 0}},
+      {"once only",
+       {{1, "a", 4, false}, {2, "w", 3, false}, {1, "a", 4, false}, {2, "w", 3, false}},
+       0,
+       0,
+       {0, 1, 0, 0}},
+      {"the search reported it before the wish came",
+       {{1, "a", 4, false}, {2, "b", 4, false}, {3, "w", 3, false}, {4, "c", 3, false}},
+       3,
+       2,
+       {0, 0, 0, 0}},
+      {"the wish came in the middle of the search",
+       {{1, "a", 4, false}, {2, "b", 4, false}, {3, "w", 3, false}},
+       1,
+       0,
+       {0, 0, 2}},
+      {"a feed the search has not reported",
+       {{1, "a", 4, false}, {2, "b", 4, false}},
+       2,
+       0,
+       {0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    rx::web::NewFeedKeys keys;
+    keys.Loaded();
+    std::vector<int> presses;
+    int wanted = -1;
+    for (size_t i = 0; i <= c.reports.size(); i++) {
+      if (i == c.wantAt) wanted = keys.Want("w");
+      if (i == c.reports.size()) break;
+      const Report &r = c.reports[i];
+      presses.push_back(keys.Report(r.n, r.address, r.items, r.update));
+    }
+    EXPECT_EQ(wanted, c.wanted);
+    EXPECT_EQ(presses, c.presses);
+  }
+  rx::web::NewFeedKeys none;  // nothing wanted: no key
+  EXPECT_EQ(none.Report(1, "a", 3, false) + none.Report(2, "w", 3, false), 0);
 }
 
 // Cancel ends a run that goes on: an import whose servers never answer

@@ -237,6 +237,294 @@ TEST_F(FeedsTool, AddWithForceTakesAFeedThatDoesNotWork) {
   EXPECT_EQ(List(), Url("/gone.xml") + ";1");
 }
 
+// An address is refused only for what the feed list's line, wget's word or
+// the ticker's split for its download cannot carry; characters that a shell
+// would read ("&" in a query) are plain text in an argument vector. At each
+// of the ticker's limits the longest address that fits is checked by the
+// ticker's own download (the server sees it), and one more character is
+// refused before any download.
+TEST_F(FeedsTool, AnAddressIsRefusedOnlyForWhatTheListOrTheTickerCannotCarry) {
+  const std::string feed = Fixture("feed_rss2.xml");
+  const size_t prefix = Url("").size();  // "http://127.0.0.1:PORT"
+  const std::string name255(255, 'n'), folder255(254 - prefix, 'f');
+  server.Route("/" + name255, feed);
+  server.Route("/" + folder255 + "/x.xml", feed);
+  server.Route("/rss.xml", feed);
+  server.Route("/feed(1)!$'*.xml", feed);
+  struct Case {
+    const char *name;
+    std::string address, refused;  // "" for an address that is checked
+  } cases[] = {
+      {"a query with &", Url("/rss.xml?a=1&b=2"), ""},
+      {"characters a shell would read", Url("/feed(1)!$'*.xml"), ""},
+      {"a file name of 255 characters", Url("/" + name255), ""},
+      {"a file name of 256 characters", Url("/" + name255 + "n"),
+       "too long for the ticker: more than 255 characters after its last \"/\""},
+      {"255 characters before the last /", Url("/" + folder255 + "/x.xml"), ""},
+      {"256 characters before the last /", Url("/" + folder255 + "f/x.xml"),
+       "too long for the ticker: more than 255 characters before its last \"/\""},
+      {"a query of 511 characters", Url("/rss.xml?") + std::string(511, 'q'), ""},
+      {"a query of 512 characters", Url("/rss.xml?") + std::string(512, 'q'),
+       "too long for the ticker: a query of more than 511 characters"},
+      {"the list's separator", Url("/rss.xml;1"), "has the character ;"},
+      {"a line break", Url("/rss.xml\nx"), "has a space or a control character"},
+      {"a delete byte", Url("/rss\x7f.xml"), "has a space or a control character"},
+      {"a leading -", "-" + Url("/rss.xml"), "starts with \"-\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t asked = server.Requests().size();
+    ToolResult r = Feeds({"check", "--", c.address});
+    if (c.refused.empty()) {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(r.out.rfind("would add " + c.address + ": 3 items", 0), 0u) << r.out;
+      EXPECT_GT(server.Requests().size(), asked);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out.rfind("refused ", 0), 0u) << r.out;
+      EXPECT_NE(r.out.find(": " + c.refused), std::string::npos) << r.out;
+      EXPECT_EQ(server.Requests().size(), asked) << "refused before any download";
+    }
+  }
+  // The query with "&" went as one word: the body of the ticker's POST.
+  bool posted = false;
+  for (const auto &request : server.Requests())
+    posted = posted ||
+             (request.method == "POST" && request.path == "/rss.xml" && request.body == "a=1&b=2");
+  EXPECT_TRUE(posted);
+  ToolResult r = Feeds({"add", Url("/rss.xml?a=1&b=2")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(List(), Url("/rss.xml?a=1&b=2") + ";1");
+}
+
+// A host typed without a scheme is checked as https:// and then as
+// http://: the test's server speaks no TLS, so the feed comes from http.
+TEST_F(FeedsTool, AHostWithoutASchemeIsCheckedAsHttpsAndThenHttp) {
+  Serve();
+  const std::string host = Url("").substr(7);  // "127.0.0.1:PORT"
+  ToolResult r = Feeds({"add", host + "/rss.xml"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "added " + Url("/rss.xml") + ": 3 items, first headline: First headline\n");
+  EXPECT_EQ(List(), Url("/rss.xml") + ";1");
+  // Typed again, it is the listed feed, before any download.
+  const size_t asked = server.Requests().size();
+  r = Feeds({"check", host + "/rss.xml"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "already there " + Url("/rss.xml") + "\n");
+  EXPECT_EQ(server.Requests().size(), asked);
+  // A site: the page that the http address serves announces its feed.
+  r = Feeds({"check", host + "/site/index.html"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "would add " + Url("/site/news/feed.rss") + " (announced by " +
+                       Url("/site/index.html") + "): 2 items, first headline: RDF one\n");
+  // Neither works: the reason of each, https first.
+  r = Feeds({"--json", "check", host + "/gone.xml"});
+  EXPECT_EQ(r.status, 1);
+  nlohmann::json line = nlohmann::json::parse(r.out.substr(0, r.out.find('\n')));
+  EXPECT_EQ(line["result"], "refused");
+  EXPECT_EQ(line["address"], host + "/gone.xml");
+  EXPECT_EQ(line["reason"], "https://" + host + "/gone.xml: secure connection failed; " +
+                                Url("/gone.xml") + ": 404 Not Found");
+  // What is no host stays as typed, and is no address.
+  for (const char *typed : {"news", "-news.example", "news.example:port/x"}) {
+    r = Feeds({"check", "--", typed});
+    EXPECT_EQ(r.status, 1) << typed;
+    EXPECT_EQ(r.out.find("https://"), std::string::npos) << r.out;
+  }
+}
+
+// restore puts a removed feed back, with its flag and without a check:
+// after the feed that stood before it (first, with --first), or, when that
+// one is gone, before the feed that followed it, else at the end; never a
+// second time.
+TEST_F(FeedsTool, RestorePutsARemovedFeedBackBetweenTheFeedsItStoodBetween) {
+  auto u = [](const std::string &name) { return "http://127.0.0.1:9/" + name + ".xml"; };
+  const std::string a = u("a"), b = u("b"), c = u("c"), d = u("d");
+  std::string full;
+  for (int i = 1; i <= 10; i++) full += (i > 1 ? "\n" : "") + u("f" + std::to_string(i)) + ";1";
+  struct Case {
+    const char *name;
+    std::string list;
+    std::vector<std::string> args;
+    int status;
+    std::string out, after;
+  } cases[] = {
+      {"the list as it was",
+       a + ";1\n" + c + ";1",
+       {"--off", "--after", a, "--before", c, b},
+       0,
+       "restored 2 " + b + " (off)\n",
+       a + ";1\n" + b + ";0\n" + c + ";1"},
+      {"the first",
+       b + ";1\n" + c + ";0",
+       {"--first", "--before", b, a},
+       0,
+       "restored 1 " + a + "\n",
+       a + ";1\n" + b + ";1\n" + c + ";0"},
+      {"the last",
+       a + ";1\n" + b + ";1",
+       {"--after", b, c},
+       0,
+       "restored 3 " + c + "\n",
+       a + ";1\n" + b + ";1\n" + c + ";1"},
+      {"a feed added at the end meanwhile",
+       a + ";1\n" + c + ";1\n" + d + ";1",
+       {"--after", a, "--before", c, b},
+       0,
+       "restored 2 " + b + "\n",
+       a + ";1\n" + b + ";1\n" + c + ";1\n" + d + ";1"},
+      {"the one before it gone",
+       c + ";1\n" + d + ";1",
+       {"--after", a, "--before", c, b},
+       0,
+       "restored 1 " + b + "\n",
+       b + ";1\n" + c + ";1\n" + d + ";1"},
+      {"both gone",
+       d + ";1",
+       {"--after", a, "--before", c, b},
+       0,
+       "restored 2 " + b + "\n",
+       d + ";1\n" + b + ";1"},
+      {"no place named", a + ";1", {b}, 0, "restored 2 " + b + "\n", a + ";1\n" + b + ";1"},
+      // Removing the only feed left the default feed, as an empty list is
+      // saved: the feed takes its place again, but not that of a default
+      // feed that another feed joined.
+      {"the only feed", DEFAULTFEED, {"--first", a}, 0, "restored 1 " + a + "\n", a + ";1"},
+      {"the only feed, another added since",
+       std::string(DEFAULTFEED) + ";1\n" + b + ";1",
+       {"--first", a},
+       0,
+       "restored 1 " + a + "\n",
+       a + ";1\n" + DEFAULTFEED + ";1\n" + b + ";1"},
+      {"there already, in another spelling",
+       a + ";1\n" + b + ";1",
+       {"--after", a, "HTTP://127.0.0.1:9/b.xml"},
+       1,
+       "already there http://127.0.0.1:9/b.xml\n",
+       a + ";1\n" + b + ";1"},
+      {"no room", full, {b}, 1, "no room for " + b + ": the list holds 10 feeds\n", full},
+      {"an address the list cannot take",
+       a + ";1",
+       {"--", b + ";0"},
+       1,
+       "refused " + b + ";0: has the character ; (the feed list's separator of address and flag)\n",
+       a + ";1"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    WriteList(k.list);
+    std::vector<std::string> args = {"restore"};
+    args.insert(args.end(), k.args.begin(), k.args.end());
+    ToolResult r = Feeds(args);
+    EXPECT_EQ(r.status, k.status) << r.err;
+    EXPECT_EQ(r.out, k.out);
+    EXPECT_EQ(List(), k.after);
+  }
+  // What remove says in JSON is what restore needs to undo it.
+  const std::string start = a + ";1\n" + b + ";0\n" + c + ";1";
+  WriteList(start);
+  ToolResult removed = Feeds({"--json", "remove", "2"});
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  nlohmann::json line = nlohmann::json::parse(removed.out.substr(0, removed.out.find('\n')));
+  EXPECT_EQ(line, nlohmann::json({{"result", "removed"},
+                                  {"n", 2},
+                                  {"address", b},
+                                  {"on", false},
+                                  {"after", a},
+                                  {"before", c}}));
+  ToolResult back = Feeds({"--json", "restore", "--off", "--after", line["after"], "--before",
+                           line["before"], line["address"]});
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, R"({"address":")" + b + R"(","n":2,"on":false,"result":"restored"})" + "\n" +
+                          R"({"list":"saved"})" + "\n");
+  EXPECT_EQ(List(), start);
+}
+
+// An import names each outline by its title and its folder (in JSON), reads
+// url= where an outline has no xmlUrl, and lists the outlines it skips with
+// the reason; skipped outlines are no feeds that were refused.
+TEST_F(FeedsTool, ImportNamesEachOutlineAndListsWhatItSkips) {
+  Serve();
+  const std::string file = disk.path() + "/reader.opml";
+  novti_test::WriteDiskFile(
+      disk.path(), "/reader.opml",
+      "<opml version=\"2.0\"><body><outline text=\"News\">"
+      "<outline text=\"ex\" title=\"Example\" type=\"rss\" url=\"" +
+          Url("/rss.xml") +
+          "\"/><outline text=\"Bookmarks\"/><outline text=\"  Blank\n line \" xmlUrl=\"\"/>"
+          "</outline><outline text=\"Gone\" xmlUrl=\"" +
+          Url("/gone.xml") + "\"/></body></opml>");
+  ToolResult r = Feeds({"--json", "import", "--check", file});
+  EXPECT_EQ(r.status, 1) << "a feed was refused";
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(r.out);
+  for (std::string text; std::getline(in, text);) lines.push_back(nlohmann::json::parse(text));
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[0]["result"], "would add");
+  EXPECT_EQ(lines[0]["feed"], Url("/rss.xml"));
+  EXPECT_EQ(lines[0]["outline"], "Example");
+  EXPECT_EQ(lines[0]["folder"], "News");
+  EXPECT_EQ(lines[1], nlohmann::json({{"result", "skipped"},
+                                      {"outline", "Bookmarks"},
+                                      {"folder", "News"},
+                                      {"reason", "no address (neither xmlUrl nor url)"}}));
+  EXPECT_EQ(lines[2], nlohmann::json({{"result", "skipped"},
+                                      {"outline", "Blank line"},
+                                      {"folder", "News"},
+                                      {"reason", "an empty address"}}));
+  EXPECT_EQ(lines[3]["result"], "refused");
+  EXPECT_EQ(lines[3]["outline"], "Gone");
+  EXPECT_FALSE(lines[3].contains("folder"));
+
+  r = Feeds({"import", file});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "added " + Url("/rss.xml") + ": 3 items, first headline: First headline\n" +
+                       "skipped \"Bookmarks\": no address (neither xmlUrl nor url)\n" +
+                       "skipped \"Blank line\": an empty address\n" + "refused " +
+                       Url("/gone.xml") + ": 404 Not Found\n");
+  EXPECT_EQ(List(), Url("/rss.xml") + ";1");
+
+  // Everything that is a feed added: the skipped outline leaves it at 0.
+  novti_test::WriteDiskFile(disk.path(), "/two.opml",
+                            "<opml version=\"2.0\"><body><outline text=\"Bookmarks\"/>"
+                            "<outline xmlUrl=\"" +
+                                Url("/atom.xml") + "\"/></body></opml>");
+  r = Feeds({"import", disk.path() + "/two.opml"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(List(), Url("/rss.xml") + ";1\n" + Url("/atom.xml") + ";1");
+}
+
+// A file with no feed in it says so, on its own line of standard error,
+// and ends with 1; nothing is saved.
+TEST_F(FeedsTool, AFileWithoutFeedsSaysSo) {
+  struct Case {
+    const char *name, *body, *out;
+  } cases[] = {
+      {"no outlines", "<opml version=\"2.0\"><head/><body/></opml>", ""},
+      {"folders and outlines without an address",
+       "<opml version=\"2.0\"><body><outline text=\"A\"><outline text=\"B\"/></outline>"
+       "</body></opml>",
+       "skipped \"B\": no address (neither xmlUrl nor url)\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    novti_test::WriteDiskFile(disk.path(), "/none.opml", c.body);
+    for (bool trial : {true, false}) {
+      std::vector<std::string> args = {"import"};
+      if (trial) args.push_back("--check");
+      args.insert(args.end(), {"--name", "mine.opml", disk.path() + "/none.opml"});
+      ToolResult r = Feeds(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, "novti-feeds: mine.opml: no feeds in this file\n");
+    }
+    ToolResult json = Feeds({"--json", "import", disk.path() + "/none.opml"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.out.substr(json.out.rfind('{')), "{\"list\":\"unchanged\"}\n");
+  }
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
+}
+
 TEST_F(FeedsTool, OnOffAndRemoveChangeOnlyTheirFeed) {
   // The third line's empty flag (enabled) stays as it is.
   const std::string a = "http://127.0.0.1:9/a.xml", b = "http://127.0.0.1:9/b.xml",
@@ -257,7 +545,12 @@ TEST_F(FeedsTool, OnOffAndRemoveChangeOnlyTheirFeed) {
       {{"off", "x"}, 2, "", start},
       {{"off", "-1"}, 2, "", start},
       {{"off"}, 2, "", start},
-      {{"off", "1", "2"}, 2, "", start},
+      {{"off", "1", "2", "3"}, 2, "", start},
+      // With the address it is expected to be: one that another change
+      // moved to another place is not touched.
+      {{"remove", "2", b}, 0, "removed 2 " + b + "\n", a + ";1\n" + c + ";"},
+      {{"off", "1", b}, 1, "", start},
+      {{"remove", "3", a}, 1, "", start},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.args[0] + (k.args.size() > 1 ? " " + k.args[1] : ""));
@@ -525,10 +818,10 @@ TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
        "not an OPML file (refused before parsing: a tag with more than 64 attributes)"},
       {{"import", folder + "/shell.opml"}, 1, "has the character ;"},
       {{"add", Url("/rss.xml") + ";reboot"}, 1, "has the character ;"},
-      {{"add", Url("/$(reboot).xml")}, 1, "has the character $"},
-      {{"add", Url("/a.xml") + "|sh"}, 1, "has the character |"},
-      {{"add", Url("/a.xml") + "`id`"}, 1, "has the character `"},
+      {{"add", Url("/a.xml") + "|sh"}, 1, "not an address"},
+      {{"add", Url("/a.xml") + "`id`"}, 1, "not an address"},
       {{"add", Url("/a b.xml")}, 1, "has a space"},
+      {{"add", Url("/a.xml") + "\x7f"}, 1, "a control character"},
       {{"add", "-O/etc/passwd"}, 2, "unknown option -O/etc/passwd"},
       {{"add", "--", "-O/etc/passwd"}, 1, "starts with \"-\""},
       {{"add", "ftp://127.0.0.1/feed.xml"}, 1, "not an http, https or feed address"},

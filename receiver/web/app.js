@@ -256,6 +256,9 @@
     stream.addEventListener('status', (e) => applyStatus(JSON.parse(e.data)));
     stream.addEventListener('journal', (e) => addJournal(JSON.parse(e.data)));
     stream.addEventListener('feed', (e) => takeFeedRecords(JSON.parse(e.data)));
+    // The feed list changed: by this page, another one, the TAP's menu or
+    // novti-feeds.
+    stream.addEventListener('list', () => refreshFeeds());
     stream.addEventListener('frame', (e) => {
       wanted = Math.max(wanted, Number(e.data));
       pump();
@@ -264,9 +267,11 @@
 
   // Feeds: the disk's feed list, changed through the receiver's feed tool.
   // An address is checked first and its result shown; only "Add" saves it.
-  // Each change makes the receiver load the TAP again.
+  // Each change makes the receiver load the TAP again. Runs of several
+  // pages wait for their turn at the receiver; each page polls its own.
   const feedList = $('#feed-list');
   const feedResult = $('#feed-result');
+  const feedUndo = $('#feed-undo');
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   // While a run goes on, Cancel ends it: the tool stops its checks and
   // saves nothing.
@@ -291,12 +296,17 @@
     runningId = id;
     feedCancel.hidden = false;
     try {
-      for (;;) {
+      for (let said = false; ;) {
         await sleep(250);
         const s = await fetch('/feeds/run?id=' + id, { cache: 'no-store' });
         if (!s.ok) throw new Error('the run was lost (' + s.status + ')');
         const run = await s.json();
         if (run.done) return run;
+        // Another page's run goes first: say so rather than look stuck.
+        if (run.waiting && !said) {
+          said = true;
+          showResult({ status: 0, lines: [], error: '', note: 'Waiting: another change of the feed list goes first.' });
+        }
       }
     } finally {
       runningId = 0;
@@ -306,11 +316,15 @@
   function describe(line) {
     const feed = line.feed + (line.page ? ' (announced by ' + line.address + ')' : '');
     switch (line.result) {
-      case 'added': case 'would add':
+      case 'skipped': return ['skipped: ' + line.reason];
+      case 'restored': return ['restored ' + line.n + ' ' + line.address + (line.on === false ? ' (off)' : '')];
+      case 'added': case 'would add': {
+        const off = line.on === false ? ' (switched off)' : '';
         return line.items === undefined
-          ? [line.result + ' ' + feed + ' although its check failed: ' + line.reason]
-          : [line.result + ' ' + feed + ': ' + line.items + (line.items === 1 ? ' item' : ' items') +
+          ? [line.result + ' ' + feed + off + ' although its check failed: ' + line.reason]
+          : [line.result + ' ' + feed + off + ': ' + line.items + (line.items === 1 ? ' item' : ' items') +
              ', first headline: ', line.headline];
+      }
       case 'already there': return ['already there: ' + feed];
       case 'no room': return ['no room for ' + line.address + ': the list holds 10 feeds'];
       case 'refused': return ['refused ' + (line.page ? feed : line.address) + ': ' + line.reason];
@@ -318,9 +332,23 @@
       default: return [line.result + ' ' + (line.n ? line.n + ' ' : '') + line.address];
     }
   }
+  // A line of an import starts with its outline: the folder it stands in
+  // as a label, and its title.
   function lineElement(line, tag) {
     const e = document.createElement(tag);
     const [text, headline] = describe(line);
+    if (line.folder) {
+      const folder = document.createElement('span');
+      folder.className = 'folder';
+      folder.textContent = line.folder;
+      e.append(folder);
+    }
+    if (line.outline) {
+      const outline = document.createElement('span');
+      outline.className = 'outline';
+      outline.textContent = line.outline;
+      e.append(outline, ': ');
+    }
     e.append(text);
     if (headline !== undefined) {
       const h = document.createElement('span');
@@ -330,22 +358,34 @@
     }
     return e;
   }
+  // How a run went: good, bad, or, for an import that takes some of its
+  // feeds and not others, partly; an import is bad only when it takes none.
+  function verdict(run) {
+    const lines = run.lines || [];
+    if (run.list === 'not saved' || run.status === 2 || run.status < 0) return 'bad';
+    if (run.command !== 'import') return run.status === 0 ? 'good' : 'bad';
+    const feeds = lines.filter((l) => l.result !== 'skipped');
+    const taken = feeds.filter((l) => l.result === 'added' || l.result === 'would add').length;
+    return !taken ? 'bad' : taken === feeds.length ? 'good' : 'partly';
+  }
   function showResult(run, extra) {
     feedResult.hidden = false;
     feedResult.replaceChildren();
     const lines = run.lines || [];
-    const good = run.status === 0;
-    feedResult.className = 'feed-result ' + (good ? 'good' : 'bad');
+    feedResult.className = 'feed-result ' + (run.note ? 'waiting' : verdict(run));
+    if (run.note) feedResult.append(run.note);
     if (lines.length === 1) feedResult.append(lineElement(lines[0], 'div'));
     else if (lines.length > 1) {
       const ul = document.createElement('ul');
       for (const l of lines) ul.append(lineElement(l, 'li'));
       feedResult.append(ul);
     }
-    // A change that could not be saved says why, whatever its lines said.
-    if (!lines.length || run.status === 2 || run.list === 'not saved') {
+    // A change that could not be saved says why, whatever its lines said;
+    // so does a file with nothing to import.
+    const feedLines = lines.filter((l) => l.result !== 'skipped').length;
+    if (!run.note && (!feedLines || run.status === 2 || run.list === 'not saved')) {
       const d = document.createElement('div');
-      d.textContent = (run.error || 'the feed tool gave no answer').trim();
+      d.textContent = (run.error || 'the feed tool gave no answer').trim().replace(/^novti-feeds: /, '');
       feedResult.append(d);
     }
     if (extra) feedResult.append(extra);
@@ -358,7 +398,7 @@
     try {
       const run = await runFeeds(path, body);
       showResult(run);
-      await loadFeeds();
+      await refreshFeeds();
       return run;
     } catch (e) {
       showError(e);
@@ -392,7 +432,10 @@
     sw.title = (failed ? 'On, but its last search failed: ' + health.result + '. Switch it off'
       : f.on ? 'On: switch this feed off' : 'Off: switch this feed on');
     sw.setAttribute('aria-label', 'Feed ' + f.n + ': ' + feedName(f));
-    sw.addEventListener('click', () => feedsAction('/feeds/' + (f.on ? 'off' : 'on') + '?n=' + f.n));
+    // The address goes with the number: a list that changed meanwhile (on
+    // another page) leaves the feed that took this place alone.
+    const which = '?n=' + f.n + '&address=' + encodeURIComponent(f.address);
+    sw.addEventListener('click', () => feedsAction('/feeds/' + (f.on ? 'off' : 'on') + which));
     const text = document.createElement('span');
     text.className = 'feed';
     if (health && health.name) {
@@ -424,7 +467,11 @@
     remove.textContent = '\u00d7';
     remove.title = 'Remove this feed';
     remove.setAttribute('aria-label', 'Remove feed ' + f.n + ': ' + feedName(f));
-    remove.addEventListener('click', () => feedsAction('/feeds/remove?n=' + f.n));
+    remove.addEventListener('click', async () => {
+      const run = await feedsAction('/feeds/remove' + which);
+      const line = run && run.list === 'saved' && (run.lines || []).find((l) => l.result === 'removed');
+      if (line) offerUndo(line, health && health.name);
+    });
     li.append(n, sw, text, remove);
     return li;
   }
@@ -441,6 +488,49 @@
     }
     for (const f of feeds) feedList.append(feedRow(f));
   }
+  // Undo of a remove, for some seconds: the feed goes back between the
+  // feeds it stood between, with its switch as it was; when both are gone
+  // meanwhile, at the end. The tool never adds it twice.
+  const UNDO_SECONDS = 10;
+  let undoTimer = 0;
+  function hideUndo() {
+    clearInterval(undoTimer);
+    undoTimer = 0;
+    feedUndo.hidden = true;
+    feedUndo.replaceChildren();
+  }
+  function offerUndo(line, name) {
+    hideUndo();
+    const text = document.createElement('span');
+    text.textContent = 'Removed ' + (name || line.address) + '.';
+    const undo = document.createElement('button');
+    undo.className = 'btn';
+    undo.id = 'feed-undo-button';
+    undo.type = 'button';
+    undo.textContent = 'Undo';
+    undo.setAttribute('aria-label', 'Undo: put ' + (name || line.address) + ' back');
+    // The seconds left are for the eye; a screen reader hears the offer once.
+    const count = document.createElement('span');
+    count.className = 'left';
+    count.setAttribute('aria-hidden', 'true');
+    let left = UNDO_SECONDS;
+    const label = () => { count.textContent = left + ' s'; };
+    label();
+    undo.addEventListener('click', () => {
+      hideUndo();
+      const place = (line.after ? '&after=' + encodeURIComponent(line.after) : '&first=1') +
+        (line.before ? '&before=' + encodeURIComponent(line.before) : '');
+      feedsAction('/feeds/restore?address=' + encodeURIComponent(line.address) +
+        '&on=' + (line.on === false ? '0' : '1') + place);
+    });
+    feedUndo.append(text, count, undo);
+    feedUndo.hidden = false;
+    undoTimer = setInterval(() => {
+      left -= 1;
+      if (left <= 0) hideUndo();
+      else label();
+    }, 1000);
+  }
   // Feed reports as the TAP makes them: the row of that address shows the
   // new health; a report of an address the list lacks means the list has
   // changed, and it is read again.
@@ -453,7 +543,25 @@
       const row = feedList.querySelector('li[data-n="' + feedsShown[i].n + '"]');
       if (row) row.replaceWith(feedRow(feedsShown[i]));
     }
-    if (unknown && !feedsBusyNow) loadFeeds().catch(() => {});
+    if (unknown && !feedsBusyNow) refreshFeeds();
+  }
+  // One reading of the list at a time; a change announced meanwhile reads
+  // it once more afterwards.
+  let loading = null;
+  let loadAgain = false;
+  function refreshFeeds() {
+    if (loading) {
+      loadAgain = true;
+      return loading;
+    }
+    loading = loadFeeds().catch(() => {}).finally(() => {
+      loading = null;
+      if (loadAgain) {
+        loadAgain = false;
+        refreshFeeds();
+      }
+    });
+    return loading;
   }
   // A list that is there but cannot be read is not an empty one: the panel
   // says why (the tool's words) instead of "No feeds yet".
@@ -570,7 +678,7 @@
       feedsBusy(false);
     }
   });
-  loadFeeds().catch(() => {});
+  refreshFeeds();
 
   fetch('/status', { cache: 'no-store' })
     .then((r) => r.json())

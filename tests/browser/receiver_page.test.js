@@ -3,14 +3,19 @@
 // demo receiver, open its page, wait for the ticker to show a headline,
 // open the info window, open the settings menu, raise the scroll speed, close
 // the menu, and find the new value in NOVTI.ini on the demo disk. Then, in the
-// Feeds panel, check the demo site's address, see the headline of the feed it
-// announces, add it, switch the other feeds off, and see that headline on the
-// ticker; each feed shows its name and the items the TAP took from it; a
-// change made with novti-feeds beside the page loads the TAP again, a list
-// that cannot be read is named on the page, and a feed that fails is marked
-// with the server's answer. Then the page at every width (400, 800 and 1440
-// pixels, with nine feeds), its names for keyboard and screen-reader users,
-// an accessibility check with axe-core, and the remote after "End TAP".
+// Feeds panel, check the demo site's address typed without http://, see the
+// headline of the feed it announces, add it and see it on the ticker at once
+// (the seconds it took are printed); remove a feed and undo it, also after
+// another change of the list; import an OPML file whose trial shows each
+// outline's title and folder and what it skips, see the imported feed on the
+// ticker at once, and a file without feeds named; switch feeds off; each feed
+// shows its name and the items the TAP took from it; a change made with
+// novti-feeds beside the page loads the TAP again, a list that cannot be read
+// is named on the page, and a feed that fails is marked with the server's
+// answer; two pages acting at once each get their answer and both lists
+// follow. Then the page at every width (400, 800 and 1440 pixels, with nine
+// feeds), its names for keyboard and screen-reader users, an accessibility
+// check with axe-core, and the remote after "End TAP".
 //
 // Usage: node receiver_page.test.js BUILD_DIR
 // The page at each width is saved as BUILD_DIR/screenshots/page-WIDTH-after.png.
@@ -239,6 +244,7 @@ async function testPage(browser, disk, port, feedsPort) {
   console.log('ok - closing the menu saved scroll speed ' + expected + ' to NOVTI.ini');
 
   await testFeeds(page, disk, feedsPort);
+  await testTwoPages(browser, page, port);
   await testNames(page, disk);
   await addFeeds(page, disk, feedsPort, 9);
   await testLayouts(browser, port, disk);
@@ -281,9 +287,28 @@ const rowHealth = (page) => page.$$eval('#feed-list li[data-n]', (rows) => rows.
   health: (li.querySelector('.health') || {}).textContent || '',
 })));
 
+// The time a change of the list takes to reach the ticker: from the click
+// until the bar's top line names the new feed. The guard is far below the
+// time the ticker would take to step there from its first feed by itself
+// (every item of the feeds before it, five seconds each).
+const NEW_FEED_GUARD_MS = 30000;
+async function newFeedOnTheBar(page, name, since) {
+  const title = await waitFor(name + ' on the ticker bar', NEW_FEED_GUARD_MS, async () => {
+    const texts = await screenTexts(page);
+    if (!texts.some((t) => t.y === 2 && t.text === name)) return '';
+    const line = texts.find((t) => t.x === 100 && t.y === 26);
+    return line ? line.text : '';
+  }, 50);
+  return { seconds: (Date.now() - since) / 1000, title };
+}
+
+// The feed.lst lines without their flags.
+const addresses = (disk) => feedList(disk).split('\n').map((l) => l.replace(/;[01]?$/, ''));
+
 async function testFeeds(page, disk, feedsPort) {
   const site = 'http://127.0.0.1:' + feedsPort + '/site/';
   const feed = 'http://127.0.0.1:' + feedsPort + '/feeds/gazette.rss';
+  const tool = path.join(buildDir, 'novti-feeds');
   await waitFor('the feed list on the page', 10000,
     async () => (await page.locator('#feed-list li[data-n]').count()) === 4);
   // The TAP's searches report every feed: each row has its channel's name
@@ -295,7 +320,11 @@ async function testFeeds(page, disk, feedsPort) {
   }, 250);
   console.log('ok - the Feeds panel shows each feed\'s name and items: ' +
     healthy.map((r) => r.name + ' (' + r.health + ')').join(', '));
-  await page.fill('#feed-address', site);
+  const worldName = healthy[0].name;
+
+  // The site as people type it, without its scheme: tried as https:// (the
+  // demo serves no TLS) and then as http://.
+  await page.fill('#feed-address', site.replace(/^http:\/\//, ''));
   await page.click('#feed-check');
   const headline = await waitFor('the check of the site', 30000, async () => {
     const h = page.locator('#feed-result .headline');
@@ -306,51 +335,53 @@ async function testFeeds(page, disk, feedsPort) {
     throw new Error('the check said: ' + said);
   }
   if (feedList(disk).includes('gazette')) throw new Error('the check alone saved the feed');
-  console.log('ok - the check of the site shows its feed\'s first headline: ' + headline);
+  console.log('ok - the check of the site typed without http:// shows its feed\'s first headline: ' + headline);
   if (shots) await page.screenshot({ path: path.join(shots, 'page-feed-check.png') });
 
+  // Added as the fifth feed, it is on the ticker at once: the receiver
+  // presses the feed key past the four feeds before it.
+  const added = Date.now();
   await page.click('#feed-add');
+  const shown = await newFeedOnTheBar(page, 'Demo Harbour Gazette', added);
+  if (!feedList(disk).endsWith('\n' + feed + ';1')) throw new Error('feed.lst: ' + feedList(disk));
   await waitFor('the fifth feed in the list', 30000,
     async () => (await page.locator('#feed-list li[data-n]').count()) === 5);
-  if (!feedList(disk).endsWith('\n' + feed + ';1')) throw new Error('feed.lst: ' + feedList(disk));
-  console.log('ok - Add saved the announced feed as the fifth');
+  console.log('# the added fifth feed was on the ticker bar ' + shown.seconds.toFixed(1) +
+    ' s after the click on Add (its item: ' + shown.title + ')');
+  console.log('ok - Add saved the announced feed as the fifth, and the ticker shows it at once');
 
-  // The other four off, one switch after the other.
-  for (let n = 1; n <= 4; n++) {
+  await testUndo(page, disk, tool);
+
+  // Remove the first feed, and take it back from an OPML file: checked
+  // first, saved by the Import button. The Undo is offered for a while
+  // only.
+  const world = addresses(disk)[0];
+  await page.click('#feed-list li[data-n="1"] .remove');
+  await waitFor('four feeds after the remove', 30000,
+    async () => (await page.locator('#feed-list li[data-n]').count()) === 4);
+  await page.waitForSelector('#feed-undo-button', { timeout: 10000 });
+  await waitFor('the Undo to go', 20000, async () => !(await page.isVisible('#feed-undo-button')), 250);
+  console.log('ok - the Undo of a remove is offered for some seconds, then goes');
+  await testImport(page, disk, feedsPort, world, worldName);
+
+  // Three of them off, one switch after the other; the ticker then runs
+  // through the two that are on, the added feed first.
+  for (let n = 1; n <= 3; n++) {
     await page.click('#feed-list li[data-n="' + n + '"] .switch');
     await waitFor('feed ' + n + ' switched off', 30000,
       async () => (await page.locator('#feed-list li.off').count()) === n);
   }
   const lines = feedList(disk).split('\n');
-  if (lines.length !== 5 || lines.slice(0, 4).some((l) => !l.endsWith(';0')) || !lines[4].endsWith(';1')) {
+  if (lines.length !== 5 || lines.slice(0, 3).some((l) => !l.endsWith(';0')) || lines.slice(3).some((l) => !l.endsWith(';1'))) {
     throw new Error('feed.lst after the switches: ' + lines.join(' | '));
   }
-  console.log('ok - the switches turned the demo feeds off');
-
-  // The TAP was loaded again: its ticker runs through the new feed alone.
+  console.log('ok - the switches turned three demo feeds off');
   await waitFor('the checked headline on the ticker', 60000, async () => {
     const texts = await screenTexts(page);
     return texts.some((t) => t.x === 100 && t.y === 26 && t.text === headline);
   }, 200);
   console.log('ok - the ticker shows the added feed\'s headline');
   if (shots) await page.screenshot({ path: path.join(shots, 'page-feeds.png') });
-
-  // Remove the first feed, and take it back from an OPML file: checked
-  // first, saved by the Import button.
-  const world = feedList(disk).split('\n')[0].replace(/;0$/, '');
-  await page.click('#feed-list li[data-n="1"] .remove');
-  await waitFor('four feeds after the remove', 30000,
-    async () => (await page.locator('#feed-list li[data-n]').count()) === 4);
-  const opml = '<?xml version="1.0"?><opml version="2.0"><head><title>mine</title></head><body>' +
-    '<outline text="World" xmlUrl="' + world + '"/></body></opml>';
-  await importByKeyboard(page, { name: 'mine.opml', mimeType: 'text/x-opml', buffer: Buffer.from(opml) });
-  await page.waitForSelector('#feed-import-save', { timeout: 30000 });
-  if (feedList(disk).includes(world)) throw new Error('the import\'s check alone saved the feed');
-  await page.click('#feed-import-save');
-  await waitFor('the imported feed in the list', 30000,
-    async () => (await page.locator('#feed-list li[data-n]').count()) === 5);
-  if (!feedList(disk).endsWith('\n' + world + ';1')) throw new Error('feed.lst: ' + feedList(disk));
-  console.log('ok - remove and OPML import change the list');
 
   const [download] = await Promise.all([
     page.waitForEvent('download', { timeout: 60000 }),
@@ -396,6 +427,139 @@ async function testFeeds(page, disk, feedsPort) {
     async () => (await page.locator('#feed-list li[data-n]').count()) === feedList(disk).split('\n').length);
 
   await testFailedFeed(page, disk, feedsPort);
+}
+
+// Remove has an undo: the feed goes back where it was, with its switch as
+// it was; when the list changed meanwhile (here on the command line), it
+// goes back before the feed that followed it.
+async function testUndo(page, disk, tool) {
+  const before = feedList(disk);
+  const [w, n, t, k, g] = addresses(disk);
+  const rows = () => page.locator('#feed-list li[data-n]').count();
+  await page.click('#feed-list li[data-n="3"] .switch');
+  await waitFor('feed 3 switched off', 30000, async () => (await page.locator('#feed-list li.off').count()) === 1);
+  const off = feedList(disk);
+  await page.click('#feed-list li[data-n="3"] .remove');
+  await page.waitForSelector('#feed-undo-button', { timeout: 30000 });
+  if (addresses(disk).includes(t)) throw new Error('feed.lst after the remove: ' + feedList(disk));
+  await page.click('#feed-undo-button');
+  await waitFor('the feed back at its place', 30000, async () => feedList(disk) === off && (await rows()) === 5);
+  if ((await page.locator('#feed-list li[data-n="3"].off').count()) !== 1) throw new Error('the page does not show feed 3 off');
+  console.log('ok - Undo puts a removed feed back at its place, switched off as it was');
+
+  await page.click('#feed-list li[data-n="3"] .remove');
+  await page.waitForSelector('#feed-undo-button', { timeout: 30000 });
+  execFileSync(tool, ['--disk', disk, 'remove', '2']);
+  await page.click('#feed-undo-button');
+  await waitFor('the feed back before the one that followed it', 30000,
+    async () => addresses(disk).join(' ') === [w, t, k, g].join(' ') && (await rows()) === 4);
+  if (!feedList(disk).split('\n')[1].endsWith(';0')) throw new Error('feed.lst after the undo: ' + feedList(disk));
+  console.log('ok - Undo after another change of the list puts the feed before the one that followed it');
+
+  execFileSync(tool, ['--disk', disk, 'restore', '--after', w, n]);
+  await waitFor('the page to show the feed put back on the command line', 30000, async () => (await rows()) === 5);
+  await page.click('#feed-list li[data-n="3"] .switch');
+  await waitFor('the list as it was', 30000, async () => feedList(disk) === before &&
+    (await page.locator('#feed-list li.off').count()) === 0);
+}
+
+// An import's trial shows each outline with its title and its folder, the
+// outlines it skips with the reason, and is red only when nothing can be
+// imported. The imported feed is on the ticker at once.
+async function testImport(page, disk, feedsPort, world, worldName) {
+  const missing = 'http://127.0.0.1:' + feedsPort + '/feeds/missing.rss';
+  // url= in place of xmlUrl, as some readers write it.
+  const opml = '<?xml version="1.0"?><opml version="2.0"><head><title>mine</title></head><body>' +
+    '<outline text="Demo"><outline text="World" type="rss" url="' + world + '"/>' +
+    '<outline text="Gone" xmlUrl="' + missing + '"/></outline>' +
+    '<outline text="Bookmarks"/></body></opml>';
+  await importByKeyboard(page, { name: 'mine.opml', mimeType: 'text/x-opml', buffer: Buffer.from(opml) });
+  await page.waitForSelector('#feed-import-save', { timeout: 30000 });
+  const box = await page.$eval('#feed-result', (e) => ({
+    className: e.className,
+    lines: Array.from(e.querySelectorAll('li')).map((li) => ({
+      folder: (li.querySelector('.folder') || {}).textContent || '',
+      outline: (li.querySelector('.outline') || {}).textContent || '',
+      text: li.textContent,
+    })),
+  }));
+  const expected = [
+    { folder: 'Demo', outline: 'World', says: 'would add ' + world + ': ' },
+    { folder: 'Demo', outline: 'Gone', says: 'refused ' + missing + ': 404 Not Found' },
+    { folder: '', outline: 'Bookmarks', says: 'skipped: no address' },
+  ];
+  const fits = box.lines.length === expected.length && expected.every((x, i) => box.lines[i].folder === x.folder &&
+    box.lines[i].outline === x.outline && box.lines[i].text.includes(x.says));
+  if (!fits || box.className.includes('bad')) throw new Error('the trial shows: ' + JSON.stringify(box));
+  if (feedList(disk).includes(world)) throw new Error('the import\'s check alone saved the feed');
+  console.log('ok - the import\'s trial shows each outline\'s title and folder, the skipped one, and is ' +
+    box.className.replace('feed-result ', '') + ', not red');
+
+  const clicked = Date.now();
+  await page.click('#feed-import-save');
+  const shown = await newFeedOnTheBar(page, worldName, clicked);
+  await waitFor('the imported feed in the list', 30000,
+    async () => (await page.locator('#feed-list li[data-n]').count()) === 5);
+  if (!feedList(disk).endsWith('\n' + world + ';1')) throw new Error('feed.lst: ' + feedList(disk));
+  console.log('# the imported fifth feed was on the ticker bar ' + shown.seconds.toFixed(1) +
+    ' s after the click on Import (its item: ' + shown.title + ')');
+  console.log('ok - Import saved the feed that works, and the ticker shows it at once');
+
+  const empty = '<?xml version="1.0"?><opml version="2.0"><head><title>none</title></head><body/></opml>';
+  await importByKeyboard(page, { name: 'empty.opml', mimeType: 'text/x-opml', buffer: Buffer.from(empty) });
+  const nothing = await waitFor('the trial of a file without feeds', 30000, async () => {
+    const e = await page.$eval('#feed-result', (r) => ({ text: r.textContent, className: r.className }));
+    return e.text.includes('empty.opml') ? e : null;
+  }, 250);
+  if (!nothing.text.includes('empty.opml: no feeds in this file') || !nothing.className.includes('bad') ||
+      await page.isVisible('#feed-import-save')) {
+    throw new Error('a file without feeds shows: ' + JSON.stringify(nothing));
+  }
+  console.log('ok - a file without feeds says so: ' + nothing.text);
+}
+
+// Two pages at once: a change asked for on one page while the other's
+// check runs waits for its turn, each page gets its own answer, and the
+// lists of both pages follow every change.
+async function testTwoPages(browser, page, port) {
+  // A server that takes the connection and never answers: the check of its
+  // address runs for the download's whole time limit.
+  const silent = net.createServer((socket) => socket.on('error', () => {}));
+  await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+  const other = await browser.newPage({ viewport: { width: 1440, height: 1000 } });
+  const errors = [];
+  other.on('pageerror', (e) => errors.push(e.message));
+  const feedOn = (p) => p.locator('#feed-list li[data-n="1"].on').count();
+  try {
+    await other.goto('http://127.0.0.1:' + port + '/');
+    const rows = await page.locator('#feed-list li[data-n]').count();
+    await waitFor('the list on the second page', 15000,
+      async () => (await other.locator('#feed-list li[data-n]').count()) === rows);
+    if ((await feedOn(page)) !== 0) throw new Error('feed 1 is on already');
+    await page.fill('#feed-address', 'http://127.0.0.1:' + silent.address().port + '/feed.xml');
+    await page.click('#feed-check');
+    await waitFor('the check to run', 10000, async () => page.isVisible('#feed-cancel'));
+    await other.click('#feed-list li[data-n="1"] .switch');
+    await waitFor('the second page to say that its change waits', 10000,
+      async () => (await other.textContent('#feed-result')).includes('Waiting'), 100);
+    const said = await waitFor('the first page\'s answer', 60000, async () => {
+      const text = await page.textContent('#feed-result');
+      return text.includes('refused') ? text : '';
+    }, 250);
+    if (!said.includes('no answer in')) throw new Error('the first page says: ' + said);
+    await waitFor('feed 1 on, on both pages', 30000, async () => (await feedOn(page)) === 1 && (await feedOn(other)) === 1);
+    const otherSaid = await other.textContent('#feed-result');
+    if (!otherSaid.includes('on 1 ')) throw new Error('the second page says: ' + otherSaid);
+    console.log('ok - two pages: a change waits for the other page\'s check, each page has its answer ("' +
+      said.trim() + '", "' + otherSaid.trim() + '"), and both lists show it');
+    await page.click('#feed-list li[data-n="1"] .switch');
+    await waitFor('feed 1 off, on both pages', 30000, async () => (await feedOn(page)) === 0 && (await feedOn(other)) === 0);
+    console.log('ok - a change on the first page reaches the second page\'s list');
+    if (errors.length) throw new Error('script errors on the second page: ' + errors.join('; '));
+  } finally {
+    await other.close();
+    silent.close();
+  }
 }
 
 // A switched-on feed whose download fails is marked, with the server's

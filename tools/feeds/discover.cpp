@@ -16,10 +16,14 @@
 namespace feeds_tool {
 namespace {
 
-// Characters a shell or the list itself would read as more than text. An
-// address is only ever a word of an argument vector, never a shell's input,
-// but one that holds them is refused all the same.
-constexpr const char kRefused[] = ";|&$`<>()\\'\"*!{}";
+// The sizes of the working texts that the ticker splits an address into
+// before it runs wget (the folder part, the file name, the query, and the
+// whole address when there is no query): an address whose part does not
+// fit is one the ticker cannot fetch.
+constexpr size_t kFolderSize = 256;
+constexpr size_t kFileSize = 256;
+constexpr size_t kQuerySize = 512;
+constexpr size_t kAddressSize = 512;
 
 std::string Lower(std::string s) {
   for (char &c : s)
@@ -393,12 +397,71 @@ std::string Normalize(const std::string &address) {
   return address;
 }
 
+namespace {
+
+// SplitProblem - why the ticker could not split the address for wget as
+// its download does (the last "/" of the whole address, then the first "?"
+// after it); empty when every part fits its working text.
+std::string SplitProblem(const std::string &address) {
+  size_t slash = address.rfind('/');
+  if (slash == std::string::npos) return "has no \"/\"";
+  size_t mark = address.find('?', slash + 1);
+  size_t name = (mark == std::string::npos ? address.size() : mark) - slash - 1;
+  size_t query = mark == std::string::npos ? 0 : address.size() - mark - 1;
+  if (slash >= kFolderSize)
+    return "too long for the ticker: more than " + std::to_string(kFolderSize - 1) +
+           " characters before its last \"/\"";
+  if (name >= kFileSize)
+    return "too long for the ticker: more than " + std::to_string(kFileSize - 1) +
+           " characters after its last \"/\"";
+  if (query >= kQuerySize)
+    return "too long for the ticker: a query of more than " + std::to_string(kQuerySize - 1) +
+           " characters";
+  if (query == 0 && address.size() >= kAddressSize)
+    return "too long for the ticker: more than " + std::to_string(kAddressSize - 1) +
+           " characters without a query";
+  return "";
+}
+
+// IsHostName - a host as people type it without a scheme: letters, digits,
+// "-" and "." with at least one ".", or localhost; a port may follow.
+bool IsHostName(const std::string &authority) {
+  std::string host = authority;
+  size_t colon = host.find(':');
+  if (colon != std::string::npos) {
+    std::string port = host.substr(colon + 1);
+    if (port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    host.resize(colon);
+  }
+  if (host.empty() || host.size() > 253 || host[0] == '-' || host[0] == '.') return false;
+  for (char c : host)
+    if (!IsLetter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  return host.find('.') != std::string::npos || Lower(host) == "localhost";
+}
+
+}  // namespace
+
+std::vector<std::string> Spellings(const std::string &typed) {
+  if (typed.find("://") != std::string::npos) return {typed};
+  size_t end = typed.find_first_of("/?#");
+  if (!IsHostName(typed.substr(0, end))) return {typed};
+  // A site is fetched at its root; the list keeps the address as checked.
+  std::string rest = end == std::string::npos ? "/" : typed.substr(end);
+  if (rest[0] != '/') rest = "/" + rest;
+  std::string address = typed.substr(0, end) + rest;
+  return {"https://" + address, "http://" + address};
+}
+
 std::string AddressProblem(const std::string &address) {
   if (address.empty()) return "no address";
   if (address[0] == '-') return "starts with \"-\"";
   for (unsigned char c : address) {
+    // wget takes one word, the list's line ends at a line break, and a
+    // screen would get a control byte.
     if (c <= ' ' || c == 0x7F) return "has a space or a control character";
-    if (strchr(kRefused, c)) return std::string("has the character ") + static_cast<char>(c);
+    if (c == ';') return "has the character ; (the feed list's separator of address and flag)";
   }
   if (address.size() > 1023) return "longer than 1023 characters";
   std::unique_ptr<xmlURI, void (*)(xmlURIPtr)> uri(xmlParseURI(address.c_str()), xmlFreeURI);
@@ -409,7 +472,7 @@ std::string AddressProblem(const std::string &address) {
   if (!uri->server || !*uri->server) return "no host";
   // feed.lst skips lines of 10 characters or fewer: "address;1" must be longer.
   if (address.size() < 9) return "too short";
-  return "";
+  return SplitProblem(address);
 }
 
 namespace {

@@ -51,6 +51,8 @@ bool ReadList(const std::string &disk, std::vector<Entry> *entries, std::string 
 std::string WriteProblem(const std::string &disk);
 // Makes the settings folder where it is missing, as the receiver does.
 bool MakeSettingsFolder(const std::string &disk, std::string *why);
+// The address that the application's save writes for an empty list.
+std::string DefaultFeed();
 // Writes the entries as the application does (the platform's save: a
 // temporary file of its own, renamed over the old one); false and `why`
 // when the file on the disk is not the list afterwards.
@@ -59,9 +61,16 @@ bool SaveEntries(const std::string &disk, const std::vector<Entry> &entries, std
 // [SECTION] discover.cpp
 
 // Why the feed list cannot take `address`; empty when it can. Only http,
-// https and feed addresses with a host, no shell character, no leading "-",
-// no ";" (the list's separator), 9 to 1023 characters.
+// https and feed addresses with a host, 9 to 1023 characters, that the
+// list's line can hold (no ";", its separator, no control character) and
+// wget's argument too (no space, no leading "-"), and whose parts fit the
+// working texts that the ticker splits an address into for its download.
 std::string AddressProblem(const std::string &address);
+// The addresses that an address as typed stands for, in the order they are
+// tried: a host without a scheme, with or without a path ("example.com",
+// "example.com/news"), is its https:// and then its http:// address;
+// anything else is itself.
+std::vector<std::string> Spellings(const std::string &typed);
 // "feed://" at the start becomes "http://", as a search rewrites it.
 std::string Normalize(const std::string &address);
 // The address as the list compares it: two spellings of one feed give the
@@ -143,11 +152,20 @@ void CheckInParallel(const std::string &disk, std::vector<Job> &jobs, int second
 // [SECTION] opml.cpp
 
 struct Outline {
-  std::string xmlUrl;
-  bool on = true;  // novti:on="0" marks a feed exported switched off
+  std::string xmlUrl;   // its xmlUrl, or its url when it has no xmlUrl
+  bool on = true;       // novti:on="0" marks a feed exported switched off
+  std::string title;    // its title (or text)
+  std::string folder;   // the text (or title) of the outline it stands in
+  std::string skipped;  // why an outline without an address is no feed
 };
+// A title or folder longer than this many bytes is cut before a whole
+// character and ends in "...".
+constexpr size_t kOutlineText = 200;
 
-// The outlines with an xmlUrl, nested ones too, in document order; false
+// The outlines of an OPML document, nested ones too, in document order:
+// each with an address (xmlUrl, or url as some readers write it), and each
+// without one that holds no outlines either, as skipped; an outline
+// without an address that holds others is a folder, their label. False
 // and `why` when the text is not an OPML document.
 bool ReadOpml(const std::string &text, std::vector<Outline> *outlines, std::string *why);
 // The list as an OPML 2.0 document; titles[i] names entry i.

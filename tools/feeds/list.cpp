@@ -162,6 +162,10 @@ bool MakeSettingsFolder(const std::string &disk, std::string *why) {
   return true;
 }
 
+std::string DefaultFeed() {
+  return DEFAULTFEED;
+}
+
 bool SaveEntries(const std::string &disk, const std::vector<Entry> &entries, std::string *why) {
   BootOn(disk, false);
   memset(feedlist, 0, sizeof feedlist);

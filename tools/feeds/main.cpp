@@ -4,7 +4,9 @@
 //   novti-feeds [--disk DIR] [--json] list
 //   novti-feeds [--disk DIR] [--json] add [--force] ADDRESS
 //   novti-feeds [--disk DIR] [--json] check ADDRESS
-//   novti-feeds [--disk DIR] [--json] remove N | on N | off N
+//   novti-feeds [--disk DIR] [--json] remove N | on N | off N [ADDRESS]
+//   novti-feeds [--disk DIR] [--json] restore [--off] [--first | --after ADDRESS]
+//                                             [--before ADDRESS] ADDRESS
 //   novti-feeds [--disk DIR] [--json] import [--check] [--name NAME] FILE.opml
 //   novti-feeds [--disk DIR] export
 //
@@ -24,8 +26,9 @@
 // moment, saved, and only then reported.
 //
 // Exit status: 0 when everything asked was done, 1 when a feed was refused,
-// a line of an import was not added or the list was busy, 2 for a wrong
-// command line or a disk or file that cannot be used.
+// a line of an import was not added, a file held no feeds, feed N was not
+// the address named or the list was busy, 2 for a wrong command line or a
+// disk or file that cannot be used.
 #include <getopt.h>
 
 #include <cstring>
@@ -54,9 +57,11 @@ struct Tool {
 
 // One result of add, check or import, reported once the list is saved.
 struct Result {
-  std::string result;  // "added", "would add", "refused", "already there", "no room"
+  std::string result;  // "added", "would add", "refused", "already there", "no room",
+                       // "not checked", or "skipped" (an outline without an address)
   Outcome outcome;
-  bool on = true;  // the flag of an added feed
+  bool on = true;                    // the flag of an added feed
+  const Outline *outline = nullptr;  // the import's outline it comes from
 };
 
 // RecordText - a text field of the TAP's identification record (64 bytes,
@@ -90,18 +95,33 @@ void ListOutcome(const Tool &tool, const std::string &list, const std::string &r
 }
 
 // Report - one line of a result: "added", "would add", "refused",
-// "already there", "no room", "not checked".
-void Report(const Tool &tool, const std::string &result, const Outcome &o) {
+// "already there", "no room", "not checked", "skipped". A line of an
+// import carries its outline's title and folder in JSON.
+void Report(const Tool &tool, const std::string &result, const Outcome &o,
+            const Outline *outline = nullptr, bool on = true) {
   if (tool.json) {
-    nlohmann::json line = {
-        {"result", result}, {"address", o.address}, {"feed", o.feed}, {"page", o.fromPage}};
+    nlohmann::json line = {{"result", result}};
+    if (result != "skipped") {
+      line["address"] = o.address;
+      line["feed"] = o.feed;
+      line["page"] = o.fromPage;
+    }
     if (o.parsed) {
       line["items"] = o.items;
       line["title"] = o.title;
       line["headline"] = o.headline;
     }
+    if (!on && (result == "added" || result == "would add")) line["on"] = false;
     if (!o.reason.empty()) line["reason"] = o.reason;
+    if (outline && !outline->title.empty()) line["outline"] = outline->title;
+    if (outline && !outline->folder.empty()) line["folder"] = outline->folder;
     std::cout << Dump(line) << "\n";
+    return;
+  }
+  if (result == "skipped") {
+    const std::string title = outline ? Shown(outline->title) : "";
+    std::cout << "skipped " << (title.empty() ? "an outline without a title" : "\"" + title + "\"")
+              << ": " << Shown(o.reason) << "\n";
     return;
   }
   const std::string address = Shown(o.address);
@@ -139,21 +159,40 @@ std::vector<std::string> Urls(const Tool &tool) {
 }
 
 // Judge - what becomes of one address: "refused", "already there",
-// "no room", or "added" once it has been checked (or forced).
+// "no room", or "added" once it has been checked (or forced). A host typed
+// without a scheme is checked as https:// and, when that gives no feed, as
+// http://; a forced one is added as https://.
 std::string Judge(const Tool &tool, const std::string &address, bool force, Outcome *o) {
   o->address = o->feed = address;
-  o->reason = AddressProblem(address);
+  const std::vector<std::string> tries = Spellings(address);
+  o->reason = AddressProblem(tries[0]);
   if (!o->reason.empty()) return "refused";
-  std::string url = Normalize(address);
-  o->feed = url;
-  if (Known(tool, url)) return "already there";
+  for (const std::string &spelling : tries) {
+    o->feed = Normalize(spelling);
+    if (Known(tool, o->feed)) return "already there";
+  }
+  o->feed = Normalize(tries[0]);
   if (static_cast<int>(tool.entries.size()) >= kMaxFeeds) return "no room";
-  *o = Check(url, Urls(tool));
+  std::string reasons;
+  for (size_t i = 0; i < tries.size(); i++) {
+    const std::string url = Normalize(tries[i]);
+    Outcome one = Check(url, Urls(tool));
+    // A typed host is named by the address that was checked.
+    one.address = tries.size() > 1 ? url : address;
+    if (one.known || (one.parsed && Known(tool, one.feed))) return *o = one, "already there";
+    if (one.parsed) return *o = one, "added";
+    if (i == 0) *o = one;
+    reasons += (reasons.empty() ? "" : "; ") + (tries.size() > 1 ? url + ": " : "") + one.reason;
+  }
   o->address = address;
-  if (o->known || (o->parsed && Known(tool, o->feed))) return "already there";
-  if (o->parsed) return "added";
+  o->reason = reasons;
+  if (tries.size() > 1) {
+    // Two addresses failed: the reason names each, the line the one typed.
+    o->feed = Normalize(tries[0]);
+    o->fromPage = false;
+  }
   if (!force) return "refused";
-  o->feed = url;
+  o->feed = Normalize(tries[0]);
   o->fromPage = false;
   return "added";
 }
@@ -205,7 +244,7 @@ int Commit(Tool &tool, std::vector<Result> &results) {
   bool saved = false, adds = false;
   for (const Result &r : results) adds = adds || r.result == "added";
   if (!adds) {  // nothing to save: no lock, no settings folder made
-    for (const Result &r : results) Report(tool, r.result, r.outcome);
+    for (const Result &r : results) Report(tool, r.result, r.outcome, r.outline, r.on);
     ListOutcome(tool, "unchanged");
     return 0;
   }
@@ -231,7 +270,7 @@ int Commit(Tool &tool, std::vector<Result> &results) {
       },
       &saved);
   if (status != 0) return status;
-  for (const Result &r : results) Report(tool, r.result, r.outcome);
+  for (const Result &r : results) Report(tool, r.result, r.outcome, r.outline, r.on);
   ListOutcome(tool, saved ? "saved" : "unchanged");
   return 0;
 }
@@ -254,8 +293,11 @@ int List(const Tool &tool) {
 }
 
 // Change - remove, on or off of feed N of the list as it is on the disk
-// when the lock is held.
-int Change(Tool &tool, const std::string &command, const std::string &word) {
+// when the lock is held. With `expected`, feed N must still be that
+// address: a page whose list was read before another change does not
+// change the feed that took its place.
+int Change(Tool &tool, const std::string &command, const std::string &word,
+           const std::string &expected) {
   if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos)
     return std::cerr << "novti-feeds: " << command << " takes a feed's number, 1 to " << kMaxFeeds
                      << "\n",
@@ -267,7 +309,8 @@ int Change(Tool &tool, const std::string &command, const std::string &word) {
     return ListOutcome(tool, "unchanged"), 1;
   }
   int index = -1;
-  std::string url;
+  Entry gone;
+  std::string after, before;  // the neighbours of a removed feed
   bool saved = false;
   int status = Locked(
       tool,
@@ -279,7 +322,14 @@ int Change(Tool &tool, const std::string &command, const std::string &word) {
                     << ")\n";
           return 1;
         }
-        url = list[index].url;
+        if (!expected.empty() && list[index].url != expected) {
+          std::cerr << "novti-feeds: feed " << word << " is " << Shown(list[index].url) << ", not "
+                    << Shown(expected) << " (the list has changed); nothing changed\n";
+          return 1;
+        }
+        gone = list[index];
+        if (index > 0) after = list[index - 1].url;
+        if (index + 1 < static_cast<int>(list.size())) before = list[index + 1].url;
         if (command == "remove")
           list.erase(list.begin() + index);
         else
@@ -289,12 +339,91 @@ int Change(Tool &tool, const std::string &command, const std::string &word) {
       &saved);
   if (status != 0) return status;
   std::string done = command == "remove" ? "removed" : command;
-  if (tool.json)
-    std::cout << Dump({{"result", done}, {"n", index + 1}, {"address", url}}) << "\n";
-  else
-    std::cout << done << " " << index + 1 << " " << Shown(url) << "\n";
+  if (tool.json) {
+    nlohmann::json line = {{"result", done}, {"n", index + 1}, {"address", gone.url}};
+    if (command == "remove") {
+      // What a restore needs to put the feed back where it was.
+      line["on"] = gone.On();
+      if (!after.empty()) line["after"] = after;
+      if (!before.empty()) line["before"] = before;
+    }
+    std::cout << Dump(line) << "\n";
+  } else {
+    std::cout << done << " " << index + 1 << " " << Shown(gone.url) << "\n";
+  }
   ListOutcome(tool, "saved");
   return 0;
+}
+
+// Where a restored feed goes back in: after the feed that stood before it
+// (at the front for a feed that was first), or, when that one is gone,
+// before the feed that followed it; when neither is there any more, at the
+// end. A feed that stood alone replaces the default feed that its removal
+// left, while that is all the list holds.
+struct Place {
+  bool first = false;
+  std::string after, before;
+};
+
+// Restore - puts a removed feed back with its flag, without a check (it
+// was in the list): never a second time, and only while there is room.
+int Restore(Tool &tool, const std::string &address, bool on, const Place &place) {
+  Outcome o;
+  o.address = o.feed = address;
+  o.reason = AddressProblem(address);
+  if (o.reason.empty()) o.feed = Normalize(address);
+  std::string result;
+  int n = 0;
+  bool saved = false;
+  auto at = [](const std::vector<Entry> &list, const std::string &url) {
+    for (size_t i = 0; i < list.size(); i++)
+      if (Canonical(list[i].url) == Canonical(url)) return static_cast<int>(i);
+    return -1;
+  };
+  int status = 0;
+  if (!o.reason.empty()) {
+    result = "refused";
+  } else {
+    status = Locked(
+        tool,
+        [&](std::vector<Entry> &list) {
+          if (int there = at(list, o.feed); there >= 0) {
+            o.feed = list[there].url;  // in the list's own spelling
+            return result = "already there", -1;
+          }
+          if (static_cast<int>(list.size()) >= kMaxFeeds) return result = "no room", -1;
+          // A feed that stood alone left the default feed when it was
+          // removed, as an empty list is saved; it takes that place again.
+          if (place.first && place.before.empty() && list.size() == 1 &&
+              Canonical(list[0].url) == Canonical(DefaultFeed()))
+            list.clear();
+          int i = static_cast<int>(list.size());
+          int before = place.before.empty() ? -1 : at(list, place.before);
+          int after = place.after.empty() ? -1 : at(list, place.after);
+          if (place.first)
+            i = 0;
+          else if (after >= 0)
+            i = after + 1;
+          else if (before >= 0)
+            i = before;
+          list.insert(list.begin() + i, {o.feed, on ? "1" : "0"});
+          n = i + 1;
+          result = "restored";
+          return 0;
+        },
+        &saved);
+  }
+  if (status != 0) return status;
+  if (result == "restored") {
+    if (tool.json)
+      std::cout << Dump({{"result", result}, {"n", n}, {"address", o.feed}, {"on", on}}) << "\n";
+    else
+      std::cout << "restored " << n << " " << Shown(o.feed) << (on ? "" : " (off)") << "\n";
+  } else {
+    Report(tool, result, o);
+  }
+  ListOutcome(tool, saved ? "saved" : "unchanged");
+  return saved ? 0 : 1;
 }
 
 // Import - offers every outline of the file; a trial saves nothing. What
@@ -323,21 +452,27 @@ int Import(Tool &tool, const std::string &path, const std::string &name, bool tr
     std::string result;  // decided without a check; else from jobs[job]
     int job = -1;
     bool on = true;
+    const Outline *outline = nullptr;
   };
   std::vector<Line> lines;
   std::vector<Job> jobs;
+  size_t feeds = 0;  // outlines with an address
   for (const Outline &outline : outlines) {
     Line line;
     line.on = outline.on;
+    line.outline = &outline;
     line.o.address = line.o.feed = outline.xmlUrl;
-    line.o.reason = AddressProblem(outline.xmlUrl);
-    if (!line.o.reason.empty()) {
+    line.o.reason = outline.skipped.empty() ? AddressProblem(outline.xmlUrl) : outline.skipped;
+    feeds += outline.skipped.empty();
+    if (!outline.skipped.empty()) {
+      line.result = "skipped";
+    } else if (!line.o.reason.empty()) {
       line.result = "refused";
     } else {
       line.o.feed = Normalize(outline.xmlUrl);
       bool earlier = false;
       for (const Line &before : lines)
-        earlier = earlier || (before.result != "refused" &&
+        earlier = earlier || (before.result != "refused" && before.result != "skipped" &&
                               Canonical(before.o.feed) == Canonical(line.o.feed));
       if (Known(tool, line.o.feed) || earlier) {
         line.result = "already there";
@@ -347,6 +482,13 @@ int Import(Tool &tool, const std::string &path, const std::string &name, bool tr
       }
     }
     lines.push_back(line);
+  }
+  if (feeds == 0) {
+    // Nothing to offer: what was skipped, and why nothing is imported.
+    for (const Line &line : lines) Report(tool, line.result, line.o, line.outline);
+    std::cerr << "novti-feeds: " << Shown(file) << ": no feeds in this file\n";
+    if (!trial) ListOutcome(tool, "unchanged");
+    return 1;
   }
 
   size_t next = 0;
@@ -375,7 +517,7 @@ int Import(Tool &tool, const std::string &path, const std::string &name, bool tr
       // A trial says each line at once; an import says them once the list
       // is saved (Commit), since "added" means "on the disk".
       if (trial) {
-        Report(tool, line.result, line.o);
+        Report(tool, line.result, line.o, line.outline, line.on);
         std::cout.flush();
       }
     }
@@ -395,11 +537,12 @@ int Import(Tool &tool, const std::string &path, const std::string &name, bool tr
   CheckInParallel(tool.disk, jobs, kImportSeconds, more, settle);
   if (Stopped()) EndByStopSignal();
   std::vector<Result> results;
-  for (const Line &line : lines) results.push_back({line.result, line.o, line.on});
+  for (const Line &line : lines) results.push_back({line.result, line.o, line.on, line.outline});
   if (!trial)
     if (int status = Commit(tool, results)) return status;
+  // An outline without an address is no feed that was not added.
   for (const Result &r : results)
-    if (r.result != "added" && r.result != "would add") return 1;
+    if (r.result != "added" && r.result != "would add" && r.result != "skipped") return 1;
   return 0;
 }
 
@@ -444,11 +587,25 @@ int Run(int argc, char **argv) {
   if (optind >= argc) return Usage();
   std::string command = argv[optind++];
   std::vector<std::string> args(argv + optind, argv + argc);
-  bool force = false, trial = false;
+  bool force = false, trial = false, off = false;
   std::string name;
+  Place place;
   if (command == "add" && !args.empty() && args[0] == "--force") {
     force = true;
     args.erase(args.begin());
+  }
+  while (command == "restore" && !args.empty() &&
+         (args[0] == "--off" || args[0] == "--first" || args[0] == "--after" ||
+          args[0] == "--before")) {
+    if (args[0] == "--off" || args[0] == "--first") {
+      (args[0] == "--off" ? off : place.first) = true;
+      args.erase(args.begin());
+      continue;
+    }
+    if (args.size() < 2 || args[1].empty())
+      return std::cerr << "novti-feeds: " << args[0] << " needs a feed's address\n", Usage();
+    (args[0] == "--after" ? place.after : place.before) = args[1];
+    args.erase(args.begin(), args.begin() + 2);
   }
   while (command == "import" && !args.empty() && (args[0] == "--check" || args[0] == "--name")) {
     if (args[0] == "--check") {
@@ -467,17 +624,19 @@ int Run(int argc, char **argv) {
   else if (!args.empty() && args[0].size() > 1 && args[0][0] == '-')
     return std::cerr << "novti-feeds: unknown option " << args[0] << "\n", Usage();
 
+  const bool switches = command == "remove" || command == "on" || command == "off";
   bool known = command == "list" || command == "export" || command == "add" || command == "check" ||
-               command == "remove" || command == "on" || command == "off" || command == "import";
+               switches || command == "import" || command == "restore";
   if (!known) return std::cerr << "novti-feeds: unknown command " << command << "\n", Usage();
   size_t wanted = command == "list" || command == "export" ? 0 : 1;
-  if (args.size() != wanted) return Usage();
+  // remove, on and off may name the address that feed N is expected to be.
+  if (args.size() != wanted && !(switches && args.size() == 2)) return Usage();
 
   // A reading command changes nothing on the disk; a missing settings
   // folder is an empty list. A change is refused before its checks when it
   // could not be saved.
-  bool writes = command == "add" || command == "remove" || command == "on" || command == "off" ||
-                (command == "import" && !trial);
+  bool writes =
+      command == "add" || switches || command == "restore" || (command == "import" && !trial);
   std::string problem = DiskProblem(tool.disk);
   if (problem.empty()) ReadList(tool.disk, &tool.entries, &problem);
   if (problem.empty() && writes) problem = WriteProblem(tool.disk);
@@ -498,7 +657,8 @@ int Run(int argc, char **argv) {
     if (status != 0) return status;
     return results[0].result == "added" || results[0].result == "would add" ? 0 : 1;
   }
-  return Change(tool, command, args[0]);
+  if (command == "restore") return Restore(tool, args[0], !off, place);
+  return Change(tool, command, args[0], args.size() > 1 ? args[1] : "");
 }
 
 }  // namespace

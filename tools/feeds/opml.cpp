@@ -67,6 +67,32 @@ std::string XmlAddress(const std::string &url) {
   return out;
 }
 
+// Cut - the text cut to at most `bytes` bytes, before a whole UTF-8
+// character.
+std::string Cut(const std::string &text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end--;
+  return text.substr(0, end) + "...";
+}
+
+// Label - an outline's attribute `first`, else `second`, as a label: its
+// runs of white space one blank, cut to kOutlineText bytes.
+std::string Label(mxml_node_t *node, const char *first, const char *second) {
+  const char *value = mxmlElementGetAttr(node, first);
+  if (!value || !*value) value = mxmlElementGetAttr(node, second);
+  std::string out;
+  for (const char *p = value ? value : ""; *p; p++) {
+    bool blank = *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r';
+    if (!blank)
+      out += *p;
+    else if (!out.empty() && out.back() != ' ')
+      out += ' ';
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return Cut(out, kOutlineText);
+}
+
 }  // namespace
 
 bool ReadOpml(const std::string &text, std::vector<Outline> *outlines, std::string *why) {
@@ -100,10 +126,26 @@ bool ReadOpml(const std::string &text, std::vector<Outline> *outlines, std::stri
   outlines->clear();
   for (mxml_node_t *node = mxmlFindElement(opml, opml, "outline", nullptr, nullptr, MXML_DESCEND);
        node; node = mxmlFindElement(node, opml, "outline", nullptr, nullptr, MXML_DESCEND)) {
+    Outline outline;
     const char *url = mxmlElementGetAttr(node, "xmlUrl");
-    if (!url) continue;
-    const char *on = mxmlElementGetAttr(node, kOnAttribute);
-    outlines->push_back({url, !(on && strcmp(on, "0") == 0)});
+    if (!url) url = mxmlElementGetAttr(node, "url");
+    outline.title = Label(node, "title", "text");
+    mxml_node_t *parent = mxmlGetParent(node);
+    const char *parentName = parent ? mxmlGetElement(parent) : nullptr;
+    if (parentName && strcmp(parentName, "outline") == 0)
+      outline.folder = Label(parent, "text", "title");
+    if (url && *url) {
+      outline.xmlUrl = url;
+      const char *on = mxmlElementGetAttr(node, kOnAttribute);
+      outline.on = !(on && strcmp(on, "0") == 0);
+    } else if (url) {
+      outline.skipped = "an empty address";
+    } else if (!mxmlFindElement(node, node, "outline", nullptr, nullptr, MXML_DESCEND_FIRST)) {
+      outline.skipped = "no address (neither xmlUrl nor url)";
+    } else {
+      continue;  // a folder
+    }
+    outlines->push_back(outline);
   }
   mxmlDelete(tree);
   return true;
