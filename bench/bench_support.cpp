@@ -448,7 +448,8 @@ void FillStore(int count) {
   availablefeeds = 0;
   for (const std::string &feed : feeds) {
     if (availablefeeds >= count) break;
-    ParseFeed(DownloadCopy(feed), "http://news.example.com/feed.xml", 0);
+    ParseFeed(DownloadCopy(feed), static_cast<uint32_t>(feed.size()),
+              "http://news.example.com/feed.xml", 0);
   }
   Require(availablefeeds >= count, "the generated feeds fill the store");
   availablefeeds = count;

@@ -38,7 +38,7 @@ std::string DenseText(size_t length);
 // line-break marker, as the info window gets it from the store.
 std::string InfoText(size_t length);
 
-// A copy of `text` in a TAP_MemAlloc block of 2 * length + 2 bytes, as the
+// A copy of `text` in a TAP_MemAlloc block of 3 * length + 3 bytes, as the
 // download hands it to ParseFeed (which frees it).
 char *DownloadCopy(const std::string &text);
 

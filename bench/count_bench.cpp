@@ -108,7 +108,8 @@ static void Runs(int scenario, int n) {
         availablefeeds = 0;
         count = 0;
         for (int f = 0; f < parseFeeds; f++)
-          ParseFeed(DownloadCopy(ParseFeeds()[f]), "http://news.example.com/feed.xml", 0);
+          ParseFeed(DownloadCopy(ParseFeeds()[f]), static_cast<uint32_t>(ParseFeeds()[f].size()),
+                    "http://news.example.com/feed.xml", 0);
         break;
       case kMxml:
         for (int f = 0; f < parseFeeds; f++)

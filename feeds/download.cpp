@@ -180,7 +180,7 @@ int RSStoArray(char *url, int feedIndex, int storeIndex, int mode) {
   if (text == 0) return ReadFailed(file);
   text[got] = 0;
 
-  int result = ParseFeed(text, url, mode);
+  int result = ParseFeed(text, got, url, mode);
   lastoutcome = result ? DOWNLOAD_PARSED : DOWNLOAD_UNUSABLE;
   return result;
 }

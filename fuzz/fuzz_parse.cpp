@@ -45,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int32_t countBefore = count;
   uint64_t heap = rx::HeapInUse();
 
-  // The download half's buffer: the bytes, a zero, room for UTF-8.
+  // The download half's buffer: the bytes, a zero, room for their decoding.
   char *text = FeedBuffer(reinterpret_cast<const char *>(data), (uint32_t)size);
   if (text == nullptr) Fail("TAP_MemAlloc failed for the download buffer");
 
-  int result = ParseFeed(text, url, mode);
+  int result = ParseFeed(text, (uint32_t)size, url, mode);
   CheckHeap(heap, "ParseFeed left memory behind");
 
   int32_t stored = availablefeeds - start;
