@@ -119,6 +119,49 @@ TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
       << r.out;
 }
 
+// The line of a parsed feed names the encoding it was read in and why; a
+// feed in an encoding that is not read says so.
+TEST(Feedcheck, NamesTheEncodingAndWhy) {
+  novti_test::TempDir dir;
+  const std::string body =
+      "<rss><channel><title>N</title><description>c</description><item><title>\xC3\xBC"
+      "</title><description>d</description></item></channel></rss>";
+  struct {
+    const char *file;
+    std::string text;
+    std::string line;  // after "feed FILE: "
+  } cases[] = {
+      {"bom.xml", "\xEF\xBB\xBF" + body, "1 (parsed as RSS, UTF-8 by its byte-order mark, 1 item)"},
+      {"declared.xml", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a>\xC1</a>" + body,
+       "1 (parsed as RSS, KOI8-R as declared, 1 item)"},
+      {"alias.xml", "<?xml version=\"1.0\" encoding=\"latin1\"?>\n<a>\xFC</a>" + body,
+       "1 (parsed as RSS, windows-1252 as declared (latin1), 1 item)"},
+      {"utf8.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + body,
+       "1 (parsed as RSS, UTF-8, declared windows-1251 but written in UTF-8, 1 item)"},
+      {"fallback.xml", "<a>\xFC</a>" + body,
+       "1 (parsed as RSS, windows-1252, not valid UTF-8, 1 item)"},
+      {"utf16.xml", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body,
+       "1 (parsed as RSS, UTF-8, UTF-16 declared without a byte-order mark, 1 item)"},
+      {"default.xml", body, "1 (parsed as RSS, UTF-8, no encoding declared, 1 item)"},
+      {"sjis.xml", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>" + body,
+       "0 (encoding Shift_JIS is not read)"},
+  };
+  std::vector<std::string> files;
+  for (const auto &c : cases) {
+    files.push_back(dir.path() + "/" + c.file);
+    std::ofstream(files.back(), std::ios::binary) << c.text;
+  }
+  Result r = RunFeedcheck(files);
+  EXPECT_EQ(r.status, 1) << "the last one is not read";
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("feed ", 0) == 0) lines.push_back(line);
+  ASSERT_EQ(lines.size(), files.size()) << r.out;
+  for (size_t i = 0; i < files.size(); i++)
+    EXPECT_EQ(lines[i], "feed " + files[i] + ": " + cases[i].line);
+}
+
 // A text that the cost check refuses says why on its line.
 TEST(Feedcheck, ATextRefusedBeforeParsingSaysWhy) {
   const std::string many = feeds_test::FixturePath("feed_many_attributes.xml");
