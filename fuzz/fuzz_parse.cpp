@@ -5,7 +5,9 @@
 // search (else full); bit 1: the store already holds 290 items; bit 2: the
 // feed address is as long as a feed-list entry can hold (1023 characters,
 // the source name when the channel has no title); bit 3: the known items
-// are refreshed from newslist first, as the ticker's start does.
+// are refreshed from newslist first, as the ticker's start does. Every
+// stored title, text and name is checked for its end and for control
+// bytes.
 #include <cstring>
 
 #include "app/state.h"
@@ -71,6 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!Terminated(item.text, sizeof item.text)) Fail("a stored text lacks its end");
     if (!Terminated(item.source, sizeof item.source)) Fail("a source name lacks its end");
     if (item.source[0] == 0) Fail("an item without a source name");
+    // No control byte in the store: the line feed of the line-break marker
+    // is the only byte below 0x20, and none lies from 0x7F to 0x9F.
+    for (const char *field : {item.title, item.text, item.source}) {
+      for (const unsigned char *p = (const unsigned char *)field; *p != 0; p++) {
+        if (*p == '\n' && p[1] == ' ') continue;
+        if (*p < 0x20 || (*p >= 0x7F && *p <= 0x9F))
+          Fail("a stored text holds a control byte", std::to_string(*p));
+      }
+    }
   }
   EndRun();
   return 0;
