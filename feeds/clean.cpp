@@ -554,9 +554,10 @@ static int DecodePass(size_t len, size_t *newlen) {
     char after = cleancopy[j + n];
     uint32_t length = CodeToISO(code, after != '&' && LowerByte((unsigned char)after), text);
     /* A blank before punctuation goes with a character that is removed,
-     * unless the two would make a reference ("&amp ;"). */
+     * unless it is the blank of a line break or the two would make a
+     * reference ("&amp ;"). */
     if (length == 0 && wr > 0 && cleanwork[wr - 1] == ' ' && Closing(after) &&
-        !(after == ';' && MayJoin(wr - 1, wr - 1))) {
+        !(wr > 1 && cleanwork[wr - 2] == '\n') && !(after == ';' && MayJoin(wr - 1, wr - 1))) {
       wr--;
     }
     size_t from = wr;

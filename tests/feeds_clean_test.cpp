@@ -187,6 +187,8 @@ TEST(CleanXML, References) {
       {"control characters go", "a&#1;b&#31;c&#127;d&#0;e", "abcde"},
       {"128 to 159 are read as Windows-1252", "&#128;&#x92;&#150;&#159;&#129;&#x9D;", "EUR'-Y"},
       {"code points without a stand-in go", "a&#x4E2D;b&#x1F60B;c&#1114111;d&#99999999;e", "abcde"},
+      {"and take the blank before punctuation", "Yum &#x1F60B;! x &#x1F60B;y", "Yum! x y"},
+      {"but not the blank of a line break", "a\r\n&#x1F60B;.", "a\n ."},
       // Names.
       {"the names of ISO 8859-1", "&eacute;&Eacute;&szlig;&yuml;&nbsp;&copy;",
        "\xE9\xC9\xDF\xFF \xA9"},
