@@ -48,14 +48,17 @@ CHARTABLE uint8_t encbelow[ENC_SINGLES];
 typedef struct {
   uint16_t first, last, offset;
 } ConvRange;
-#define CONV_RANGES 15
-#define CONV_CODES 1287
+#define CONV_RANGES 10
+#define CONV_CODES 1561
 CHARTABLE ConvRange convranges[CONV_RANGES];
 /* A code: 0 removed; 0x20 to 0x7E and 0xA0 to 0xFF that byte; 1 to 31 and
  * 0x7F to 0x9F text 0 to 63 of convtexts, with its kind. */
 CHARTABLE uint8_t convcodes[CONV_CODES];
+/* For each lead byte 0xC2 to 0xDF of two bytes, where in convcodes the 64
+ * code points it opens begin; 0xFFFF when they are not all in one range. */
+CHARTABLE uint16_t convlead[30];
 /* Bit k of byte i: character i * 8 + k of the ranges is a lower-case letter. */
-CHARTABLE uint8_t convlower[161];
+CHARTABLE uint8_t convlower[196];
 #define CONV_PLAIN 0
 #define CONV_CASEPAIR 1 /* a capital's letters: only the first upper case before a lower-case letter */
 #define CONV_OMICRON 2 /* omicron, before which upsilon is "u" */
@@ -66,7 +69,7 @@ CHARTABLE char convtexts[CONV_TEXTS][5];
 CHARTABLE uint8_t convkinds[CONV_TEXTS];
 /* The lower-case letters outside the ranges: bits 31 to 11 the first code
  * point, 10 to 1 how many less one, bit 0 every second code point. */
-#define CONV_LOWERRUNS 114
+#define CONV_LOWERRUNS 102
 CHARTABLE uint32_t convlowerruns[CONV_LOWERRUNS];
 
 /* [SECTION] Composition */

@@ -58,17 +58,30 @@ typedef struct {
 
 /* [SECTION] Static functions: the tables */
 
-/* Range - the range of convranges that holds code, or 0. */
+/* Range - the range of convranges that holds code, or 0. A text keeps to
+ * a script, so the range found last is tried first. */
 static const ConvRange *Range(uint32_t code) {
-  for (uint32_t r = 0; r < CONV_RANGES; r++) {
-    if (code < convranges[r].first) return 0;
-    if (code <= convranges[r].last) return &convranges[r];
+  static const ConvRange *last = &convranges[0];
+  if (code >= last->first && code <= last->last) return last;
+  uint32_t lo = 0, hi = CONV_RANGES;
+  while (lo < hi) {
+    uint32_t mid = (lo + hi) / 2;
+    if (convranges[mid].last < code) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
   }
-  return 0;
+  if (lo == CONV_RANGES || code < convranges[lo].first) return 0;
+  last = &convranges[lo];
+  return last;
 }
 
 /* Code - what code (0x80 and above) becomes, as a code of convcodes. */
 static uint8_t Code(uint32_t code) {
+  if (code < 0x800 && convlead[(code >> 6) - 2] != 0xFFFF) {
+    return convcodes[convlead[(code >> 6) - 2] + (code & 0x3F)];
+  }
   const ConvRange *range = Range(code);
   if (range != 0) return convcodes[range->offset + code - range->first];
   /* The fullwidth forms are ASCII one block up, but for the markup. */
@@ -368,13 +381,196 @@ static int PlainAscii(uint64_t word) {
   return ((word | (word - 0x20 * LOWBITS) | (del - LOWBITS)) & HIGHBITS) == 0;
 }
 
+/* MayBeMark - the character whose UTF-8 starts at p (zero-terminated) may
+ * be a mark: its bytes fall in one of the blocks of nfcmarkruns (U+0300 to
+ * U+036F, U+0483 to U+0489, U+1AB0 to U+1AFF, U+1DC0 to U+1DFF, U+20D0 to
+ * U+20FF, U+FE20 to U+FE2F), or near them. Never 0 for a mark. */
+static inline int MayBeMark(const unsigned char *p) {
+  unsigned char c = p[0];
+  /* The lead bytes of marks: 0xCC, 0xCD, 0xD2, 0xE1, 0xE2 and 0xEF. */
+  if (c < 0xCC || ((0x0000800600043000ull >> (c - 0xC0)) & 1) == 0) return 0;
+  if (c == 0xCC) return 1;
+  if (c == 0xCD) return p[1] < 0xB0;
+  if (c == 0xD2) return p[1] >= 0x83 && p[1] <= 0x89;
+  if (c == 0xE1) return p[1] == 0xAA || p[1] == 0xAB || p[1] == 0xB7;
+  /* A byte read past a zero would be past the text: p[1] is not zero here. */
+  if (c == 0xE2) return p[1] == 0x83 && p[2] >= 0x90;
+  if (c == 0xEF) return p[1] == 0xB8 && p[2] >= 0xA0 && p[2] <= 0xAF;
+  return 0;
+}
+
 /* IsMarkAt - the character at text[i] is a mark (the text has len bytes). */
 static int IsMarkAt(const unsigned char *text, size_t len, size_t i) {
-  /* Marks begin at U+0300, two bytes from 0xCC on. */
-  if (i >= len || text[i] < 0xCC) return 0;
+  if (i >= len || !MayBeMark(text + i)) return 0;
   size_t k = i;
   uint32_t code = Next(text, len, &k);
   return code != NOCHAR && Ccc(code) != 0;
+}
+
+/* HasMarks - a character of the text may be a mark. Most texts hold none:
+ * then no character needs a look at the one after it. The lead bytes are
+ * looked for with the C library's scan, a handful of passes that cost less
+ * than a test at every character. */
+static int HasMarks(const unsigned char *text, size_t len) {
+  static const unsigned char leads[] = {0xCC, 0xCD, 0xD2, 0xE1, 0xE2, 0xEF};
+  for (size_t k = 0; k < sizeof leads; k++) {
+    const void *from = text;
+    for (const unsigned char *hit;
+         (hit = (const unsigned char *)memchr(
+              from, leads[k], len - (size_t)((const unsigned char *)from - text))) != 0;
+         from = hit + 1) {
+      if (MayBeMark(hit)) return 1;
+    }
+  }
+  return 0;
+}
+
+/* MARKLEADS - bit b - 0xC0 for each lead byte b of a mark (see MayBeMark). */
+#define MARKLEADS 0x0000800600043000ull
+
+/* Literal - the code of convcodes is a byte of its own. */
+static inline int Literal(uint8_t value) {
+  return (value >= 0x20 && value < 0x7F) || value >= 0xA0;
+}
+
+/* PlainText - the text and length of a text code that goes by itself
+ * (convtexts, kind CONV_PLAIN); 0 for any other. */
+static inline const char *PlainText(uint8_t value, uint32_t *k) {
+  uint32_t t = value < 0x20 ? value - 1u : value - 0x7Fu + 31u;
+  const char *s = convtexts[t];
+  if (convkinds[t] != CONV_PLAIN) return 0;
+  *k = s[1] == 0 ? 1 : s[2] == 0 ? 2 : s[3] == 0 ? 3 : 4;
+  return s;
+}
+
+/* Run - from text[*at] on, the characters that go by their table alone,
+ * without the character before or after them, as long as they come:
+ * printable ASCII, tab and line feed, and the characters of two and three
+ * bytes whose code is a byte or a plain text; none of them a mark or with
+ * a mark after it (when the text has marks), and none removed after a
+ * blank. Everything else is left to the character-by-character way, which
+ * gives the same. The text's zero ends every test, so nothing past it is
+ * read. */
+__attribute__((noinline)) static void Run(const unsigned char *text, size_t len, size_t *at,
+                                          Out *out, int marks) {
+  const unsigned char *p = text + *at;
+  const unsigned char *const pend = text + len;
+  char *const start = out->dst;
+  char *q = start + out->n;
+  char *const qend = start + out->max;
+  while (p < pend && q < qend) {
+    unsigned char c = p[0];
+    if (c < 0x80) {
+      if (c < 0x20 ? c != '\t' && c != '\n' : c == 0x7F) break;
+      /* Eight at a time where a word of ASCII begins. */
+      if (p[1] < 0x80 && pend - p >= 8 && qend - q >= 8) {
+        uint64_t word;
+        memcpy(&word, p, 8);
+        if (PlainAscii(word) && !(marks && MayBeMark(p + 8))) {
+          memcpy(q, &word, 8);
+          q += 8;
+          p += 8;
+          continue;
+        }
+      }
+      if (marks && MayBeMark(p + 1)) break;
+      *q++ = (char)c;
+      p++;
+      continue;
+    }
+    unsigned char c1 = p[1];
+    uint32_t code, width;
+    uint8_t value;
+    if ((unsigned)(c - 0xC2) <= 0xDF - 0xC2 && (c1 & 0xC0) == 0x80) {
+      code = (uint32_t)(c & 0x1F) << 6 | (c1 & 0x3F);
+      width = 2;
+      uint16_t block = convlead[c - 0xC2];
+      if (block != 0xFFFF) {
+        value = convcodes[block + (c1 & 0x3F)]; /* a whole block: no mark */
+      } else {
+        if (marks && MayBeMark(p)) break; /* a mark itself is the long way's */
+        value = Code(code);
+      }
+    } else if ((unsigned)(c - 0xE0) <= 0x0F && (c1 & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      code = (uint32_t)(c & 0x0F) << 12 | (uint32_t)(c1 & 0x3F) << 6 | (p[2] & 0x3F);
+      width = 3;
+      if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || (marks && MayBeMark(p))) break;
+      value = Code(code);
+    } else {
+      break;
+    }
+    if (marks && MayBeMark(p + width)) break;
+    if (Literal(value)) {
+      *q++ = (char)value;
+      p += width;
+      /* A text without marks needs no look at the next character: the
+       * letters of two bytes of a whole block and the single characters of
+       * printable ASCII between them go in the tightest loop. */
+      if (!marks && width == 2) {
+        while (q < qend) {
+          unsigned char a = p[0];
+          if (a - 0xC2u > 0xDF - 0xC2) {
+            if (a - 0x20u >= 0x5F || p[1] < 0x80) break; /* a word of ASCII: above */
+            *q++ = (char)a;
+            p++;
+            continue;
+          }
+          uint16_t block = convlead[a - 0xC2];
+          unsigned char b = p[1];
+          if (block == 0xFFFF || (b & 0xC0) != 0x80) break;
+          uint8_t v = convcodes[block + (b & 0x3F)];
+          if (Literal(v)) {
+            *q++ = (char)v;
+            /* Most letters come in twos of the same lead: the second one
+             * without the tests of the loop's head. */
+            if (p[2] == a && (p[3] & 0xC0) == 0x80 && q < qend) {
+              uint8_t v2 = convcodes[block + (p[3] & 0x3F)];
+              if (Literal(v2)) {
+                *q++ = (char)v2;
+                p += 4;
+                continue;
+              }
+            }
+          } else if (v == 0) {
+            if (q[-1] == ' ') break; /* the blank may go with it */
+          } else {
+            uint32_t k;
+            const char *t = PlainText(v, &k);
+            if (t == 0 || qend - q < 4) break;
+            memcpy(q, t, 4); /* the bytes past its k are written over or ended later */
+            q += k;
+          }
+          p += 2;
+        }
+      }
+      continue;
+    } else if (value == 0) {
+      if (q > start && q[-1] == ' ') break; /* the blank may go with it */
+    } else {
+      uint32_t k;
+      const char *s = PlainText(value, &k);
+      if (s == 0 || k > (size_t)(qend - q)) break;
+      memcpy(q, s, k);
+      q += k;
+    }
+    p += width;
+  }
+  if (p != text + *at) out->omicron = 0;
+  out->n = (uint32_t)(q - start);
+  *at = (size_t)(p - text);
+}
+
+/* Peek - the character at text[i] when it is ASCII or of two bytes, else
+ * NOCHAR; *width its bytes. */
+static uint32_t Peek(const unsigned char *text, size_t len, size_t i, size_t *width) {
+  unsigned char c = text[i];
+  *width = 1;
+  if (c < 0x80) return c;
+  *width = 2;
+  if (c >= 0xC2 && c <= 0xDF && i + 1 < len && (text[i + 1] & 0xC0) == 0x80) {
+    return (uint32_t)(c & 0x1F) << 6 | (text[i + 1] & 0x3F);
+  }
+  return NOCHAR;
 }
 
 /* Convert - FeedToISO, with its runs when fast. */
@@ -386,37 +582,25 @@ static void Convert(const char *utf8, char *dst, uint32_t size, int fast) {
   size_t i = 0;
   uint32_t pending = NOCHAR; /* written once the character after it is known */
   int havepending = 0;
+  int marks = fast ? HasMarks(text, len) : 1;
   Segment seg;
   while (i < len && !Done(&out)) {
-    if (fast && text[i] < 0x80) {
+    if (fast) {
       if (havepending) {
-        Write(&out, pending, text[i]);
-        havepending = 0;
+        size_t width;
+        uint32_t next = Peek(text, len, i, &width);
+        if (next != NOCHAR) {
+          havepending = 0;
+          if (Write(&out, pending, next)) {
+            i += width; /* taken with the character before */
+            continue;
+          }
+        }
       }
-      /* Eight printable bytes with ASCII after them (no mark to join the
-       * last) go as they are. */
-      while (!out.dropblank && i + 8 <= len && out.n + 8 <= out.max && text[i + 8] < 0x80) {
-        uint64_t word;
-        memcpy(&word, text + i, 8);
-        if (!PlainAscii(word)) break;
-        memcpy(out.dst + out.n, &word, 8);
-        out.n += 8;
-        i += 8;
-        out.omicron = 0;
+      if (!havepending && !out.dropblank) {
+        Run(text, len, &i, &out, marks);
+        if (i >= len || Done(&out)) break;
       }
-      if (i >= len || Done(&out)) break;
-    }
-    if (fast && (text[i] == 0xC2 || text[i] == 0xC3) && i + 1 < len &&
-        (text[i + 1] & 0xC0) == 0x80 && text[i + 2] < 0x80) {
-      /* A letter of ISO 8859-1 before ASCII composes with nothing. */
-      uint32_t code = (uint32_t)(text[i] & 0x1F) << 6 | (text[i + 1] & 0x3F);
-      i += 2;
-      if (havepending) {
-        havepending = 0;
-        if (Write(&out, pending, code)) continue; /* taken with the character before */
-      }
-      Write(&out, code, text[i]);
-      continue;
     }
     /* A character alone is as its table says, which holds its composed
      * form; only one with marks after it is composed here. */

@@ -89,6 +89,10 @@ static int ScanUtf8(const unsigned char *p, uint32_t n, int *multibyte, int *con
   *multibyte = 0;
   *controls = 0;
   while (i < n) {
+    /* A word of plain ASCII goes whole; one that holds another byte goes
+     * a byte at a time up to its end, so that its other bytes are not
+     * taken again in the words that overlap it. */
+    uint32_t end = n;
     if (fast && i + 8 <= n) {
       uint64_t word;
       memcpy(&word, p + i, 8);
@@ -96,16 +100,19 @@ static int ScanUtf8(const unsigned char *p, uint32_t n, int *multibyte, int *con
         i += 8;
         continue;
       }
+      end = i + 8;
     }
-    if (p[i] < 0x80) {
-      if (!KeptByte(p[i])) *controls = 1;
-      i++;
-      continue;
+    while (i < end) {
+      if (p[i] < 0x80) {
+        if (!KeptByte(p[i])) *controls = 1;
+        i++;
+        continue;
+      }
+      uint32_t k = Utf8Length(p + i, n - i);
+      if (k == 0) return 0;
+      *multibyte = 1;
+      i += k;
     }
-    uint32_t k = Utf8Length(p + i, n - i);
-    if (k == 0) return 0;
-    *multibyte = 1;
-    i += k;
   }
   return 1;
 }
@@ -203,29 +210,55 @@ static void ByteTable(int32_t e, uint16_t high[128]) {
  * for each byte read ahead. */
 static uint32_t DecodeSingle(const unsigned char *src, uint32_t n, int32_t encoding, char *dst,
                              int fast) {
+  /* What each byte gives, made once for the text: its UTF-8 (up to three
+   * bytes, zeros after them) and their number, 0 for a byte that goes. */
   uint16_t high[128];
   ByteTable(encoding - ENC_FIRSTSINGLE, high);
-  uint32_t out = 0;
-  uint32_t i = 0;
-  while (i < n) {
-    if (fast && i + 8 <= n) {
+  char utf8[256][4] = {};
+  uint8_t width[256];
+  for (uint32_t b = 0; b < 256; b++) {
+    uint32_t code = b < 0x80 ? (KeptByte((unsigned char)b) ? b : 0) : high[b - 0x80];
+    width[b] = (uint8_t)(code != 0 ? PutUtf8(utf8[b], code) : 0);
+  }
+  const unsigned char *s = src;
+  const unsigned char *const send = src + n;
+  char *d = dst;
+  while (s < send) {
+    const unsigned char *end = send;
+    if (fast && send - s >= 8) {
       uint64_t word;
-      memcpy(&word, src + i, 8);
+      memcpy(&word, s, 8);
       if (PlainWord(word)) {
-        memcpy(dst + out, &word, 8);
-        out += 8;
-        i += 8;
+        memcpy(d, &word, 8);
+        d += 8;
+        s += 8;
         continue;
       }
+      end = s + 8; /* this word a byte at a time */
     }
-    unsigned char c = src[i++];
-    if (c < 0x80) {
-      if (KeptByte(c)) dst[out++] = (char)c;
-    } else if (high[c - 0x80] != 0) {
-      out += PutUtf8(dst + out, high[c - 0x80]);
+    /* Four bytes are copied and the width kept: dst has room for them, as
+     * the text they overwrite was read before (a byte makes at most three,
+     * and the last one has the end bytes after it). Each byte is read
+     * before the copy, which may reach it. A word that holds other bytes
+     * goes whole, without a test between its bytes. */
+    if (end - s == 8) {
+      unsigned char b[8];
+      memcpy(b, s, 8);
+#pragma GCC unroll 8
+      for (int k = 0; k < 8; k++) {
+        memcpy(d, utf8[b[k]], 4);
+        d += width[b[k]];
+      }
+      s += 8;
+      continue;
+    }
+    for (; s < end; s++) {
+      unsigned char c = *s;
+      memcpy(d, utf8[c], 4);
+      d += width[c];
     }
   }
-  return out;
+  return (uint32_t)(d - dst);
 }
 
 /* DecodeUtf16 - src[0, n) in UTF-16 (big-endian when big) as UTF-8 at dst;

@@ -316,6 +316,39 @@ TEST(Conversion, NoCharacterBecomesMarkupOrAControl) {
   }
 }
 
+// The runs of FeedToISO give what its byte-wise twin gives for every
+// character of the BMP in the places where the runs decide something: after
+// a letter (a mark there joins it), before a letter, after a blank before a
+// full stop, after a capital that becomes two letters, twice in a row, and
+// in a text that holds a mark elsewhere.
+TEST(Conversion, RunsMatchTheByteWiseTwinForEveryCharacter) {
+  auto utf8 = [](uint32_t c) {
+    std::string s;
+    if (c < 0x800) {
+      s += static_cast<char>(0xC0 | (c >> 6));
+    } else {
+      s += static_cast<char>(0xE0 | (c >> 12));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    s += static_cast<char>(0x80 | (c & 0x3F));
+    return s;
+  };
+  int checked = 0;
+  for (uint32_t c = 0x80; c <= 0xFFFF; c++) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string ch = utf8(c);
+    for (const std::string &text : {"a" + ch + "b", "\xD0\x96" + ch + "\xD1\x83", "x " + ch + ".",
+                                    ch + ch + ch, "e\xCC\x81 " + ch + "\xD0\xB0\xD0\xB0"}) {
+      char fast[64], plain[64];
+      FeedToISO(text.c_str(), fast, sizeof fast);
+      FeedToISOPlain(text.c_str(), plain, sizeof plain);
+      ASSERT_STREQ(fast, plain) << "U+" << std::hex << c;
+      checked++;
+    }
+  }
+  EXPECT_GT(checked, 300000);
+}
+
 // The vectors of tools/chartables/vectors.py: each text through FeedToISO
 // into a title's field.
 TEST(Conversion, VectorsOfTheReferenceScript) {

@@ -218,16 +218,37 @@ def front_coded(labels):
 # points above ASCII. Everything outside them is removed (the fullwidth
 # forms are the code's: they are ASCII one block up).
 def conv_ranges():
-    points = [c for c in range(0x80, 0x10000) if not 0xFF01 <= c <= 0xFF5E and
-              rules.convert_alone(c) != ("", rules.PLAIN)]
+    points = {c for c in range(0x80, 0x10000) if not 0xFF01 <= c <= 0xFF5E and
+              rules.convert_alone(c) != ("", rules.PLAIN)}
+    # The blocks of 64 code points that a lead byte of two bytes opens are
+    # whole where they hold something and no mark, so that the runs of the
+    # conversion find a letter by its two bytes alone (convlead).
+    for block in range(0x80, 0x800, 64):
+        held = [c for c in range(block, block + 64) if c in points]
+        if held and not any(kept_ccc(c) for c in range(block, block + 64)):
+            points |= set(range(block, block + 64))
     ranges = []
-    for c in points:
+    for c in sorted(points):
         # A gap of a few characters costs less than a range of its own.
         if ranges and c - ranges[-1][1] <= 16:
             ranges[-1][1] = c
         else:
             ranges.append([c, c])
     return ranges
+
+
+def lead_blocks(ranges, offsets):
+    """For each lead byte 0xC2 to 0xDF, where in convcodes its 64 code points
+    begin, or 0xFFFF when they are not all in one range."""
+    out = []
+    for lead in range(0xC2, 0xE0):
+        block = (lead & 0x1F) << 6
+        at = 0xFFFF
+        for (a, b), o in zip(ranges, offsets):
+            if a <= block and block + 63 <= b:
+                at = o + block - a
+        out.append(at)
+    return out
 
 
 def is_lower(c):
@@ -491,6 +512,9 @@ def main():
                 codes.append(k + 1 if k < 31 else 0x7F + (k - 31))
             lower.append(1 if is_lower(c) else 0)
     assert len(texts) <= 64, "more multi-character texts than codes"
+    # The conversion's runs take a character in a range for no mark.
+    assert not any(kept_ccc(c) for a, b in ranges for c in range(a, b + 1)), "a mark in a range"
+    leads = lead_blocks(ranges, offsets)
     lowerbits = [sum(lower[i + k] << k for k in range(8) if i + k < len(lower))
                  for i in range(0, len(lower), 8)]
     covered = lambda c: c < 0x80 or any(a <= c <= b for a, b in ranges) or 0xFF01 <= c <= 0xFF5E
@@ -602,6 +626,9 @@ def main():
           "/* A code: 0 removed; 0x20 to 0x7E and 0xA0 to 0xFF that byte; 1 to 31 and",
           " * 0x7F to 0x9F text 0 to 63 of convtexts, with its kind. */",
           "CHARTABLE uint8_t convcodes[CONV_CODES];",
+          "/* For each lead byte 0xC2 to 0xDF of two bytes, where in convcodes the 64",
+          " * code points it opens begin; 0xFFFF when they are not all in one range. */",
+          "CHARTABLE uint16_t convlead[30];",
           "/* Bit k of byte i: character i * 8 + k of the ranges is a lower-case letter. */",
           "CHARTABLE uint8_t convlower[%d];" % len(lowerbits),
           "#define CONV_PLAIN %d" % rules.PLAIN,
@@ -680,6 +707,9 @@ def main():
          "};",
          "const uint8_t convcodes[CONV_CODES] = {",
          rows(codes, "0x%02X", 16),
+         "};",
+         "const uint16_t convlead[30] = {",
+         rows(leads, "0x%04X", 12),
          "};",
          "const uint8_t convlower[%d] = {" % len(lowerbits),
          rows(lowerbits, "0x%02X", 16),
