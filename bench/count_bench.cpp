@@ -123,9 +123,10 @@ extern "C" __attribute__((noinline)) void MeasuredRuns(int scenario, int n) {
 int main(int argc, char **argv) {
   if (argc == 3 && strcmp(argv[1], "write-feeds") == 0) return WriteFeeds(argv[2]);
   if (argc != 3) {
-    fprintf(stderr,
-            "usage: novti-bench-count write-feeds DIR | idle-nothing|idle-action|"
-            "ticker-step|clean-plain|clean-dense|clean-dense40|parse-N|mxml-N|parse-cyr|mxml-cyr N\n");
+    fprintf(
+        stderr,
+        "usage: novti-bench-count write-feeds DIR | idle-nothing|idle-action|"
+        "ticker-step|clean-plain|clean-dense|clean-dense40|parse-N|mxml-N|parse-cyr|mxml-cyr N\n");
     return 2;
   }
   std::string name = argv[1];

@@ -110,9 +110,9 @@ int main(int argc, char **argv) {
       const std::string &text = twin == "cleanxml" ? latin1 : dense;
       (fast ? cleanXML : cleanXMLPlain)(out.data(), text.c_str());
     } else if (twin == "decode" || twin == "decode-single") {
-      const std::string text =
-          twin == "decode" ? std::string(utf8.data())
-                           : "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + latin1;
+      const std::string text = twin == "decode"
+                                   ? std::string(utf8.data())
+                                   : "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + latin1;
       std::vector<char> download(3 * text.size() + 3);
       memcpy(download.data(), text.data(), text.size());
       FeedEncoding read;
