@@ -93,7 +93,7 @@ static uint8_t Code(uint32_t code) {
 }
 
 /* IsLower - code is a lower-case letter (Unicode category Ll). */
-static int IsLower(uint32_t code) {
+__attribute__((cold)) static int IsLower(uint32_t code) {
   if (code < 0x80) return code >= 'a' && code <= 'z';
   const ConvRange *range = Range(code);
   if (range != 0) {
@@ -117,7 +117,7 @@ static int IsLower(uint32_t code) {
 }
 
 /* Ccc - the canonical combining class of code; 0 for a starter. */
-static uint8_t Ccc(uint32_t code) {
+__attribute__((cold)) static uint8_t Ccc(uint32_t code) {
   if (code < nfcmarkruns[0].first) return 0;
   uint32_t lo = 0, hi = NFC_MARKRUNS;
   while (lo < hi) {
@@ -141,7 +141,7 @@ static uint32_t Ones(uint64_t bits) {
 }
 
 /* Decomposed - the number of code's canonical decomposition, -1 if none. */
-static int32_t Decomposed(uint32_t code) {
+__attribute__((cold)) static int32_t Decomposed(uint32_t code) {
   uint32_t b = 0;
   while (b < NFC_BLOCKS && nfcblock[b] < (code >> 6)) b++;
   if (b == NFC_BLOCKS || nfcblock[b] != (code >> 6)) return -1;
@@ -151,7 +151,7 @@ static int32_t Decomposed(uint32_t code) {
 }
 
 /* Composite - the character that decomposition number i is of. */
-static uint32_t Composite(uint32_t i) {
+__attribute__((cold)) static uint32_t Composite(uint32_t i) {
   uint32_t b = NFC_BLOCKS - 1;
   while (b > 0 && nfcrank[b] > i) b--;
   uint64_t bits = nfcbits[b];
@@ -162,7 +162,7 @@ static uint32_t Composite(uint32_t i) {
 }
 
 /* Composed - the character first and mark compose to, NOCHAR if none. */
-static uint32_t Composed(uint32_t first, uint32_t mark) {
+__attribute__((cold)) static uint32_t Composed(uint32_t first, uint32_t mark) {
   uint32_t m = 0;
   while (m < NFC_MARKS && nfcmarks[m] != mark) m++;
   if (m == NFC_MARKS || first > 0xFFFF) return NOCHAR;
@@ -215,7 +215,7 @@ static uint32_t Next(const unsigned char *text, size_t len, size_t *i) {
 }
 
 /* Push - code, decomposed, onto the segment. */
-static void Push(Segment *seg, uint32_t code) {
+__attribute__((cold)) static void Push(Segment *seg, uint32_t code) {
   int32_t d = code >= 0xC0 ? Decomposed(code) : -1;
   if (d >= 0) {
     Push(seg, nfcfirst[d]);
@@ -232,7 +232,7 @@ static void Push(Segment *seg, uint32_t code) {
 /* Compose - the segment in composed form: its marks in the order of their
  * classes (equal ones as they came), each composed with the starter when
  * nothing of its class or above stands uncomposed between them. */
-static void Compose(Segment *seg) {
+__attribute__((cold)) static void Compose(Segment *seg) {
   uint32_t from = seg->ccc[0] != 0 ? 0 : 1;
   for (uint32_t k = from + 1; k < seg->n; k++) {
     for (uint32_t j = k; j > from && seg->ccc[j - 1] > seg->ccc[j]; j--) {
@@ -270,7 +270,7 @@ static int Closing(char c) {
 /* OpensReference - the text before the blank at the end of the output ends
  * in "&" and the characters of a reference name, which a ";" would make a
  * reference: the blank stays, so that no removed character joins one. */
-static int OpensReference(const Out *out) {
+__attribute__((cold)) static int OpensReference(const Out *out) {
   for (uint32_t p = out->n - 1, seen = 0; p > 0 && seen < 32; p--, seen++) {
     char c = out->dst[p - 1];
     if (c == '&') return 1;
@@ -411,7 +411,7 @@ static int IsMarkAt(const unsigned char *text, size_t len, size_t i) {
  * then no character needs a look at the one after it. The lead bytes are
  * looked for with the C library's scan, a handful of passes that cost less
  * than a test at every character. */
-static int HasMarks(const unsigned char *text, size_t len) {
+__attribute__((cold)) static int HasMarks(const unsigned char *text, size_t len) {
   static const unsigned char leads[] = {0xCC, 0xCD, 0xD2, 0xE1, 0xE2, 0xEF};
   for (size_t k = 0; k < sizeof leads; k++) {
     const void *from = text;

@@ -84,7 +84,8 @@ static uint32_t Utf8Length(const unsigned char *p, uint32_t n) {
 /* ScanUtf8 - 1 when p[0, n) is valid UTF-8; *multibyte tells whether it
  * holds a character above ASCII, *controls whether it holds a byte the
  * decoding drops. Stops at the first fault. */
-static int ScanUtf8(const unsigned char *p, uint32_t n, int *multibyte, int *controls, int fast) {
+__attribute__((noinline)) static int ScanUtf8(const unsigned char *p, uint32_t n, int *multibyte,
+                                              int *controls, int fast) {
   uint32_t i = 0;
   *multibyte = 0;
   *controls = 0;
@@ -119,7 +120,8 @@ static int ScanUtf8(const unsigned char *p, uint32_t n, int *multibyte, int *con
 
 /* DropControls - moves text[from, n) to the start of text without the bytes
  * the decoding drops; the length left. */
-static uint32_t DropControls(char *text, uint32_t from, uint32_t n, int fast) {
+__attribute__((cold)) static uint32_t DropControls(char *text, uint32_t from, uint32_t n,
+                                                   int fast) {
   const unsigned char *t = (const unsigned char *)text;
   uint32_t out = 0;
   uint32_t i = from;
@@ -174,7 +176,7 @@ static uint32_t PutUtf8(char *dst, uint32_t code) {
 /* ByteTable - the code points of bytes 0x80 to 0xFF in a single-byte
  * encoding, 0 where it has none: the table below it first, then its own
  * codes over that. */
-static void ByteTable(int32_t e, uint16_t high[128]) {
+__attribute__((cold)) static void ByteTable(int32_t e, uint16_t high[128]) {
   if (encbelow[e] == 0xFF) {
     for (uint32_t b = 0; b < 128; b++) high[b] = (uint16_t)(0x80 + b);
   } else {
@@ -208,8 +210,8 @@ static void ByteTable(int32_t e, uint16_t high[128]) {
 /* DecodeSingle - src[0, n) of a single-byte encoding as UTF-8 at dst; the
  * length written. dst may lie before src when it is at most three bytes
  * for each byte read ahead. */
-static uint32_t DecodeSingle(const unsigned char *src, uint32_t n, int32_t encoding, char *dst,
-                             int fast) {
+__attribute__((noinline)) static uint32_t DecodeSingle(const unsigned char *src, uint32_t n,
+                                                       int32_t encoding, char *dst, int fast) {
   /* What each byte gives, made once for the text: its UTF-8 (up to three
    * bytes, zeros after them) and their number, 0 for a byte that goes. */
   uint16_t high[128];
@@ -263,7 +265,8 @@ static uint32_t DecodeSingle(const unsigned char *src, uint32_t n, int32_t encod
 
 /* DecodeUtf16 - src[0, n) in UTF-16 (big-endian when big) as UTF-8 at dst;
  * the length written. A lone surrogate and an odd last byte go. */
-static uint32_t DecodeUtf16(const unsigned char *src, uint32_t n, int big, char *dst) {
+__attribute__((cold)) static uint32_t DecodeUtf16(const unsigned char *src, uint32_t n, int big,
+                                                  char *dst) {
   uint32_t out = 0;
   for (uint32_t i = 0; i + 1 < n; i += 2) {
     uint32_t unit =
@@ -287,8 +290,8 @@ static uint32_t DecodeUtf16(const unsigned char *src, uint32_t n, int big, char 
 /* Declaration - the encoding named by the XML declaration at the start of
  * text (after white space): *name and *n, its value between the quotes; 0
  * when there is no declaration or it names none. */
-static int Declaration(const unsigned char *text, uint32_t length, const unsigned char **name,
-                       uint32_t *n) {
+__attribute__((cold)) static int Declaration(const unsigned char *text, uint32_t length,
+                                             const unsigned char **name, uint32_t *n) {
   uint32_t i = 0;
   while (i < length && IsBlank(text[i])) i++;
   if (length - i < 6 || memcmp(text + i, "<?xml", 5) != 0 || !IsBlank(text[i + 5])) return 0;
@@ -314,7 +317,7 @@ static int Declaration(const unsigned char *text, uint32_t length, const unsigne
 
 /* LabelEncoding - the encoding a label names (in any case, white space
  * around it ignored), -1 when it names none that is read. */
-static int32_t LabelEncoding(const unsigned char *name, uint32_t n) {
+__attribute__((cold)) static int32_t LabelEncoding(const unsigned char *name, uint32_t n) {
   while (n > 0 && (IsBlank(name[0]) || name[0] == '\f')) name++, n--;
   while (n > 0 && (IsBlank(name[n - 1]) || name[n - 1] == '\f')) n--;
   if (n == 0 || n > ENC_LONGESTLABEL) return -1;
@@ -339,7 +342,8 @@ static int32_t LabelEncoding(const unsigned char *name, uint32_t n) {
 
 /* KeepName - the declared name into read->declared, as the journal may
  * show it: printable ASCII, any other byte as "?", cut to its field. */
-static void KeepName(const unsigned char *name, uint32_t n, FeedEncoding *read) {
+__attribute__((cold)) static void KeepName(const unsigned char *name, uint32_t n,
+                                           FeedEncoding *read) {
   while (n > 0 && IsBlank(name[0])) name++, n--;
   while (n > 0 && IsBlank(name[n - 1])) n--;
   uint32_t k = 0;
@@ -350,7 +354,8 @@ static void KeepName(const unsigned char *name, uint32_t n, FeedEncoding *read) 
 }
 
 /* Decode - DecodeFeed, with the runs of eight bytes when fast. */
-static uint32_t Decode(char *text, uint32_t length, FeedEncoding *read, int fast) {
+__attribute__((cold)) static uint32_t Decode(char *text, uint32_t length, FeedEncoding *read,
+                                             int fast) {
   const unsigned char *t = (const unsigned char *)text;
   int32_t encoding = ENC_UTF8;
   uint32_t skip = 0;
