@@ -20,9 +20,12 @@
  * becomes "<", ">", "&" or "=", so converting before the tags are removed
  * cannot make or break a tag.
  *
- * Runs of ASCII go eight bytes at a time and a letter of ISO 8859-1 before
- * ASCII goes without the composition; FeedToISOPlain (twins.h) does every
- * character the long way, the reference of both.
+ * Most characters need neither the composition nor their neighbours: a
+ * text is first scanned for marks, and the characters that convert by
+ * their table alone go in runs (ASCII eight bytes at a time, the letters
+ * of two bytes through convlead, in a loop of their own when the text has
+ * no mark). FeedToISOPlain (twins.h) takes every character the long way,
+ * the reference of the runs.
  */
 #include <string.h>
 
