@@ -146,7 +146,8 @@ void IdleScheduler(void) {
 
 /* HostMenu - answers a command of the host-menu launcher (HOSTMENU_* in
  * app.h). Side effects: ends the TAP (after saving an open menu's options)
- * or opens the menu (closing the info window and the ticker). */
+ * or opens the menu (closing the info window, the ticker and a download's
+ * notice). */
 static uint32_t HostMenu(uint32_t command) {
   switch (command) {
     case HOSTMENU_NONE:
@@ -163,6 +164,9 @@ static uint32_t HostMenu(uint32_t command) {
       if (titleinfo == 1) HideTicker();
       selecteditem = 0;
       ShowMenu(0);
+      /* A download's notice would cover the menu's title. It goes once the
+       * menu is up, so the firmware's element 1 stays off in between. */
+      HideDownloadNotice();
       return HOSTMENU_ANSWER_DONE;
     case HOSTMENU_QUERY3:
       return HOSTMENU_ANSWER_QUERY3;

@@ -57,11 +57,13 @@ static uint32_t TickerKey(uint32_t key) {
 }
 
 /* PageStart - the first line of the page that a paging key asks for, from
- * the paging value moreinfo (INFO_LASTPAGE, osd/osd.h): OK goes on to the
- * next page and from the last to the first; page down goes on and stays on
- * the last; page up goes back a page. */
+ * the paging value moreinfo (INFO_LASTPAGE, osd/osd.h) and the lines of a
+ * page of the current item (fewer under a title of several lines): OK goes
+ * on to the next page and from the last to the first; page down goes on
+ * and stays on the last; page up goes back a page. */
 static int PageStart(uint32_t key) {
   const int onLastPage = moreinfo >= INFO_LASTPAGE;
+  const int page = InfoPageLines(currenttitle);
   switch (key) {
     case RKEY_Ok:
       return (!onLastPage && moreinfo != 0) ? moreinfo : 0;
@@ -69,10 +71,10 @@ static int PageStart(uint32_t key) {
       return onLastPage ? moreinfo - INFO_LASTPAGE : moreinfo;
     default: /* RKEY_PageUp */
       /* Last page: the one before it starts a page before this page's line. */
-      if (onLastPage) return moreinfo - INFO_LASTPAGE - INFO_PAGELINES;
+      if (onLastPage) return moreinfo - INFO_LASTPAGE - page;
       /* Other pages: moreinfo is the next page's line; two pages back is the
        * previous page, and on the first two pages that is the first. */
-      return moreinfo < INFO_PAGELINES + 1 ? 0 : moreinfo - 2 * INFO_PAGELINES;
+      return moreinfo < page + 1 ? 0 : moreinfo - 2 * page;
   }
 }
 
@@ -173,6 +175,9 @@ uint32_t TickerKeys(uint32_t key) {
       if (actionmode != 1) return key;
       if (fullinfo == 1) HideInfo();
       ShowMenu(selecteditem);
+      /* A download's notice would cover the menu's title. It goes once the
+       * menu is up, so the firmware's element 1 stays off in between. */
+      HideDownloadNotice();
       return 0;
 
     default:

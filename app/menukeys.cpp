@@ -142,6 +142,9 @@ static void FeedPageKey(uint32_t key) {
         FeedListEntry *entry = &feedlist[selecteditem];
         int off = entry->enabled[0] == '0' && entry->enabled[1] == 0;
         TAP_SPrint(entry->enabled, "%s", off ? "1" : "0");
+        /* A feed switched on starts afresh: with a count left between 3
+         * and 5 it would never reach 3 again, and fail unseen. */
+        if (off) entry->failures = 0;
         reloadfeeds = 1;
         SaveList();
       }

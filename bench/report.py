@@ -27,7 +27,8 @@ IMPLIED_STATIC = [
     # 40 four-byte timers, flags, counters and options, 6 two-byte regions.
     ("the state table's scalars", 40 * 4 + 6 * 2),
 ]
-PARSE_TEXTS = 256 + 256 + 10240 + 10  # source, title, text, ttl of one feed
+# source, title, text, ttl and the join buffer of one element, of one feed
+PARSE_TEXTS = 256 + 256 + 10240 + 10 + 65536
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TYPE_BYTES = {"char": 1, "uint8_t": 1, "uint16_t": 2, "uint32_t": 4, "uint64_t": 8,
               "ConvRange": 6, "MarkRun": 4}

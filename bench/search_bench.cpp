@@ -92,8 +92,8 @@ void BM_FullSearchVsWgetLoop(benchmark::State &state) {
   auto loopWith = [&](const std::string &wget) {
     std::string loop = "for u in";
     for (size_t i = 0; i < feeds.size(); i++) loop += " " + server.Url(i);
-    return loop + "; do " + wget + " -t 1 --timeout=10 -O " + scratch + "/feed.xml -- \"$u\"" +
-           " 2>/dev/null || exit 1; done";
+    return loop + "; do " + wget + " -t 1 --timeout=10 --server-response -O " + scratch +
+           "/feed.xml -- \"$u\"" + " 2>/dev/null || exit 1; done";
   };
   const std::string loop = loopWith("wget");
   const std::string diskLoop = loopWith(rx::HostPath("/ProgramFiles/wget"));
@@ -104,8 +104,8 @@ void BM_FullSearchVsWgetLoop(benchmark::State &state) {
     std::string timeoutWord = "--timeout=" + std::to_string(timeout + 1);
     for (size_t i = 0; i < feeds.size(); i++) {
       std::string url = server.Url(i);
-      const char *args[] = {"wget", "-t",        "1",    timeoutWord.c_str(), "-O", "novti.dl",
-                            "--",   url.c_str(), nullptr};
+      const char *args[] = {"wget", "-t",       "1",  timeoutWord.c_str(), "--server-response",
+                            "-O",   "novti.dl", "--", url.c_str(),         nullptr};
       Require(TAP_Proc_Run("/ProgramFiles", args, 4u * 1024u * 1024u + 1u,
                            3u * (uint32_t)(timeout + 1) + 5u) == 0,
               "a download");

@@ -47,14 +47,38 @@ static const char *const aftertags[][2] = {
     {"\n \n ", "\n "},
 };
 
-/* The tags that end a line or a block of text, compared in any case. Only
- * these exact forms: a tag with attributes stays an ordinary tag. */
+/* The closing tags that end a line or a block of text, compared in any
+ * case, in these exact forms. (The line-break tag has a rule of its own,
+ * BrTag.) */
 static const char *const breaktags[] = {
-    "<br>",          "<br/>",      "<br />",     "</p>",      "</div>",        "</li>",
-    "</ul>",         "</ol>",      "</h1>",      "</h2>",     "</h3>",         "</h4>",
-    "</h5>",         "</h6>",      "</tr>",      "</table>",  "</blockquote>", "</figure>",
-    "</figcaption>", "</section>", "</article>", "</header>", "</footer>",     "</pre>",
+    "</p>",      "</div>",        "</li>",     "</ul>",         "</ol>",      "</h1>",
+    "</h2>",     "</h3>",         "</h4>",     "</h5>",         "</h6>",      "</tr>",
+    "</table>",  "</blockquote>", "</figure>", "</figcaption>", "</section>", "</article>",
+    "</header>", "</footer>",     "</pre>",    "</dt>",         "</dd>",
 };
+
+/* The closing tags of table cells: a blank between two cells. */
+static const char *const celltags[] = {"</td>", "</th>"};
+
+/* The block elements whose opening tag starts a new line after text,
+ * their names run together by length (row n holds the names of n
+ * letters), so that a tag's name is compared only with those as long. */
+static const char *const blocknames[] = {
+    "",
+    "p",
+    "litrh1h2h3h4h5h6uloldldtdd", /* li tr h1-h6 ul ol dl dt dd */
+    "divpre",
+    "",
+    "table",
+    "figure",
+    "sectionarticle",
+    "",
+    "",
+    "blockquote",
+};
+/* The longest of them, "blockquote". */
+#define MAXBLOCKNAME 10
+static_assert(sizeof blocknames / sizeof blocknames[0] == MAXBLOCKNAME + 1, "a row per length");
 
 /* Typographic characters outside ISO 8859-1, as UTF-8, and what the fonts
  * draw for them, for a text that still holds them (the feed path converts
@@ -300,22 +324,108 @@ static void ApplyTable(RowTable *table, int skipping) {
   }
 }
 
-/* IsBreakTag - the length of the line-break tag at p, any case; 0 if none. */
-static size_t IsBreakTag(const char *p) {
-  /* Every tag starts "<b" or "</" and is told apart by its next letter. */
-  char second = p[1] >= 'A' && p[1] <= 'Z' ? (char)(p[1] + 32) : p[1];
-  if (second != 'b' && second != '/') return 0;
-  char third = p[2] >= 'A' && p[2] <= 'Z' ? (char)(p[2] + 32) : p[2];
-  for (size_t t = 0; t < sizeof breaktags / sizeof breaktags[0]; t++) {
-    const char *tag = breaktags[t];
-    if (tag[1] != second || tag[2] != third) continue;
+/* Lower - the byte in lower case (ASCII letters only). */
+static char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? (char)(c + 32) : c;
+}
+
+/* IsBlank - blank, tab or carriage return: white space within a line. */
+static int IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+/* TagAt - the length of the tag in the list at p, any case; 0 if none. */
+static size_t TagAt(const char *p, const char *const *tags, size_t n) {
+  /* Every tag starts "</" and is told apart by its next letter. */
+  if (p[1] != '/') return 0;
+  char third = Lower(p[2]);
+  for (size_t t = 0; t < n; t++) {
+    const char *tag = tags[t];
+    if (tag[2] != third) continue;
     size_t k = 0;
     /* The text's zero byte matches no tag byte, so this stops at the end. */
-    while (tag[k] != 0 && (p[k] == tag[k] || (p[k] >= 'A' && p[k] <= 'Z' && p[k] + 32 == tag[k])))
-      k++;
+    while (tag[k] != 0 && Lower(p[k]) == tag[k]) k++;
     if (tag[k] == 0) return k;
   }
   return 0;
+}
+
+/* TagEnd - the length of the tag at p up to its first ">" after `from`
+ * characters, or 0 when no ">" follows: then it is no tag, and the
+ * removal of tags takes the rest of the text with it. */
+static size_t TagEnd(const char *p, size_t from) {
+  const char *close = strchr(p + from, '>');
+  return close != 0 ? (size_t)(close - p) + 1 : 0;
+}
+
+/* BrTag - the length of a line-break tag at p, any case: "<br>", or "<br"
+ * followed by white space or "/" and whatever attributes up to its ">";
+ * 0 if none. */
+static size_t BrTag(const char *p) {
+  if (Lower(p[1]) != 'b' || Lower(p[2]) != 'r') return 0;
+  char c = p[3];
+  if (c == '>') return 4;
+  if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '/') return 0;
+  return TagEnd(p, 3);
+}
+
+/* BlockTag - the length of the opening tag of a block element at p, any
+ * case, with or without attributes, self-closing or not; 0 if none. */
+static size_t BlockTag(const char *p) {
+  char name[MAXBLOCKNAME + 1];
+  size_t n = 0;
+  while (n <= MAXBLOCKNAME &&
+         ((p[1 + n] >= 'a' && p[1 + n] <= 'z') || (p[1 + n] >= 'A' && p[1 + n] <= 'Z') ||
+          (n > 0 && p[1 + n] >= '1' && p[1 + n] <= '6'))) {
+    name[n] = Lower(p[1 + n]);
+    n++;
+  }
+  if (n == 0 || n > MAXBLOCKNAME) return 0;
+  char c = p[1 + n];
+  if (c != '>' && c != '/' && c != ' ' && c != '\t' && c != '\r' && c != '\n') return 0;
+  for (const char *names = blocknames[n]; *names != 0; names += n) {
+    if (memcmp(name, names, n) == 0) return TagEnd(p, 1 + n);
+  }
+  return 0;
+}
+
+/* LineState - what the removal of tags will make of the text before a
+ * point: whether that point lies inside a tag, and whether visible text
+ * (any byte but white space, tags not counted) stands before it on its
+ * line. It is brought up to date only where a block tag asks, from where
+ * it was last brought, so each byte is looked at once at most. */
+typedef struct {
+  const char *upto;
+  int intag;
+  int visible;
+} LineState;
+
+/* AdvanceLine - brings the state up to `to`, reading the text as the
+ * removal of tags does: a "<" opens a tag, the first ">" closes it. */
+static void AdvanceLine(LineState *state, const char *to) {
+  const char *p = state->upto;
+  while (p < to) {
+    if (state->intag) {
+      const char *close = (const char *)memchr(p, '>', (size_t)(to - p));
+      if (close == 0) break;
+      state->intag = 0;
+      p = close + 1;
+      continue;
+    }
+    const char *open = (const char *)memchr(p, '<', (size_t)(to - p));
+    const char *end = open != 0 ? open : to;
+    /* Only the text after the run's last line feed is on this line. */
+    for (const char *lf = (const char *)memchr(p, '\n', (size_t)(end - p)); lf != 0;
+         lf = (const char *)memchr(p, '\n', (size_t)(end - p))) {
+      state->visible = 0;
+      p = lf + 1;
+    }
+    for (; p < end && !state->visible; p++) state->visible = !IsBlank(*p);
+    if (open == 0) break;
+    state->intag = 1;
+    p = open + 1;
+  }
+  state->upto = to;
 }
 
 /* BareLineFeeds - a line feed that does not follow a carriage return is a
@@ -336,16 +446,48 @@ static void KeepUpTo(char **rd, char **wr, char mark) {
   *rd += keep;
 }
 
-/* BreakTags - every line-break tag becomes the line-break marker. */
+/* VisibleBefore - whether visible text stands before wr on its line,
+ * outside a tag. Blanks back to a line feed or the start mean none, inside
+ * a tag or not, as after a closing tag's line break; only otherwise is the
+ * state brought up to wr, the text written so far being what the removal
+ * of tags will read. */
+static int VisibleBefore(LineState *line, const char *wr) {
+  const char *p = wr;
+  while (p > cleanwork && IsBlank(p[-1])) p--;
+  if (p == cleanwork || p[-1] == '\n') return 0;
+  AdvanceLine(line, wr);
+  return !line->intag && line->visible;
+}
+
+/* BreakTags - the line-break tag and the closing tags of blocks become
+ * the line-break marker, the opening tag of a block too when visible text
+ * stands before it on its line (so that a block right after another adds
+ * no empty line), and the closing tag of a table cell a blank. */
 static void BreakTags(void) {
   char *rd = strchr(cleanwork, '<');
   if (rd == 0) return;
   char *wr = rd;
+  LineState line = {cleanwork, 0, 0};
   while (*rd != 0) {
-    size_t n = *rd == '<' ? IsBreakTag(rd) : 0;
-    if (n > 0) {
-      *wr++ = '\n';
-      *wr++ = ' ';
+    const char *replacement = 0;
+    size_t n = 0;
+    if (*rd == '<' && rd[1] == '/') {
+      if ((n = TagAt(rd, breaktags, sizeof breaktags / sizeof breaktags[0])) > 0) {
+        replacement = "\n ";
+      } else if ((n = TagAt(rd, celltags, sizeof celltags / sizeof celltags[0])) > 0) {
+        replacement = " ";
+      }
+    } else if (*rd == '<') {
+      if ((n = BrTag(rd)) > 0) {
+        replacement = "\n ";
+      } else if ((n = BlockTag(rd)) > 0 && VisibleBefore(&line, wr)) {
+        replacement = "\n ";
+      }
+    }
+    if (replacement != 0) {
+      size_t r = strlen(replacement);
+      memcpy(wr, replacement, r);
+      wr += r;
       rd += n;
       continue;
     }

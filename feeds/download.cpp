@@ -47,6 +47,14 @@ static int LoadFailed(int feedIndex, int32_t status) {
   return 0;
 }
 
+/* AddressFailed - an address that cannot be fetched fails as a download
+ * whose wget never ran. */
+static int AddressFailed(int feedIndex) {
+  LoadFailed(feedIndex, -1);
+  lastoutcome = DOWNLOAD_ADDRESS;
+  return 0;
+}
+
 /* ReadFailed - the notice for a download that cannot be read; always shown. */
 static int ReadFailed(const char *file) {
   lastoutcome = DOWNLOAD_UNREADABLE;
@@ -121,9 +129,55 @@ void stripfilename(char *url, char *folder, char *file, char *query) {
   }
 }
 
-/* RSStoArray - downloads one feed and parses it into Feed from storeIndex on;
- * 1 when parsed, 0 when it could not be downloaded, read or used. */
-int RSStoArray(char *url, int feedIndex, int storeIndex, int mode) {
+/* ReportResult - the feed report's result for how the download ended. */
+static int32_t ReportResult(void) {
+  switch (lastoutcome) {
+    case DOWNLOAD_PARSED:
+      return FEEDREPORT_PARSED;
+    case DOWNLOAD_FAILED:
+      return FEEDREPORT_DOWNLOAD;
+    case DOWNLOAD_ADDRESS:
+      return FEEDREPORT_ADDRESS;
+    case DOWNLOAD_UNREADABLE:
+      return FEEDREPORT_UNREADABLE;
+    case DOWNLOAD_TOOLARGE:
+      return FEEDREPORT_TOOLARGE;
+    default:
+      break;
+  }
+  switch (LastParse(0)) {
+    case PARSE_BADXML:
+      return FEEDREPORT_BADXML;
+    case PARSE_TOOCOSTLY:
+      return FEEDREPORT_TOOCOSTLY;
+    case PARSE_ENCODING:
+      return FEEDREPORT_ENCODING;
+    case PARSE_NOMEMORY:
+      return FEEDREPORT_NOMEMORY;
+    default:
+      return FEEDREPORT_NOTAFEED;
+  }
+}
+
+/* ReportFeed - tells the firmware how one feed's download and parse went:
+ * its result, the items stored from storeIndex on and the feed's name,
+ * which the first of them carries. */
+static void ReportFeed(const char *url, int feedIndex, int storeIndex, int mode) {
+  TAP_FeedReport report;
+  int32_t items = availablefeeds - storeIndex;
+  report.feedIndex = feedIndex;
+  report.mode = mode;
+  report.result = ReportResult();
+  report.status = lastoutcome == DOWNLOAD_FAILED ? laststatus : 0;
+  report.items = items > 0 ? items : 0;
+  report.url = url;
+  report.name = items > 0 ? Feed[storeIndex].source : "";
+  report.detail = report.result == FEEDREPORT_ENCODING ? LastParseEncoding() : "";
+  TAP_Feed_Report(&report);
+}
+
+/* FetchFeed - the download and parse of RSStoArray, without its report. */
+static int FetchFeed(char *url, int feedIndex, int mode) {
   char folder[FOLDERSIZE];
   char file[FILESIZE];
   char query[QUERYSIZE];
@@ -133,20 +187,26 @@ int RSStoArray(char *url, int feedIndex, int storeIndex, int mode) {
   lastoutcome = DOWNLOAD_NONE;
   laststatus = 0;
   HDD_ChangeDir(PROGRAMFILES);
-  if (!SplitAddress(url, folder, file, query)) return LoadFailed(feedIndex, -1);
+  if (!SplitAddress(url, folder, file, query)) return AddressFailed(feedIndex);
   if (query[0] == 0) {
-    if (!CopyBounded(address, sizeof address, url, strlen(url))) return LoadFailed(feedIndex, -1);
+    if (!CopyBounded(address, sizeof address, url, strlen(url))) return AddressFailed(feedIndex);
   } else {
     TAP_SPrint(address, "%s/%s", folder, file);
   }
   TAP_SPrint(timeoutword, "--timeout=%d", (int)(timeout + 1));
 
-  /* "--" ends the options: no address can be read as one. */
-  const char *getargs[] = {"wget", "-t", "1", timeoutword, "-O", DOWNLOADFILE, "--", address, 0};
-  const char *postargs[] = {
-      "wget", "-t", "1", timeoutword, "--post-data", query, "-O", DOWNLOADFILE, "--", address, 0};
+  /* "--" ends the options: no address can be read as one. The server's
+   * answers go to wget's output only (--server-response), where the
+   * firmware reads the status line; the download and the exit status stay
+   * as they are. */
+  const char *getargs[] = {"wget", "-t",         "1",  timeoutword, "--server-response",
+                           "-O",   DOWNLOADFILE, "--", address,     0};
+  const char *postargs[] = {"wget",        "-t",  "1",  timeoutword,  "--server-response",
+                            "--post-data", query, "-O", DOWNLOADFILE, "--",
+                            address,       0};
 
-  const char *retryargs[] = {"wget", "-t", "1", timeoutword, "-O", DOWNLOADFILE, "--", url, 0};
+  const char *retryargs[] = {"wget", "-t",         "1",  timeoutword, "--server-response",
+                             "-O",   DOWNLOADFILE, "--", url,         0};
 
   int32_t status = RunWget(query[0] == 0 ? getargs : postargs);
   /* A server that serves the feed to GET only refuses the POST with an
@@ -185,11 +245,23 @@ int RSStoArray(char *url, int feedIndex, int storeIndex, int mode) {
   return result;
 }
 
+/* RSStoArray - downloads one feed and parses it into Feed from storeIndex on;
+ * 1 when parsed, 0 when it could not be downloaded, read or used. Either
+ * way the firmware hears how it went. */
+int RSStoArray(char *url, int feedIndex, int storeIndex, int mode) {
+  int result = FetchFeed(url, feedIndex, mode);
+  ReportFeed(url, feedIndex, storeIndex, mode);
+  return result;
+}
+
 /* ReceiveRSS - one search over the feed list: mode 0 stores every item,
  * mode 1 only the new ones. */
 void ReceiveRSS(int mode) {
   int32_t frame = 0;
   availablefeeds = 0;
+  /* A feed that this search does not reach, or that gives nothing, has
+   * no items: the feed keys pass it. */
+  for (int32_t i = 0; i < availablelists && i < MAXLISTS; i++) feedlist[i].firstItem = -1;
 
   for (int32_t i = 0; i < availablelists && i < MAXLISTS; i++) {
     FeedListEntry *entry = &feedlist[i];
@@ -203,20 +275,20 @@ void ReceiveRSS(int mode) {
     if (strcmp(entry->enabled, "0") == 0) {
       /* Switched off: by the menu for good, or by three failures for three
        * searches, after which the feed comes back with the count 2. */
-      entry->firstItem = -1;
       if (entry->failures >= 3) entry->failures++;
       if (entry->failures == 6) {
         entry->failures = 2;
         strcpy(entry->enabled, "1");
       }
     } else {
-      entry->firstItem = availablefeeds;
+      int32_t first = availablefeeds;
       if (RSStoArray(entry->url, i, availablefeeds, mode)) {
         entry->failures = 0;
       } else {
         entry->failures++;
         if (entry->failures == 3) strcpy(entry->enabled, "0");
       }
+      if (availablefeeds > first) entry->firstItem = first;
     }
     if (availablefeeds >= MAXFEEDS) break;
   }

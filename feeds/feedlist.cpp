@@ -16,11 +16,6 @@
 
 /* [SECTION] Defines */
 
-/* SaveList writes here first and renames it over feed.lst, so that the
- * list file is always either the old or the new one, and exactly as long
- * as what was written. */
-#define FEEDLISTTEMP "feed.tmp"
-
 /* A list that holds bytes but no usable line is kept under this name
  * before the default replaces it: the user's file is never simply lost. */
 #define FEEDLISTBACKUP "feed.bak"
@@ -42,6 +37,7 @@ static int TakeLine(const char *line, size_t length, FeedListEntry *entry) {
   size_t urllength = semicolon != 0 ? (size_t)(semicolon - line) : length;
   /* A cut address would name another feed: such a line is not used. */
   if (urllength >= sizeof entry->url) return 0;
+  int wasoff = strcmp(entry->enabled, "0") == 0;
   memcpy(entry->url, line, urllength);
   entry->url[urllength] = 0;
   if (semicolon == 0) {
@@ -52,6 +48,9 @@ static int TakeLine(const char *line, size_t length, FeedListEntry *entry) {
   } else {
     entry->enabled[0] = 0; /* a line ending in ";" counts as enabled */
   }
+  /* A feed that the reload switches on starts afresh: with a count left
+   * between 3 and 5 it would never reach 3 again, and fail unseen. */
+  if (wasoff && strcmp(entry->enabled, "0") != 0) entry->failures = 0;
   return 1;
 }
 
@@ -72,13 +71,22 @@ static int KeepUnusable(void) {
 /* [SECTION] Global functions */
 
 /* LoadList - reads feed.lst into feedlist; 1 when at least one entry was
- * read, or when the file is there but can be neither read nor kept (then
- * with no entries, and the caller leaves it alone). */
+ * read, or when the file is there but cannot be read, or has no usable
+ * line and cannot be kept (then with no entries, and the caller leaves it
+ * alone). */
 int LoadList(void) {
   availablelists = 0;
   int leftasitis = 0;
-  /* Without the settings folder there is no list to read here. */
-  TYPE_File *file = HDD_ChangeDir(SETTINGSDIR) ? TAP_Hdd_Fopen(FEEDLISTFILE) : 0;
+  /* Without the settings folder there is no list to read here. A list that
+   * may be read but not written is read all the same. */
+  int inSettings = HDD_ChangeDir(SETTINGSDIR);
+  TYPE_File *file = inSettings ? TAP_Hdd_FopenRead(FEEDLISTFILE) : 0;
+  if (file == 0 && inSettings && TAP_Hdd_Exist(FEEDLISTFILE)) {
+    /* The user's list is there but cannot be read (no permission, not a
+     * plain file): no default is written over it. */
+    TAP_Print("feed list: " FEEDLISTFILE " is there but cannot be read, left as it is");
+    leftasitis = 1;
+  }
   if (file != 0) {
     uint32_t length = TAP_Hdd_Flen(file);
     char *text = (char *)TAP_MemAlloc(length + 1);
@@ -144,7 +152,8 @@ void SaveList(void) {
     }
   }
 
-  /* Only a complete new list replaces the old one. */
-  if (inSettings) HDD_SaveFile(FEEDLISTFILE, FEEDLISTTEMP, text, (uint32_t)length);
+  /* Only a complete new list replaces the old one; the platform's save
+   * never replaces a list that may not be written. */
+  if (inSettings) TAP_Hdd_SaveFile(FEEDLISTFILE, text, (uint32_t)length);
   TAP_MemFree(text);
 }

@@ -30,6 +30,7 @@ void stripfilename(char *url, char *folder, char *file, char *query);
 #define DOWNLOAD_UNREADABLE 3 /* the downloaded file could not be read */
 #define DOWNLOAD_TOOLARGE 4   /* the download was larger than 4 MiB */
 #define DOWNLOAD_UNUSABLE 5   /* the text is not a usable feed */
+#define DOWNLOAD_ADDRESS 6    /* the address cannot be fetched: no "/", a part too long */
 int LastDownload(int32_t *status);
 
 /* [SECTION] Parser (parser.cpp, atom.cpp): the parse half of RSStoArray,
@@ -58,8 +59,11 @@ char *FeedBuffer(const char *bytes, uint32_t length);
 #define PARSE_BADXML 5    /* not well-formed XML */
 #define PARSE_NOMEMORY 6  /* no memory for the parse */
 #define PARSE_TOOCOSTLY 7 /* refused by the cost check before Mini-XML */
-#define PARSE_NOTREAD 8   /* its declaration names an encoding that is not read */
+#define PARSE_ENCODING 8  /* declares an encoding that is not read (LastParseEncoding) */
 int LastParse(int32_t *encoding);
+/* The encoding the last text declared when its parse ended as
+ * PARSE_ENCODING, as the declaration writes it; "" otherwise. */
+const char *LastParseEncoding(void);
 
 /* [SECTION] Encodings (encoding.cpp): how a download is read. Its
  * byte-order mark decides, else the encoding its XML declaration names, else

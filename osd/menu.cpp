@@ -1,9 +1,10 @@
 /*
  * menu.cpp - the settings menu: a full-screen page with the ten rows of
  * the options page (label, current value, highlight and arrows) or one row
- * per entry of the feed list, the key help, the logo. The menu holds the
- * firmware's own screen elements and keys off while it is shown; closing
- * it gives them back and saves the options.
+ * per entry of the feed list (a switched-off feed marked and grey), the key
+ * help, the logo. The menu holds the firmware's own screen elements and
+ * keys off while it is shown; closing it gives them back and saves the
+ * options.
  */
 #include <string.h>
 
@@ -39,6 +40,23 @@
 #define COLOUR_PANEL 0xFF1E1E1Eu
 #define COLOUR_TEXT 0xFFE6E6FAu
 #define COLOUR_GREY 0xFF808080u
+
+/* A switched-off feed is grey and has the word TEXT_FEEDOFF before its
+ * address: mid grey on the panel, light grey on the highlight bar.
+ * Contrasts by WCAG 2 relative luminance L, from the pixels drawn:
+ *   panel 0xFF1E1E1E (L 0.013): mid grey 0xFF808080 (L 0.216) 4.22:1;
+ *   _bluebarGd's middle row (row 17 of 35, the dithered 0xFF3366BB,
+ *   0xFF3377BB, 0xFF4477CC, L 0.138, 0.175, 0.188): light grey 0xFFD8D8D8
+ *   (L 0.687) 3.92, 3.28 and 3.10:1, where the mid grey gave only 1.41,
+ *   1.18 and 1.12:1 and a switched-on feed's 0xFFE6E6FA gives 4.54, 3.79
+ *   and 3.59:1.
+ * The bar's lighter upper rows, where the letters' tops lie, give less
+ * (at the least 2.48:1 for the light grey, 2.87:1 for the switched-on
+ * colour). 0xFFD5D5D5 is the darkest grey of 3:1 on the middle row; every
+ * such grey is within 1.2:1 of 0xFFE6E6FA (0xFFD8D8D8: 1.16:1), too close
+ * to tell a switched-off feed by colour, so the word marks it as well. */
+#define COLOUR_OFF_PANEL COLOUR_GREY
+#define COLOUR_OFF_BAR 0xFFD8D8D8u
 
 /* OptionValue - the value text of an option as the menu shows it. Every
  * value is taken as it is (the value keys and a load keep it in range, a
@@ -105,16 +123,24 @@ static void DrawOptionRow(int i, int row) {
   TAP_Osd_PutGd(listregion, HELP_X, HELP_Y, lang == LAN_German ? &_submenuGd : &_submenu_enGd, 0);
 }
 
-/* DrawFeedRow - row i of the feed-list page: the address, grey when the
- * feed is switched off. */
+/* DrawFeedRow - row i of the feed-list page: the address, marked and grey
+ * when the feed is switched off. */
 static void DrawFeedRow(int i, int row) {
   if (i == row) TAP_Osd_PutGd(listregion, PANEL_X, (int32_t)RowY(i), &_bluebarGd, 0);
   const FeedListEntry *entry = &feedlist[i];
   if (entry->url[0] != 0) {
     int off = entry->enabled[0] == '0' && entry->enabled[1] == 0;
-    FM_PutString(listregion, LABEL_X, (uint32_t)(ROW_TEXT_Y + ROW_STEP * i), VALUE_RIGHT,
-                 entry->url, off ? COLOUR_GREY : COLOUR_TEXT, 0,
-                 &Franklin_Gothic_Medium_14_FontData, 1, 0);
+    /* The row shows at most the toolkit's 256 bytes of its text anyway. */
+    char text[256];
+    uint32_t colour = COLOUR_TEXT;
+    if (off) {
+      TAP_SPrint(text, "%s %s", Text(TEXT_FEEDOFF), entry->url);
+      colour = i == row ? COLOUR_OFF_BAR : COLOUR_OFF_PANEL;
+    } else {
+      TAP_SPrint(text, "%s", entry->url);
+    }
+    FM_PutString(listregion, LABEL_X, (uint32_t)(ROW_TEXT_Y + ROW_STEP * i), VALUE_RIGHT, text,
+                 colour, 0, &Franklin_Gothic_Medium_14_FontData, 1, 0);
   }
   TAP_Osd_PutGd(listregion, HELP_X, HELP_Y, lang == LAN_German ? &_seldesel_deGd : &_seldesel_enGd,
                 0);

@@ -26,11 +26,15 @@ void ShowProgress(int32_t length);
 
 /* ShowInfo's paging value (moreinfo): 0 the text fits on one page; from 1
  * to INFO_LASTPAGE - 1 the first line of the next page; INFO_LASTPAGE + n
- * the page shown starts at line n and is the last. */
+ * the page shown starts at line n and is the last. A page holds
+ * INFO_PAGELINES text lines under a one-line title and one less for each
+ * further line of the title (InfoPageLines). */
 #define INFO_PAGELINES 12
 #define INFO_LASTPAGE 1000
 
 int ShowInfo(int item, int firstLine);
+/* The text lines a page of the item's window holds: 12, 11 or 10. */
+int InfoPageLines(int item);
 void HideInfo(void);
 int texttolines(char *buffer);
 
@@ -45,6 +49,9 @@ int ShowUpdate(int number);
 void HideUpdate(void);
 void ShowLog(const char *text);
 void HideLog(void);
+/* Closes the notice of a failed download before its 3 s are over; a
+ * start-up error's notice stays (its close ends the TAP). */
+void HideDownloadNotice(void);
 /* The notices, in the current language, on the notice line. */
 void ShowStartError(int notice); /* NOTICE_WGETMISSING or NOTICE_WGETRIGHTS */
 void ShowLoadFailed(int feedNumber, int32_t status);

@@ -92,6 +92,12 @@ void HideLog(void) {
   EndAfterFatalNotice();
 }
 
+/* HideDownloadNotice - closes a notice that is still up, unless it is a
+ * start-up error's: that one is read to its end, which ends the TAP. */
+void HideDownloadNotice(void) {
+  if (debugtick != 0 && tapexit != 1) HideLog();
+}
+
 /* ShowStartError - the notice of a start-up error that ends the TAP. */
 void ShowStartError(int notice) {
   if (notice < 0 || notice >= NOTICEROWS) return;

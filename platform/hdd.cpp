@@ -1,6 +1,5 @@
 /*
- * hdd.cpp - the toolkit's disk helpers: HDD_SaveFile writes a file through
- * a temporary one, and the folder change: HDD_ChangeDir makes an absolute or
+ * hdd.cpp - the toolkit's folder change: HDD_ChangeDir makes an absolute or
  * relative disk folder current by walking it one folder at a time with
  * TAP_Hdd_ChangeDir, and goes back to where it started when a step fails.
  *
@@ -112,24 +111,4 @@ int32_t HDD_ChangeDir(const char *path) {
     while (steps-- > 0) TAP_Hdd_ChangeDir("..");
   }
   return 0;
-}
-
-/* HDD_SaveFile: writes the bytes to `temp` and renames it over `name`; on
- * any failure `temp` goes and `name` stays as it was. 1 when `name` holds
- * the bytes. */
-int32_t HDD_SaveFile(const char *name, const char *temp, const void *data, uint32_t length) {
-  if (TAP_Hdd_Exist(temp) && !TAP_Hdd_Delete(temp)) return 0;
-  TAP_Hdd_Create(temp, ATTR_NORMAL);
-  TYPE_File *file = TAP_Hdd_Fopen(temp);
-  if (!file) {
-    TAP_Hdd_Delete(temp);
-    return 0;
-  }
-  uint32_t written = TAP_Hdd_Fwrite(data, length, 1, file);
-  TAP_Hdd_Fclose(file);
-  if (written != 1 || !TAP_Hdd_Rename(temp, name)) {
-    TAP_Hdd_Delete(temp);
-    return 0;
-  }
-  return 1;
 }

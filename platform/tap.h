@@ -245,13 +245,16 @@ TAP_EXTERN_C void TAP_Exit(void);
 /* ------------------------------------------------------------------------ */
 
 /* What the firmware's list lacks and the application needs: pixel access
- * for the toolkit's fonts, the text journal, an atomic rename for the
- * saves, bounded formatting and a diagnostics line, a process call without
- * a shell, and the uptime file. A port to another receiver implements these
- * over what its firmware has. */
+ * for the toolkit's fonts, the text journal, an atomic rename, a read-only
+ * open and a whole-file save for the settings files, bounded formatting
+ * and a diagnostics line, a process call without a shell, the uptime file,
+ * and the report of each feed's download. A port to another receiver
+ * implements these over what its firmware has. */
 
-/* Pixel access for the toolkit's text drawing: a box of ARGB8888 pixels,
- * row by row. Parts outside the region are skipped (GetBox leaves them 0). */
+/* Pixel access: a box of ARGB8888 pixels, row by row, for the toolkit's
+ * text drawing and for moving a piece of an image already drawn (the info
+ * window's rule). Parts outside the region are skipped (GetBox leaves them
+ * 0). */
 TAP_EXTERN_C int32_t TAP_Osd_GetBox(uint16_t rgn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                                     uint32_t *data);
 TAP_EXTERN_C int32_t TAP_Osd_PutBox(uint16_t rgn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
@@ -270,6 +273,20 @@ TAP_EXTERN_C void TAP_Osd_NoteText(uint16_t rgn, int32_t x, int32_t y, int32_t m
 /* Disk: renames a file of the current folder, replacing an existing file
  * of the new name in one step. */
 TAP_EXTERN_C int32_t TAP_Hdd_Rename(const char *oldName, const char *newName);
+/* Disk: opens an existing plain file of the current folder for reading
+ * only, at its start, or returns 0; a file that may be read but not written
+ * opens here, not with TAP_Hdd_Fopen. Fwrite on the handle fails. */
+TAP_EXTERN_C TYPE_File *TAP_Hdd_FopenRead(const char *name);
+/* Disk: saves `length` bytes as the file `name` of the current folder. They
+ * go to a temporary file of this save's own, which is written whole and
+ * flushed to the disk, then renamed over `name` in one step, so a reader
+ * finds the old file or the new one, never a part of either, and two saves
+ * at once each leave a whole file. The rename is made under the folder's
+ * save lock, which other programs that change files of the folder hold for
+ * their whole change. A file that is not a plain file or may not be written
+ * (no write permission) is never replaced. 1 when `name` holds the bytes;
+ * on 0 it is as it was and no temporary file is left. */
+TAP_EXTERN_C int32_t TAP_Hdd_SaveFile(const char *name, const void *data, uint32_t length);
 
 /* One line for the firmware's journal (diagnostics, never shown on screen). */
 TAP_EXTERN_C void TAP_Print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -287,6 +304,34 @@ TAP_EXTERN_C int32_t TAP_Proc_Run(const char *folder, const char *const argv[],
 /* The host path of the file that tells the time since boot ("/proc/uptime"
  * on a receiver; the emulated receiver gives its own). */
 TAP_EXTERN_C const char *TAP_GetUptimeFile(void);
+
+/* Feed reports: after each feed's download and parse the application tells
+ * the firmware how it went, once per feed and search, so that the
+ * firmware's front ends can show each feed's health: its name, the items
+ * the search took, its result. The firmware adds what only it saw: what
+ * the download's program said of the server (its status line, how the
+ * connection failed). A receiver without such front ends ignores it. */
+#define FEEDREPORT_PARSED 0     /* read as a feed (it may have given no items) */
+#define FEEDREPORT_DOWNLOAD 1   /* the download failed: status is wget's result */
+#define FEEDREPORT_ADDRESS 2    /* the address cannot be fetched (no "/", a part too long) */
+#define FEEDREPORT_UNREADABLE 3 /* the downloaded file could not be read */
+#define FEEDREPORT_TOOLARGE 4   /* the download was larger than its limit */
+#define FEEDREPORT_NOTAFEED 5   /* not RSS, RDF or Atom */
+#define FEEDREPORT_BADXML 6     /* not well-formed XML */
+#define FEEDREPORT_TOOCOSTLY 7  /* refused before parsing: it would cost too much */
+#define FEEDREPORT_ENCODING 8   /* it declares an encoding that is not read (detail) */
+#define FEEDREPORT_NOMEMORY 9   /* no memory for the parse */
+typedef struct {
+  int32_t feedIndex;  /* the feed's place in the feed list, from 0 */
+  int32_t mode;       /* 0 a full search (every item), 1 an update search (new ones) */
+  int32_t result;     /* FEEDREPORT_* */
+  int32_t status;     /* FEEDREPORT_DOWNLOAD: what TAP_Proc_Run gave for wget */
+  int32_t items;      /* the items this search took from the feed */
+  const char *url;    /* the address as fetched */
+  const char *name;   /* the feed's name (its channel title); "" when no item told it */
+  const char *detail; /* FEEDREPORT_ENCODING: the encoding's name; else "" */
+} TAP_FeedReport;
+TAP_EXTERN_C void TAP_Feed_Report(const TAP_FeedReport *report);
 
 /* ------------------------------------------------------------------------ */
 /* [SECTION] Toolkit (compiled into the application, platform/)              */
@@ -314,12 +359,6 @@ TAP_EXTERN_C void StrToISOPlain(const char *src, char *dst, uint32_t dstSize);
  * disk folder current; 1 on success. On failure the current folder is
  * unchanged. */
 TAP_EXTERN_C int32_t HDD_ChangeDir(const char *path);
-/* Saves `length` bytes as the file `name` of the current folder: they are
- * written to the file `temp` first, which is renamed over `name` once it is
- * whole, so a failed save leaves `name` as it was and no `temp` behind. 1
- * when `name` holds the bytes. */
-TAP_EXTERN_C int32_t HDD_SaveFile(const char *name, const char *temp, const void *data,
-                                  uint32_t length);
 
 /* ------------------------------------------------------------------------ */
 /* [SECTION] Plug-in identification and entry points                         */

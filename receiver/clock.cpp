@@ -1,5 +1,6 @@
 // clock.cpp - TAP_GetTick, the uptime file, and the receiver time that
-// scripts and tests move on.
+// scripts and tests move on; the receiver's own temporary folder, which
+// holds the uptime file.
 //
 // Two clocks: the live one counts hundredths of the monotonic clock; the
 // manual one moves only when a script or test advances it, and by one tick
@@ -34,12 +35,29 @@ static std::chrono::steady_clock::time_point liveStart;
 static uint32_t liveBase = 0;   // tick at liveStart, plus every AdvanceTicks
 static std::string tempFolder;  // the receiver's own, not on the disk
 static std::string uptimePath;
+// The folder's files as plain texts, so that a signal handler can remove
+// them without allocating.
+static char removeFolder[4096], removeUptime[4096], removeNoConfig[4096];
 
-// RemoveTempFolder - at exit: the uptime file and its folder.
-static void RemoveTempFolder() {
-  if (tempFolder.empty()) return;
-  unlink((tempFolder + "/uptime").c_str());
-  rmdir(tempFolder.c_str());
+void RemoveTemporaryFiles() {
+  if (!removeFolder[0]) return;
+  unlink(removeUptime);
+  unlink(removeNoConfig);
+  rmdir(removeFolder);
+}
+
+const std::string &OwnFolder() {
+  if (tempFolder.empty()) {
+    if (!MakeTempFolder("novti-receiver", &tempFolder)) {
+      tempFolder = "/tmp";
+      return tempFolder;
+    }
+    snprintf(removeFolder, sizeof removeFolder, "%s", tempFolder.c_str());
+    snprintf(removeUptime, sizeof removeUptime, "%s/uptime", tempFolder.c_str());
+    snprintf(removeNoConfig, sizeof removeNoConfig, "%s/%s", tempFolder.c_str(), kNoConfigFile);
+    atexit(RemoveTemporaryFiles);
+  }
+  return tempFolder;
 }
 
 // LiveTick - hundredths since liveStart, on top of liveBase.
@@ -78,14 +96,10 @@ void ResetClock(const Config &config) {
   liveStart = std::chrono::steady_clock::now();
   liveBase = manualTick;
 
-  if (tempFolder.empty()) {
-    if (!MakeTempFolder("novti-receiver", &tempFolder)) tempFolder = "/tmp";
-    atexit(RemoveTempFolder);
-  }
-  std::string file = tempFolder + "/uptime";
+  std::string file = OwnFolder() + "/uptime";
   unlink(file.c_str());
   if (config.uptimeReadable) {
-    FILE *out = fopen(file.c_str(), "w");
+    FILE *out = fopen(file.c_str(), "we");
     if (out) {
       fprintf(out, "%.2f 0.00\n", uptime);
       fclose(out);

@@ -8,10 +8,12 @@
 //   [SECTION] The demo disk
 #include "receiver/demo.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -759,6 +761,45 @@ std::string MakeTempDisk(std::string *error) {
     return "";
   }
   return path;
+}
+
+DiskRemover::DiskRemover(std::string folder) : folder_(std::move(folder)) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return;
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The helper: deaf to the signals that end the receiver, holding none
+    // of its outputs open, it waits until the pipe's other end is closed,
+    // which happens when the receiver is gone, however it went.
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);
+    close(ends[1]);
+    int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; fd++) dup2(null, fd);
+    char byte;
+    ssize_t n;
+    do {
+      n = read(ends[0], &byte, 1);
+    } while (n > 0 || (n < 0 && errno == EINTR));
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    _exit(0);
+  }
+  close(ends[0]);
+  if (pid < 0) {
+    close(ends[1]);
+    return;
+  }
+  helper_ = pid;
+  pipe_ = ends[1];
+}
+
+DiskRemover::~DiskRemover() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+  if (pipe_ >= 0) close(pipe_);
+  if (helper_ > 0) waitpid(helper_, nullptr, 0);
 }
 
 }  // namespace rx::demo

@@ -89,4 +89,22 @@ bool PrepareDisk(const std::string &disk, int port, std::string *error);
 // A new, empty folder for a demo disk under the system's temporary folder.
 std::string MakeTempDisk(std::string *error);
 
+// Removes the demo disk that the receiver made, however the receiver ends:
+// at once when the object goes (the end after a signal, a start that
+// failed), and otherwise from a small helper process that waits for the
+// receiver to be gone (a second signal ends it at once, with no time to
+// tidy up). The helper is a fork: make the object before any thread starts.
+class DiskRemover {
+ public:
+  explicit DiskRemover(std::string folder);
+  ~DiskRemover();
+  DiskRemover(const DiskRemover &) = delete;
+  DiskRemover &operator=(const DiskRemover &) = delete;
+
+ private:
+  std::string folder_;
+  int helper_ = -1;  // the helper's process id
+  int pipe_ = -1;    // its end closes when the receiver is gone
+};
+
 }  // namespace rx::demo

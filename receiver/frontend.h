@@ -44,6 +44,22 @@ void EndPrograms();
 void KillRunningPrograms();
 // Called (on the TAP's thread) for every new journal line.
 void OnJournal(std::function<void(const std::string &)> listener);
+// Called (on the TAP's thread) for every feed report of the TAP.
+void OnFeedRecord(std::function<void(const FeedRecord &)> listener);
+
+// [SECTION] A settings file that changes under the TAP
+// The live loop watches one file of the disk for the TAP (after Boot; ""
+// for none): when another program has changed it since the TAP last read
+// or saved it, the TAP is loaded again, so that it works with what the
+// file holds now. Never while a region of the TAP covers the whole screen
+// (its settings menu): then as soon as that region is gone.
+void WatchForTap(const std::string &diskPath);
+// On the TAP's thread: that check now; true when it loaded the TAP again.
+// The live loop makes it once a second and after PostWatchCheck.
+bool ReloadIfWatchedFileChanged();
+// Asks the live loop for the check at once (any thread): after a change
+// that a front end has made itself.
+void PostWatchCheck();
 
 // [SECTION] Script runner (headless): runs the commands of a script; the
 // exit status is 0 unless a command failed.

@@ -1,7 +1,7 @@
 // internal.h - what the emulated receiver's subsystem files share with each
 // other (one file per subsystem: journal, clock, screen and its artwork,
-// image, text, disk, events, memory, print, process, loader, realtime_loop,
-// script, png). Neither the application nor the front ends include it; they
+// image, text, disk, events, memory, print, process, feed_reports, loader,
+// realtime_loop, script, png). Neither the application nor the front ends include it; they
 // use receiver.h.
 //
 // Threads: everything here runs on the TAP's thread (the thread that boots,
@@ -30,6 +30,11 @@ std::string Hex8(uint32_t value);       // "0xFFFFFFE0"
 std::string JsonString(const std::string &utf8);  // quoted and escaped
 
 // [SECTION] Clock (clock.cpp)
+// The receiver's own temporary folder, not on the disk (made at first use,
+// removed at exit and by RemoveTemporaryFiles): the uptime file, and wget's
+// empty configuration file under this name.
+const std::string &OwnFolder();
+constexpr char kNoConfigFile[] = "no-config";
 void ResetClock(const Config &config);
 void MoveClock(uint32_t ticks);  // the clock on, no events (live clock: an offset)
 bool ClockIsManual();
@@ -45,6 +50,8 @@ uint32_t *RegionPixels(uint16_t rgn, int *w, int *h);
 // first see whether it would change anything.
 const uint32_t *RegionPixelsToRead(uint16_t rgn, int *w, int *h);
 bool RegionExists(uint16_t rgn);
+// A region of the TAP covers the whole screen (its settings menu is open).
+bool RegionCoversScreen();
 bool RegionIsTop(uint16_t rgn);
 // Over-compositing of non-premultiplied ARGB: src with its alpha scaled by
 // coverage/255 over dst.
@@ -95,6 +102,16 @@ std::string DiskRoot();  // the disk's host folder, absolute, no trailing '/'
 // folder) when it is a folder on the disk; false otherwise.
 bool HostFolder(const std::string &diskFolder, std::string *host);
 std::string CurrentFolder();  // disk path, "/" at the start
+// The watched settings file (frontend.h, WatchForTap): what the TAP has
+// seen of it is noted at each of its operations on it, and when a TAP
+// loads; WatchedFileChanged tells whether the file now holds anything else
+// (and its disk path).
+void WatchFile(const std::string &diskPath);
+void NoteWatchedBaseline();
+bool WatchedFileChanged(std::string *diskPath);
+
+// [SECTION] Feed reports (feed_reports.cpp)
+void ResetFeedRecords();
 
 // [SECTION] Real-time loop (realtime_loop.cpp) and processes (process.cpp)
 void ResetLive();

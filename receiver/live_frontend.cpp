@@ -12,6 +12,8 @@
 // over under short locks.
 #include "receiver/live_frontend.h"
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,9 +39,10 @@ namespace {
 //
 // The first signal ends the running program (wget's whole process group)
 // at once and lets no other start, so that the search the TAP may be in
-// returns within moments; the TAP then gets the host menu's end. A second
-// one kills the running program too before the receiver goes: nothing is
-// left running without its parent.
+// returns within moments; the TAP then gets the host menu's end. The
+// page's feed tool gets SIGTERM: it ends its own wget and checks, removes
+// its temporary disk and saves nothing. A second signal kills them all
+// before the receiver goes: nothing is left running without its parent.
 
 int quitPipe[2] = {-1, -1};
 std::atomic<int> quitSignals{0};
@@ -46,9 +50,12 @@ std::atomic<int> quitSignals{0};
 void OnQuitSignal(int) {
   if (quitSignals.fetch_add(1) > 0) {
     rx::KillRunningPrograms();
+    rx::web::KillToolRuns();
+    rx::RemoveTemporaryFiles();
     _exit(130);
   }
   rx::EndPrograms();
+  rx::web::EndToolRuns();
   char byte = 1;
   ssize_t ignored = write(quitPipe[1], &byte, 1);
   (void)ignored;
@@ -79,7 +86,21 @@ std::string ExecutableFolder() {
   return slash == std::string::npos ? "." : self.substr(0, slash);
 }
 
+// ShellWord - a word as a shell reads it back: as it is when it holds only
+// characters a shell takes literally, else in single quotes.
+std::string ShellWord(const std::string &word) {
+  const char *plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-.,/:=@%+";
+  if (!word.empty() && word.find_first_not_of(plain) == std::string::npos) return word;
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 // [SECTION] The TAP thread and what the page sees of it
+
+// The TAP's feed list on its disk, which the receiver watches for changes
+// that other programs make.
+constexpr const char kFeedListPath[] = "/ProgramFiles/Settings/NOVTI/feed.lst";
 
 struct TapThread {
   std::mutex mutex;
@@ -87,6 +108,7 @@ struct TapThread {
   bool quit = false;
   uint64_t reloads = 0;  // reloads asked for; the thread waits for one after the TAP ended
   int lang = LAN_English;
+  bool ended = false;  // the TAP has ended (or was refused) and waits for a reload
   std::atomic<bool> done{false};
 };
 
@@ -94,13 +116,16 @@ struct TapThread {
 void WatchJournal(rx::web::WebServer &web, TapThread &tap, const std::string &line) {
   web.PublishJournal(line);
   int lang;
+  bool loaded = line.rfind("loaded ", 0) == 0;
+  bool ended = line == "TAP ended" || line.rfind("loader: ", 0) == 0;
   {
     std::lock_guard<std::mutex> lock(tap.mutex);
     lang = tap.lang;
+    if (loaded || ended) tap.ended = ended;
   }
-  if (line.rfind("loaded ", 0) == 0)
+  if (loaded)
     web.PublishTap("running", lang);
-  else if (line == "TAP ended" || line.rfind("loader: ", 0) == 0)
+  else if (ended)
     web.PublishTap("ended", lang);
   else if (line == "TAP unloaded")
     web.PublishTap("loading", lang);
@@ -146,7 +171,13 @@ rx::Config ConfigFor(const LiveOptions &options, bool manualClock) {
 // [SECTION] RunLiveMode
 
 int RunLiveMode(const LiveOptions &options) {
-  if (pipe(quitPipe) != 0) {
+  // The page's server answers on some 30 threads. By default each thread
+  // that allocates at the same time as another gets a heap (arena) of its
+  // own, and each keeps what it once held: 8 clients on /screen.png took
+  // the receiver from 25 MB to 116 MB within seconds. Two arenas are
+  // plenty for a page's requests.
+  mallopt(M_ARENA_MAX, 2);
+  if (pipe2(quitPipe, O_CLOEXEC) != 0) {
     std::perror("novti-receiver: pipe");
     return 1;
   }
@@ -165,20 +196,33 @@ int RunLiveMode(const LiveOptions &options) {
   rx::Config config = ConfigFor(options, false);
 
   // The demo: sample feeds on loopback and a disk whose feed list names them.
+  // A disk the demo made itself goes when the receiver ends, also when it
+  // fails to start; one named with --disk stays. Declared first, it goes
+  // last, after everything that works on the disk has ended.
+  std::unique_ptr<rx::demo::DiskRemover> madeDisk;
   rx::demo::FeedServer feeds;
   if (options.demo) {
     std::string error;
-    if (options.disk.empty()) config.disk = rx::demo::MakeTempDisk(&error);
+    if (options.disk.empty()) {
+      config.disk = rx::demo::MakeTempDisk(&error);
+      if (!config.disk.empty()) madeDisk = std::make_unique<rx::demo::DiskRemover>(config.disk);
+    }
     if (config.disk.empty() || !feeds.Start(&error) ||
         !rx::demo::PrepareDisk(config.disk, feeds.Port(), &error)) {
       std::cerr << "novti-receiver: " << error << "\n";
       restore();
       return 1;
     }
-    std::cout << "Demo disk " << config.disk
+    std::string site = "http://127.0.0.1:" + std::to_string(feeds.Port()) + "/site/";
+    std::cout << "Demo disk " << config.disk << (madeDisk ? " (removed when the demo ends)" : "")
               << ", sample feeds on http://127.0.0.1:" << feeds.Port()
-              << "/ and a sample site for the Feeds panel at http://127.0.0.1:" << feeds.Port()
-              << "/site/" << std::endl;
+              << "/ and a sample site for the Feeds panel at " << site << std::endl;
+    // Ready to paste into another terminal while the demo runs.
+    std::string tool = ExecutableFolder() + "/novti-feeds";
+    if (access(tool.c_str(), X_OK) != 0) tool = "novti-feeds";
+    std::string command = ShellWord(tool) + " --disk " + ShellWord(config.disk);
+    std::cout << "Its feed list on the command line:\n  " << command << " list\n  " << command
+              << " add " << site << std::endl;
   }
 
   TapThread tap;
@@ -201,6 +245,22 @@ int RunLiveMode(const LiveOptions &options) {
     rx::PostReload(lang);
     tap.wake.notify_all();
   };
+  // A list the page saved reaches the TAP as any other change of it does,
+  // through the watch on the list (at once, and only when the list differs
+  // from what the TAP has read); a TAP that has ended is loaded again.
+  actions.listChanged = [&tap, reload = actions.reload] {
+    int lang;
+    bool ended;
+    {
+      std::lock_guard<std::mutex> lock(tap.mutex);
+      lang = tap.lang;
+      ended = tap.ended;
+    }
+    if (ended)
+      reload(lang);
+    else
+      rx::PostWatchCheck();
+  };
   rx::web::WebServer web(actions, rx::KeyNames());
   // The Feeds panel runs the feed list tool built next to the receiver.
   std::string tool = ExecutableFolder() + "/novti-feeds";
@@ -213,9 +273,15 @@ int RunLiveMode(const LiveOptions &options) {
   }
 
   rx::Boot(config);
+  // The feed list that other programs (novti-feeds, the page) may change
+  // while the TAP runs.
+  rx::WatchForTap(kFeedListPath);
   web.PublishTap("loading", config.lang);
   for (const std::string &line : rx::TakeLog()) web.PublishJournal(line);
   rx::OnJournal([&web, &tap](const std::string &line) { WatchJournal(web, tap, line); });
+  rx::OnFeedRecord([&web](const rx::FeedRecord &record) {
+    web.PublishFeedRecord(record.address, record.Json());
+  });
 
   std::string host =
       options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind;
@@ -229,7 +295,14 @@ int RunLiveMode(const LiveOptions &options) {
     // second, mostly without a change: only frames that differ go out.
     uint64_t seen = 0, sent = 0;
     std::vector<uint32_t> frame;
+    auto trimmed = std::chrono::steady_clock::now();
     while (!pumpStop) {
+      // What the heaps hold free after a burst of requests goes back to
+      // the system now and then.
+      if (std::chrono::steady_clock::now() - trimmed > std::chrono::seconds(5)) {
+        malloc_trim(0);
+        trimmed = std::chrono::steady_clock::now();
+      }
       uint64_t number = rx::WaitFrame(seen, 200);
       if (number == seen) continue;
       seen = number;
@@ -244,6 +317,7 @@ int RunLiveMode(const LiveOptions &options) {
   while (read(quitPipe[0], &byte, 1) < 0 && errno == EINTR) {
   }
   std::cout << "\nnovti-receiver: ending" << std::endl;
+  web.EndFeeds();
 
   {
     std::lock_guard<std::mutex> lock(tap.mutex);
@@ -257,6 +331,7 @@ int RunLiveMode(const LiveOptions &options) {
   }
   tapThread.join();
   rx::OnJournal(nullptr);
+  rx::OnFeedRecord(nullptr);
   pumpStop = true;
   pump.join();
   web.Stop();

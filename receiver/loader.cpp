@@ -45,6 +45,41 @@ static std::string ExecutableFolder() {
   return exe.substr(0, exe.rfind('/'));
 }
 
+// Where an installed receiver's TAP lies, relative to its program folder.
+#ifndef NOVTI_TAP_FROM_BINDIR
+#define NOVTI_TAP_FROM_BINDIR "../lib/novti"
+#endif
+
+std::string BuiltTapPath() {
+  std::string folder = ExecutableFolder();
+  std::string built = folder + "/NOVTI.tap";
+  if (Exists(built)) return built;
+  std::string installed = folder + "/" + NOVTI_TAP_FROM_BINDIR + "/NOVTI.tap";
+  return Exists(installed) ? installed : built;
+}
+
+bool ReadTapIdentity(const std::string &path, std::string *programName, std::string *buildDate,
+                     std::string *why) {
+  // Opened on its own, never run: only the record's texts are read.
+  dlerror();
+  void *tap = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (!tap) {
+    const char *error = dlerror();
+    *why = "cannot open " + path + ": " + (error ? error : "?");
+    return false;
+  }
+  const char *name = (const char *)dlsym(tap, "__tap_program_name__");
+  const char *date = (const char *)dlsym(tap, "__tap_etc_str__");
+  if (name && date) {
+    *programName = Latin1ToUtf8(std::string(name, strnlen(name, 64)));
+    *buildDate = Latin1ToUtf8(std::string(date, strnlen(date, 64)));
+  } else {
+    *why = path + " has no identification record";
+  }
+  dlclose(tap);
+  return name && date;
+}
+
 // InstallProgram - copies the host's program `host` (its file, links
 // followed) to `target` at mode 0644: the disk then holds the very GNU wget
 // the host runs, started by the process call without a launcher or a shell
@@ -64,12 +99,12 @@ static bool InstallProgram(const std::string &host, const std::string &target) {
 
 // Install - NOVTI.tap and wget into /ProgramFiles when they are missing.
 static void Install(const Config &config) {
+  if (config.readOnlyDisk) return;
   std::string folder = HostPath("/ProgramFiles");
   mkdir(folder.c_str(), 0755);
   std::string tap = folder + "/NOVTI.tap";
   if (config.installTap && !Exists(tap)) {
-    std::string source =
-        config.tapSource.empty() ? ExecutableFolder() + "/NOVTI.tap" : config.tapSource;
+    std::string source = config.tapSource.empty() ? BuiltTapPath() : config.tapSource;
     std::ifstream in(source, std::ios::binary);
     std::ofstream out(tap, std::ios::binary);
     if (in && out && (out << in.rdbuf())) {
@@ -139,6 +174,8 @@ static bool Start(const TapSymbols &tap, const std::string &label) {
   std::string name(tap.programName, strnlen(tap.programName, 64));
   std::string date(tap.etcStr, strnlen(tap.etcStr, 64));
   LogLine("loaded " + Latin1ToUtf8(name) + " (" + Latin1ToUtf8(date) + ")");
+  // A new TAP reads its settings afresh: what they hold now is no change.
+  NoteWatchedBaseline();
   int32_t result = slots.main();
   Record("TAP_Main returned " + std::to_string(result));
   if (ExitRequested()) EndTap();
@@ -181,6 +218,7 @@ void Boot(const Config &config) {
   ResetEvents(config);
   ResetLive();
   ResetProcesses();
+  ResetFeedRecords();
   loaded = false;
   ended = false;
   Install(config);

@@ -5,9 +5,10 @@
 //   novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS] [--tick N]
 //                  [--picture FILE.png] [--port N] [--bind ADDR] [--no-wget]
 //                  [--script FILE|-] [--demo]
+//   novti-receiver --help | --version
 //
-// An option is one row of kOptions, one line of kUsage and one case of
-// TakeOption.
+// An option is one row of kOptions, one item of man/novti-receiver.md (the
+// manual page, which --help prints too) and one case of TakeOption.
 #include <getopt.h>
 
 #include <cerrno>
@@ -17,21 +18,11 @@
 #include <fstream>
 #include <iostream>
 
+#include "man/manpage.h"
 #include "receiver/frontend.h"
 #include "receiver/live_frontend.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: novti-receiver [--disk DIR] [--lang en|de|N] [--uptime SECONDS] [--tick N]\n"
-    "                      [--picture FILE.png] [--port N] [--bind ADDR] [--no-wget]\n"
-    "                      [--script FILE|-] [--demo]\n"
-    "  --script runs the commands of FILE (- for standard input) headless on the\n"
-    "  manual clock; without it the live receiver serves its web page on\n"
-    "  127.0.0.1:PORT (default 8080); --bind serves it on another address (the\n"
-    "  page has no password: only on a network you trust). The disk defaults to\n"
-    "  ./novti-disk. --tick starts the script runner's clock at tick N (0 to\n"
-    "  4294967295) instead of at the uptime.\n";
 
 enum Option {
   kDisk = 256,
@@ -44,7 +35,8 @@ enum Option {
   kNoWget,
   kScript,
   kDemo,
-  kHelp
+  kHelp,
+  kVersion
 };
 
 const option kOptions[] = {
@@ -59,13 +51,28 @@ const option kOptions[] = {
     {"script", required_argument, nullptr, kScript},
     {"demo", no_argument, nullptr, kDemo},
     {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
 // Fail - a usage error.
 int Fail(const std::string &message) {
-  std::cerr << "novti-receiver: " << message << "\n" << kUsage;
+  std::cerr << "novti-receiver: " << message << "\n"
+            << novti_man::Usage(novti_man::kPageSource)
+            << "Try 'novti-receiver --help' for more.\n";
   return 2;
+}
+
+// Version - the TAP's name, version and build date, from the
+// identification record of the TAP this receiver installs.
+int Version() {
+  std::string name, date, why;
+  if (!rx::ReadTapIdentity(rx::BuiltTapPath(), &name, &date, &why)) {
+    std::cerr << "novti-receiver: " << why << "\n";
+    return 1;
+  }
+  std::cout << novti_man::VersionLine("novti-receiver", name, date) << "\n";
+  return 0;
 }
 
 // Number - the whole of `text` as a number in [min, max].
@@ -158,9 +165,10 @@ int main(int argc, char **argv) {
   // ":" first: a missing argument is told apart (':') from an unknown option.
   for (int id; (id = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1;) {
     if (id == 'h' || id == kHelp) {
-      std::cout << kUsage;
+      std::cout << novti_man::Help(novti_man::kPageSource);
       return 0;
     }
+    if (id == kVersion) return Version();
     if (id == '?') return Fail("unknown option " + std::string(argv[optind - 1]));
     std::string wrong = id == ':' ? TakeOption(optopt, nullptr, &options, &script)
                                   : TakeOption(id, optarg, &options, &script);

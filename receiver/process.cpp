@@ -16,15 +16,22 @@
 // not the receiver's: a PATH of the firmware's tools, HOME on the disk, the
 // C locale, and wget's configuration files switched off.
 //
+// What a run's output says is kept for the tools and the journal: the last
+// HTTP status line (wget's --server-response prints every answer's) and
+// how a download failed, in plain words ("host not found", "connection
+// refused", "no answer in 5 s"), since the exit status alone says 4 for
+// all of these.
+//
 // Index:
 //   [SECTION] Resolve: which program, and whether it may run
 //   [SECTION] Spawn: the child with its limits and environment
 //   [SECTION] Wait: output, time limit, status
+//   [SECTION] Reading the output: status line and failure
 //   [SECTION] Ending
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -32,9 +39,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "receiver/internal.h"
 
@@ -177,32 +186,22 @@ static std::string Resolve(const char *folder, const std::string &cwd,
 
 // EmptyConfigFile - a path to an empty file that never holds anything:
 // wget's WGETRC and SYSTEM_WGETRC point there, so no configuration file of
-// the host or of the disk is read. A sealed memory file that every child
-// inherits; where the system has none, an empty read-only temporary file,
-// removed when the receiver ends.
-static std::string emptyFile;
-
-static void RemoveEmptyFile() {
-  if (!emptyFile.empty()) unlink(emptyFile.c_str());
-}
-
+// the host or of the disk is read. wget wants a readable plain file (not
+// /dev/null, not a descriptor: a program starts with none but 0, 1 and
+// 2), so it is a read-only file in the receiver's own folder.
 static std::string EmptyConfigFile() {
   static const std::string path = [] {
-#ifdef MFD_ALLOW_SEALING
-    int fd = memfd_create("novti-no-config", MFD_ALLOW_SEALING);
-    if (fd >= 0) {
-      fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
-      return "/proc/self/fd/" + std::to_string(fd);
+    std::string name = OwnFolder() + "/" + kNoConfigFile;
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0444);
+    if (fd < 0) {
+      struct stat st;
+      // Left from an earlier boot of this receiver: used when still empty.
+      if (lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 ||
+          st.st_uid != geteuid() || (st.st_mode & 0222) != 0)
+        return std::string("/nonexistent/wgetrc");  // wget then refuses to run
+      return name;
     }
-#endif
-    const char *tmp = getenv("TMPDIR");
-    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/novti-no-config-XXXXXX";
-    int tmpfd = mkostemp(name.data(), O_CLOEXEC);
-    if (tmpfd < 0) return std::string("/nonexistent/wgetrc");  // wget then refuses to run
-    fchmod(tmpfd, 0444);
-    close(tmpfd);
-    emptyFile = name;
-    atexit(RemoveEmptyFile);
+    close(fd);
     return name;
   }();
   return path;
@@ -244,12 +243,21 @@ static bool Spawn(const std::string &program, std::vector<std::string> &words,
   // above, then execs. A fork would first copy the whole receiver's page
   // tables (its frames, the TAP's megabytes of state), which costs more
   // than the download of a feed from a near server.
+  pid_t parent = getpid();
   pid_t pid = vfork();
   if (pid == 0) {
     setpgid(0, 0);
+    // The program goes with the receiver, even when the receiver is killed
+    // outright.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     dup2(devnull, 0);
     dup2(out[1], 1);
     dup2(out[1], 2);
+    // Nothing else of the receiver's: its page's sockets, pipes and files
+    // that another thread opened without close-on-exec (the HTTP library
+    // does) would reach the program.
+    close_range(3, ~0U, 0);
     if (chdir(cwd.c_str()) != 0) _exit(127);
     if (maxFileBytes > 0) setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGPIPE, SIG_DFL);
@@ -274,21 +282,32 @@ static bool Spawn(const std::string &program, std::vector<std::string> &words,
 
 // [SECTION] Wait: output, time limit, status
 
-// TakeLines - moves the complete lines of *tail out, keeping the last one
-// that is not blank in *lastLine.
-static void TakeLines(std::string *tail, std::string *lastLine, bool all) {
+// What the output of one run tells (see [SECTION] Reading the output).
+struct Said {
+  std::string lastLine;    // the last line that is not blank
+  std::string httpStatus;  // "404 Not Found"
+  std::string failure;     // "connection refused"; kTimedOut for wget's own time-out
+};
+static void ReadLine(const std::string &line, Said *said);
+
+// TakeLines - moves the complete lines of *tail out and reads each.
+static void TakeLines(std::string *tail, Said *said, bool all) {
   size_t cut;
   while ((cut = tail->find('\n')) != std::string::npos || (all && !tail->empty())) {
     if (cut == std::string::npos) cut = tail->size();
     std::string one = tail->substr(0, cut);
-    if (one.find_first_not_of(" \t\r") != std::string::npos) *lastLine = one;
+    if (!one.empty() && one.back() == '\r') one.pop_back();
+    if (one.find_first_not_of(" \t") != std::string::npos) {
+      said->lastLine = one;
+      ReadLine(one, said);
+    }
     tail->erase(0, cut < tail->size() ? cut + 1 : cut);
   }
 }
 
-// Wait - waits for the child, keeping the last line of its output and
-// killing its process group at the time limit; its wait status.
-static int Wait(const Child &child, uint32_t maxSeconds, bool *timedOut, std::string *lastLine) {
+// Wait - waits for the child, reading its output and killing its process
+// group at the time limit; its wait status.
+static int Wait(const Child &child, uint32_t maxSeconds, bool *timedOut, Said *said) {
   int exitWatch = ExitWatch(child.pid);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
   std::string tail;
@@ -317,7 +336,7 @@ static int Wait(const Child &child, uint32_t maxSeconds, bool *timedOut, std::st
         continue;
       }
       tail.append(buf, n);
-      TakeLines(&tail, lastLine, false);
+      TakeLines(&tail, said, false);
       if (tail.size() > 4096) tail.erase(0, tail.size() - 4096);
     }
   }
@@ -329,12 +348,98 @@ static int Wait(const Child &child, uint32_t maxSeconds, bool *timedOut, std::st
   while (open && (n = read(child.output, buf, sizeof buf)) > 0) tail.append(buf, n);
   close(child.output);
   if (exitWatch >= 0) close(exitWatch);
-  TakeLines(&tail, lastLine, true);
+  TakeLines(&tail, said, true);
   // What the program left running goes with it: at the time limit, and when
   // the receiver ends.
   if (*timedOut || ending) kill(-child.pid, SIGKILL);
   runningGroup = 0;
   return status;
+}
+
+// [SECTION] Reading the output: status line and failure
+//
+// wget runs in the C locale (the firmware's environment), so its messages
+// are the English ones matched here.
+
+// Marks wget's own time-out (connect or read); the words name its limit.
+constexpr char kTimedOut[] = "timed out";
+
+static bool Has(const std::string &line, const char *part) {
+  return line.find(part) != std::string::npos;
+}
+
+// ReadLine - one line of a program's output: an HTTP status line
+// ("  HTTP/1.1 404 Not Found") or a message that says how a download failed.
+static void ReadLine(const std::string &line, Said *said) {
+  size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return;
+  if (line.compare(start, 5, "HTTP/") == 0) {
+    size_t code = line.find(' ', start);
+    if (code != std::string::npos && code + 4 <= line.size() &&
+        std::isdigit(static_cast<unsigned char>(line[code + 1])) &&
+        std::isdigit(static_cast<unsigned char>(line[code + 2])) &&
+        std::isdigit(static_cast<unsigned char>(line[code + 3]))) {
+      // The reason is the server's text and reaches terminals and pages:
+      // printable ASCII only, bounded.
+      std::string status = line.substr(code + 1, 100);
+      for (char &c : status)
+        if (c < ' ' || c > '~') c = '?';
+      size_t end = status.find_last_not_of(" \t");
+      said->httpStatus = status.substr(0, end + 1);
+    }
+    return;
+  }
+  if (Has(line, "unable to resolve host address"))
+    said->failure = "host not found";
+  else if (Has(line, "Connection refused"))
+    said->failure = "connection refused";
+  else if (Has(line, "timed out"))
+    said->failure = kTimedOut;
+  else if (Has(line, "No route to host"))
+    said->failure = "no route to host";
+  else if (Has(line, "Network is unreachable"))
+    said->failure = "network unreachable";
+  else if (Has(line, "certificate") && Has(line, "ERROR"))
+    said->failure = "certificate not trusted";
+  else if (Has(line, "Unable to establish SSL connection"))
+    said->failure = "secure connection failed";
+  else if (Has(line, "Connection closed at byte"))
+    said->failure = "connection closed early";
+  else if (Has(line, "Connection reset by peer"))
+    said->failure = "connection reset";
+}
+
+// TimeoutWord - the N of a "--timeout=N" word, or 0.
+static uint32_t TimeoutWord(const std::vector<std::string> &words) {
+  for (const std::string &word : words)
+    if (word.rfind("--timeout=", 0) == 0)
+      return (uint32_t)std::strtoul(word.c_str() + 10, nullptr, 10);
+  return 0;
+}
+
+// FailureWords - how a run failed, in plain words; "" when it did not, or
+// when its output does not say.
+static std::string FailureWords(int32_t result, bool timeLimit, uint32_t maxSeconds,
+                                const std::vector<std::string> &words, const Said &said) {
+  if (timeLimit) return "too slow: stopped after " + std::to_string(maxSeconds) + " s";
+  if (said.failure == kTimedOut) {
+    uint32_t seconds = TimeoutWord(words);
+    return seconds > 0 ? "no answer in " + std::to_string(seconds) + " s" : "no answer in time";
+  }
+  if (!said.failure.empty()) return said.failure;
+  // An error answer (4xx, 5xx) is the failure of a run that ended with an
+  // error; an answer before a kill or an error of another kind is not.
+  bool errorAnswer = said.httpStatus[0] == '4' || said.httpStatus[0] == '5';
+  if (result > 0 && result < 128 && errorAnswer) return said.httpStatus;
+  return "";
+}
+
+static std::mutex lastRunMutex;
+static RunReport lastRun;
+
+RunReport LastRun() {
+  std::lock_guard<std::mutex> lock(lastRunMutex);
+  return lastRun;
 }
 
 // [SECTION] Ending
@@ -359,6 +464,11 @@ using namespace rx;
 
 int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxFileBytes,
                      uint32_t maxSeconds) {
+  {
+    // Nothing of an earlier run speaks for this one.
+    std::lock_guard<std::mutex> lock(lastRunMutex);
+    lastRun = RunReport();
+  }
   if (!argv || !argv[0] || !argv[0][0]) {
     LogLine("process: no program given -> not started");
     return -1;
@@ -390,14 +500,30 @@ int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxF
     return -1;
   }
   bool timedOut;
-  std::string lastLine;
-  int status = Wait(child, maxSeconds, &timedOut, &lastLine);
+  Said said;
+  int status = Wait(child, maxSeconds, &timedOut, &said);
 
   int32_t result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  LogLine(line + " -> " + Describe(status, timedOut));
-  if (!lastLine.empty()) {
-    if (lastLine.size() > 300) lastLine = lastLine.substr(0, 300) + "...";
-    Record("process output: " + lastLine);
+  RunReport report;
+  report.status = result;
+  report.httpStatus = said.httpStatus;
+  report.failure = FailureWords(result, timedOut, maxSeconds, words, said);
+  {
+    std::lock_guard<std::mutex> lock(lastRunMutex);
+    lastRun = report;
+  }
+  // The journal's line says it too, unless the limit's kill says it
+  // already; the answer of a run that a signal ended is not its result.
+  std::string plain = !report.failure.empty() ? report.failure
+                      : WIFEXITED(status)     ? report.httpStatus
+                                              : "";
+  std::string described = Describe(status, timedOut);
+  if (!timedOut && !plain.empty()) described += " (" + plain + ")";
+  LogLine(line + " -> " + described);
+  if (!said.lastLine.empty()) {
+    std::string last = said.lastLine;
+    if (last.size() > 300) last = last.substr(0, 300) + "...";
+    Record("process output: " + last);
   }
   return result;
 }

@@ -2,7 +2,8 @@
 // manual clock's is Wait in events.cpp): the TAP runs on the thread that
 // calls RunLive; the front ends (web threads) post keys, launcher events,
 // firmware states and reloads into a locked queue, and the loop hands them
-// to the TAP between idle events, one idle event every 10 ms.
+// to the TAP between idle events, one idle event every 10 ms. Once a second
+// it looks whether the TAP's watched settings file has changed under it.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,11 +23,44 @@ static std::mutex postMutex;
 static std::condition_variable posted;
 static std::deque<Post> posts;
 static std::atomic<bool> stopRequested{false};
+static std::atomic<bool> watchCheckPosted{false};
+static bool waitingForMenu = false;  // a change of the watched file waits for the menu to close
 
 void ResetLive() {
   std::lock_guard<std::mutex> lock(postMutex);
   posts.clear();
   stopRequested = false;
+  watchCheckPosted = false;
+  waitingForMenu = false;
+}
+
+void WatchForTap(const std::string &diskPath) {
+  WatchFile(diskPath);
+}
+
+bool ReloadIfWatchedFileChanged() {
+  std::string path;
+  if (!TapRunning() || !WatchedFileChanged(&path)) {
+    waitingForMenu = false;
+    return false;
+  }
+  if (RegionCoversScreen()) {
+    if (!waitingForMenu)
+      LogLine("reload: " + path +
+              " changed on the disk; the TAP is loaded again when its menu closes");
+    waitingForMenu = true;
+    return false;
+  }
+  waitingForMenu = false;
+  LogLine("reload: " + path + " changed on the disk");
+  Shutdown();
+  LoadTapFromDisk();
+  return true;
+}
+
+void PostWatchCheck() {
+  watchCheckPosted = true;
+  posted.notify_all();
 }
 
 // Push - one post for the live loop (any thread). At most one reload
@@ -93,6 +127,7 @@ static void Handle(const Post &post) {
 // request is taken when RunLive returns.
 void RunLive() {
   auto next = std::chrono::steady_clock::now();
+  auto nextWatch = next + std::chrono::seconds(1);
   while (!stopRequested) {
     std::deque<Post> batch;
     {
@@ -101,6 +136,12 @@ void RunLive() {
     }
     for (const Post &post : batch) Handle(post);
     if (!TapRunning() || stopRequested) break;
+    // The watched settings file, between two events of the TAP.
+    if (watchCheckPosted.exchange(false) || std::chrono::steady_clock::now() >= nextWatch) {
+      nextWatch = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      ReloadIfWatchedFileChanged();
+      if (!TapRunning()) break;
+    }
     if (DispatchQueued()) continue;
     DispatchIdle();
     if (ClockIsManual()) MoveClock(1);
@@ -108,7 +149,8 @@ void RunLive() {
     auto now = std::chrono::steady_clock::now();
     if (next < now) next = now;  // after a long event: no burst of idle events
     std::unique_lock<std::mutex> lock(postMutex);
-    posted.wait_until(lock, next, [] { return stopRequested || !posts.empty(); });
+    posted.wait_until(lock, next,
+                      [] { return stopRequested || !posts.empty() || watchCheckPosted; });
   }
   stopRequested = false;
 }

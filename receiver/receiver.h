@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/tap.h"
@@ -36,6 +37,10 @@ struct Config {
   bool installTap = true;      // copy the built NOVTI.tap into /ProgramFiles when missing
   bool installWget = true;     // install the wget program into /ProgramFiles when missing
   std::string tapSource;       // the built NOVTI.tap to install (empty: next to the executable)
+  // The disk is only read (the tools' reading commands): nothing is made on
+  // it, and every operation that would create, delete, rename or write a
+  // file fails. Implies installing nothing.
+  bool readOnlyDisk = false;
 };
 
 // The identification record and entry points of a TAP, as the loader finds
@@ -78,6 +83,15 @@ bool TapEnded();  // TAP_Exit was called (or the TAP was refused)
 // made executable as the TAP's start-up does (chmod 555 by the process
 // call). False when wget could not be made executable.
 bool BootWithWget(const std::string &disk);
+// The NOVTI.tap this receiver installs on a disk that lacks one: the one
+// next to the program (the build folder), else the installed one in the
+// library folder (PREFIX/lib/novti/NOVTI.tap for PREFIX/bin).
+std::string BuiltTapPath();
+// The program name with version ("NOVTI 1.14") and the build date of the
+// TAP at `path`, from its identification record, UTF-8; false and *why
+// when it cannot be read. The TAP is opened, never started.
+bool ReadTapIdentity(const std::string &path, std::string *programName, std::string *buildDate,
+                     std::string *why);
 // A new folder "<name>-XXXXXX" under $TMPDIR (/tmp when unset) in *path;
 // false, and the pattern tried in *path, when it cannot be made.
 bool MakeTempFolder(const std::string &name, std::string *path);
@@ -105,11 +119,70 @@ uint64_t HeapPeak();
 // [SECTION] Faults for tests
 void FailAllocations(int64_t afterCount);  // the n-th TAP_MemAlloc from now on fails; -1: none
 
+// [SECTION] Programs the TAP runs
+// How the last TAP_Proc_Run went, as the program's output tells it; the
+// tools and the feed reports take a download's failure from here.
+struct RunReport {
+  int32_t status = -1;     // what TAP_Proc_Run returned: exit status, 128 + signal, -1
+  std::string httpStatus;  // the last HTTP status line's code and reason: "404 Not Found"
+  // What went wrong, in plain words: "404 Not Found" (an error answer),
+  // "host not found", "connection refused", "no answer in 5 s" (wget's
+  // --timeout), "too slow: stopped after 20 s" (the time limit of the
+  // call), "secure connection failed" and the like; empty when nothing
+  // did, or the output does not say.
+  std::string failure;
+};
+RunReport LastRun();
+
+// [SECTION] Feed reports (TAP_Feed_Report): one record per feed and search
+struct FeedRecord {
+  int n = 0;            // the feed's number in the list, from 1
+  std::string address;  // as fetched, UTF-8
+  std::string name;     // the feed's name (channel title); "" when no item told it
+  bool update = false;  // an update search (it takes new items only)
+  int items = 0;        // the items the search took from the feed
+  bool ok = false;      // the download was read as a feed
+  // The result in plain words: "12 items", "2 new items", "no new items",
+  // "a feed without items", or why it failed ("404 Not Found", "host not
+  // found", "connection refused", "no answer in 5 s", "not a feed",
+  // "encoding X is not read", ...).
+  std::string result;
+  std::string httpStatus;    // the server's last status line, "" when none
+  std::string Json() const;  // one JSON object: n, address, name, search, items, ok, result, http
+};
+// The record of the last report (tools: the feed they just checked).
+FeedRecord LastFeedRecord();
+
+// [SECTION] The save lock of a folder
+// An advisory lock (flock) on a host folder itself. TAP_Hdd_SaveFile holds
+// it for its rename; a program that reads a file of the folder, changes it
+// and saves it holds it around all three, so that no other save comes
+// between its read and its rename. The holder of a lock on a folder that
+// its thread holds already gets it at once (the saves inside such a change).
+class FolderLock {
+ public:
+  // Waits up to `seconds` for the lock; Held() tells whether it came.
+  FolderLock(const std::string &hostFolder, int seconds);
+  ~FolderLock();
+  FolderLock(const FolderLock &) = delete;
+  FolderLock &operator=(const FolderLock &) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+  std::pair<uint64_t, uint64_t> key_;  // the folder's device and inode
+};
+
 // [SECTION] Helpers of the tools and tests
 // ISO 8859-1 text, the TAP's, as UTF-8 (for what a front end or tool shows).
 std::string Latin1ToUtf8(const std::string &latin1);
 // The host path of a program on PATH, or "" (the host's wget, the
 // firmware's programs).
 std::string FindOnPath(const std::string &program);
+// Removes the receiver's own temporary files (the uptime file and wget's
+// empty configuration) and their folder, as at exit; safe in a signal
+// handler, for a program that ends by a signal.
+void RemoveTemporaryFiles();
 
 }  // namespace rx

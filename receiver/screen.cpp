@@ -94,6 +94,15 @@ bool RegionExists(uint16_t rgn) {
   return Find(rgn) != nullptr;
 }
 
+bool RegionCoversScreen() {
+  for (const Region &region : regions) {
+    if (region.used && region.x <= 0 && region.y <= 0 && region.x + region.w >= kScreenWidth &&
+        region.y + region.h >= kScreenHeight)
+      return true;
+  }
+  return false;
+}
+
 bool RegionIsTop(uint16_t rgn) {
   Region *region = Find(rgn);
   return region && (region->flag & OSD_Flag_Top);

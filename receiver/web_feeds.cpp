@@ -6,18 +6,85 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 
 extern char **environ;
 
 namespace rx::web {
 
+namespace {
+
+// The feed list of the TAP, on the receiver's disk.
+constexpr const char kSettingsFolder[] = "/ProgramFiles/Settings/NOVTI";
+constexpr const char kListFile[] = "/ProgramFiles/Settings/NOVTI/feed.lst";
+
+// The process groups of the programs running now, for a signal handler to
+// end; 0 marks a free place.
+constexpr int kMaxRuns = 16;
+std::atomic<pid_t> running[kMaxRuns];
+std::atomic<bool> ending{false};
+
+// Holds a running program's place in `running`.
+class RunningPlace {
+ public:
+  explicit RunningPlace(pid_t pid) {
+    for (int i = 0; i < kMaxRuns && place_ < 0; i++) {
+      pid_t free = 0;
+      if (running[i].compare_exchange_strong(free, pid)) place_ = i;
+    }
+    // One that started while the receiver began to end goes at once.
+    if (ending) kill(-pid, SIGTERM);
+  }
+  ~RunningPlace() {
+    if (place_ >= 0) running[place_] = 0;
+  }
+
+ private:
+  int place_ = -1;
+};
+
+// ExitWatch - a descriptor that becomes readable when the child ends (a
+// pidfd); -1 where the system has none.
+int ExitWatch(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+}  // namespace
+
+void EndToolRuns() {
+  ending = true;
+  for (std::atomic<pid_t> &pid : running) {
+    pid_t group = pid.load();
+    if (group > 0) kill(-group, SIGTERM);
+  }
+}
+
+void KillToolRuns() {
+  ending = true;
+  for (std::atomic<pid_t> &pid : running) {
+    pid_t group = pid.load();
+    if (group > 0) kill(-group, SIGKILL);
+  }
+}
+
 int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *out,
-               std::string *err, std::atomic<int> *group) {
+               std::string *err, RunControl *control) {
+  if (ending) {
+    if (err) *err = "the receiver is ending";
+    return -1;
+  }
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) return -1;
   if (pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -30,6 +97,10 @@ int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *o
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  // Nothing else of the receiver's: the HTTP library opens its sockets
+  // without close-on-exec, and a page's connection must not reach the tool
+  // or its wget.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   // The receiver blocks SIGPIPE in its server threads; the tool and its
   // wget start with every signal as usual.
   posix_spawnattr_t attr;
@@ -37,7 +108,7 @@ int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *o
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
-  // A group of its own, so that a stop ends the wget it runs as well.
+  // A group of its own, so that a stop reaches every program of the group.
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   std::vector<char *> words;
@@ -55,51 +126,68 @@ int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *o
     if (err) *err = "cannot start " + argv[0];
     return -1;
   }
-  if (group) *group = pid;
+  RunningPlace place(pid);
+  int exitWatch = ExitWatch(pid);
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  std::optional<Clock::time_point> stopped;  // when SIGTERM was sent
+  bool timedOut = false, cancelled = false;
   std::string *into[2] = {out, err};
-  int open = 2;
-  bool killed = false;
-  while (open > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) {
-      kill(-pid, SIGKILL);
-      killed = true;
-      break;
+  int fds[2] = {outPipe[0], errPipe[0]};
+  // What a page shows of a run is bounded.
+  auto take = [&](int i) {
+    char buf[4096];
+    ssize_t n = read(fds[i], buf, sizeof buf);
+    if (n > 0) {
+      if (into[i] && into[i]->size() < (1u << 20)) into[i]->append(buf, n);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      close(fds[i]);
+      fds[i] = -1;
     }
-    if (poll(fds, 2, static_cast<int>(left < 1000 ? left : 1000)) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; i++) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[4096];
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        // What a page shows of a run is bounded.
-        if (into[i] && into[i]->size() < (1u << 20)) into[i]->append(buf, n);
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        open--;
-      }
-    }
-  }
-  for (pollfd &fd : fds)
-    if (fd.fd >= 0) close(fd.fd);
+    return n > 0;
+  };
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    auto now = Clock::now();
+    bool stop = ending || (control && control->stop);
+    if (!stopped && (stop || now >= deadline)) {
+      timedOut = !stop;
+      cancelled = stop && !ending;
+      kill(-pid, SIGTERM);
+      stopped = now;
+    }
+    if (stopped && now >= *stopped + std::chrono::milliseconds(kStopGraceMs)) kill(-pid, SIGKILL);
+    pollfd pfds[3] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}, {exitWatch, POLLIN, 0}};
+    // A stop, a cancel or the end of the receiver is seen within this.
+    if (poll(pfds, 3, 100) < 0 && errno != EINTR) usleep(10000);
+    for (int i = 0; i < 2; i++)
+      if (fds[i] >= 0 && (pfds[i].revents & (POLLIN | POLLHUP | POLLERR))) take(i);
   }
-  if (group) *group = 0;
-  if (killed && err) *err += "stopped after " + std::to_string(seconds) + " s";
-  return !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // The program has ended: what it wrote is in the pipes. A program it left
+  // behind may hold them open, so they are read only as far as they hold
+  // now, never to their end of file.
+  for (int i = 0; i < 2; i++) {
+    if (fds[i] < 0) continue;
+    fcntl(fds[i], F_SETFL, fcntl(fds[i], F_GETFL) | O_NONBLOCK);
+    for (int reads = 0; reads < 1024 && fds[i] >= 0 && take(i); reads++) {
+    }
+    if (fds[i] >= 0) close(fds[i]);
+  }
+  if (exitWatch >= 0) close(exitWatch);
+  // Whatever of its group is left goes with it.
+  kill(-pid, SIGKILL);
+  if (err && timedOut) *err += "stopped after " + std::to_string(seconds) + " s";
+  if (err && cancelled) *err += "cancelled";
+  if (err && stopped && !timedOut && !cancelled) *err += "ended: the receiver is ending";
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 FeedsRunner::~FeedsRunner() {
-  // A run going on is ended: the receiver does not wait for an import.
-  int group = group_.load();
-  if (group > 0) kill(-group, SIGKILL);
+  // A run going on is ended: the receiver does not wait for an import, and
+  // the tool ends what it started.
+  control_.stop = true;
   std::thread last;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -148,11 +236,14 @@ uint64_t FeedsRunner::Start(const std::vector<std::string> &words, const std::st
   }
   if (previous.joinable()) previous.join();  // it has ended: running_ was false
   std::lock_guard<std::mutex> lock(mutex_);
+  control_.stop = false;
   thread_ = std::thread([this, argv, id] {
     Run run;
     run.id = id;
-    run.status = RunProgram(argv, kRunSeconds, &run.out, &run.err, &group_);
+    run.status = RunProgram(argv, kRunSeconds, &run.out, &run.err, &control_);
     run.done = true;
+    // A check and an export read the list; every other run may change it.
+    if (run.command != "check" && run.command != "export") ++changes_;
     std::function<void(const Run &)> listener;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -174,6 +265,13 @@ std::optional<FeedsRunner::Run> FeedsRunner::Get(uint64_t id) {
   return latest_;
 }
 
+bool FeedsRunner::Cancel(uint64_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (id == 0 || latest_.id != id || !running_) return false;
+  control_.stop = true;
+  return true;
+}
+
 FeedsRunner::Run FeedsRunner::RunNow(const std::vector<std::string> &words) {
   Run run;
   std::vector<std::string> argv;
@@ -188,6 +286,54 @@ FeedsRunner::Run FeedsRunner::RunNow(const std::vector<std::string> &words) {
   }
   run.status = RunProgram(argv, kQuickSeconds, &run.out, &run.err);
   run.done = true;
+  return run;
+}
+
+// ListState - the settings folder and feed.lst as the disk has them now
+// (which file, its size, its times and mode): every save, edit, removal or
+// change of mode changes it.
+std::string FeedsRunner::ListState() const {
+  std::string disk;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    disk = disk_;
+  }
+  std::string state;
+  auto add = [&state](const std::string &path, bool follow) {
+    struct stat st;
+    if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
+      state += "-;";
+      return;
+    }
+    char text[256];
+    snprintf(text, sizeof text, "%llu:%llu:%o:%lld:%lld.%09ld:%lld.%09ld;",
+             static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+             static_cast<unsigned>(st.st_mode), static_cast<long long>(st.st_size),
+             static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
+             static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+    state += text;
+  };
+  add(disk + kSettingsFolder, true);
+  add(disk + kListFile, false);
+  add(disk + kListFile, true);
+  return state;
+}
+
+FeedsRunner::Run FeedsRunner::List() {
+  std::lock_guard<std::mutex> lock(listMutex_);
+  // Taken before the run: a change while it runs makes the next request
+  // read the list again.
+  std::string state = ListState();
+  uint64_t changes = changes_.load();
+  if (list_ && listState_ == state && listChanges_ == changes) return *list_;
+  Run run = RunNow({"list"});
+  if (run.status >= 0) {
+    list_ = run;
+    listState_ = state;
+    listChanges_ = changes;
+  } else {
+    list_.reset();
+  }
   return run;
 }
 

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -41,6 +42,8 @@ namespace {
 constexpr int kWidth = 720;
 constexpr int kHeight = 576;
 constexpr size_t kJournalKept = 500;  // lines a page sees when it connects
+constexpr size_t kHealthKept = 64;    // addresses whose last feed record is kept
+constexpr size_t kRecordsKept = 64;   // feed records a stream may still be sent
 constexpr int kKeepAliveSeconds = 5;  // a quiet stream sends a comment this often
 constexpr int kSpareThreads = 16;     // pool threads beyond the streams
 constexpr const char kActionHeader[] = "X-NOVTI-Action";
@@ -290,6 +293,8 @@ class GatedServer : public httplib::Server {
   };
 
   bool process_and_close_socket(socket_t sock) override {
+    // The library accepts without close-on-exec.
+    fcntl(sock, F_SETFD, FD_CLOEXEC);
     StartGate();
     auto c = std::make_unique<Connection>();
     c->sock = sock;
@@ -525,6 +530,15 @@ bool PlainWord(const std::string &word) {
   return true;
 }
 
+// FileName - the name of an uploaded file as the page passes it, for the
+// tool's messages: 1 to 255 bytes, no control character.
+bool FileName(const std::string &name) {
+  if (name.empty() || name.size() > 255) return false;
+  for (unsigned char c : name)
+    if (c < ' ' || c == 0x7F) return false;
+  return true;
+}
+
 // Dump - compact JSON; texts are UTF-8 already, so nothing is replaced in
 // practice, and a bad byte can never throw.
 std::string Dump(const nlohmann::json &value) {
@@ -574,6 +588,7 @@ struct WebServer::Cursor {
   uint64_t frame = 0;    // last frame number sent
   uint64_t journal = 0;  // last journal sequence sent
   uint64_t status = 0;   // last status version sent
+  uint64_t feed = 0;     // last feed record sent
   std::chrono::steady_clock::time_point lastWrite = std::chrono::steady_clock::now();
 };
 
@@ -664,6 +679,11 @@ void WebServer::Routes() {
   s.set_socket_options([](int sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // An answer's head and body go out in separate writes: without this the
+    // body waits for the client's delayed acknowledgement (40 ms) on every
+    // kept-alive request. Accepted connections inherit it.
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    fcntl(sock, F_SETFD, FD_CLOEXEC);
   });
   // The server reads no body beyond the larger limit; the gate and the
   // pre-routing check hold every other route to the smaller one.
@@ -686,16 +706,17 @@ void WebServer::Routes() {
     };
     if (req.get_header_value_count("Host") != 1 || !IsOurHost(req.get_header_value("Host")))
       return refuse("forbidden host");
-    if (req.method == "POST") {
-      if (req.get_header_value(kActionHeader) != "1") return refuse("missing action header");
-      if (req.has_header("Origin")) {
-        const std::string origin = req.get_header_value("Origin");
-        const std::string scheme = "http://";
-        if (req.get_header_value_count("Origin") != 1 || origin.rfind(scheme, 0) != 0 ||
-            !IsOurHost(origin.substr(scheme.size())))
-          return refuse("foreign origin");
-      }
+    // A page's own requests carry no Origin or its own; a reading request
+    // from another site's script (the feed list) is refused like a button.
+    if (req.has_header("Origin")) {
+      const std::string origin = req.get_header_value("Origin");
+      const std::string scheme = "http://";
+      if (req.get_header_value_count("Origin") != 1 || origin.rfind(scheme, 0) != 0 ||
+          !IsOurHost(origin.substr(scheme.size())))
+        return refuse("foreign origin");
     }
+    if (req.method == "POST" && req.get_header_value(kActionHeader) != "1")
+      return refuse("missing action header");
     if (!BodyWithinLimit(req, req.path == kImportPath ? kImportLimit : kBodyLimit)) {
       res.status = 413;
       res.set_content("request body too large\n", "text/plain");
@@ -727,7 +748,12 @@ void WebServer::Routes() {
   s.Get("/texts", route(&WebServer::GetTexts));
   s.Get("/feeds", route(&WebServer::GetFeeds));
   s.Get("/feeds/run", route(&WebServer::GetFeedsRun));
-  s.Post(kImportPath, route(&WebServer::PostFeedsImport));
+  // The upload is read as it came: the library would read a form's body
+  // as parameters.
+  s.Post(kImportPath,
+         [this](const httplib::Request &req, httplib::Response &res,
+                const httplib::ContentReader &reader) { PostFeedsImport(req, res, reader); });
+  s.Post("/feeds/cancel", route(&WebServer::PostFeedsCancel));
   s.Post(R"(/feeds/(check|add|remove|on|off|export))", route(&WebServer::PostFeeds));
 }
 
@@ -868,6 +894,8 @@ void WebServer::GetEvents(const httplib::Request &, httplib::Response &res) {
     // A new page gets the recent journal, not all of it.
     std::lock_guard<std::mutex> lock(mutex_);
     cursor->journal = journalSeq_ > 200 ? journalSeq_ - 200 : 0;
+    // The feeds' health so far comes with the list (GET /feeds).
+    cursor->feed = feedSeq_;
   }
   res.set_header("Cache-Control", "no-store");
   res.set_header("X-Accel-Buffering", "no");
@@ -892,8 +920,9 @@ void WebServer::SetFeeds(const std::string &tool, const std::string &disk) {
   feeds_.OnEnd([this](const FeedsRunner::Run &run) { FeedsRunEnded(run); });
 }
 
-// RunJson - a run as the page reads it: the tool's JSON lines, its message
-// and, for an export, the document.
+// RunJson - a run as the page reads it: the tool's JSON lines, its message,
+// the outcome of a change of the list ("list": "saved", "unchanged" or
+// "not saved", from the tool's last line) and, for an export, the document.
 static nlohmann::json RunJson(const FeedsRunner::Run &run) {
   nlohmann::json out = {{"id", run.id}, {"command", run.command}, {"done", run.done}};
   if (!run.done) return out;
@@ -909,36 +938,29 @@ static nlohmann::json RunJson(const FeedsRunner::Run &run) {
     size_t end = run.out.find('\n', at);
     if (end == std::string::npos) end = run.out.size();
     nlohmann::json line = nlohmann::json::parse(run.out.substr(at, end - at), nullptr, false);
-    if (line.is_object()) lines.push_back(std::move(line));
+    if (line.is_object() && line.contains("list") && line["list"].is_string())
+      out["list"] = line["list"];
+    else if (line.is_object())
+      lines.push_back(std::move(line));
     at = end + 1;
   }
   out["lines"] = std::move(lines);
   return out;
 }
 
-// FeedsRunEnded - a run that changed the list loads the TAP again, so the
-// ticker starts over with the new list.
+// FeedsRunEnded - a run that saved the list (as its outcome says, not as
+// its result lines read) has the TAP loaded again, so the ticker starts
+// over with the new list.
 void WebServer::FeedsRunEnded(const FeedsRunner::Run &run) {
-  if (run.command == "check" || run.command == "export") return;
-  bool changed = false;
-  for (const nlohmann::json &line : RunJson(run).value("lines", nlohmann::json::array())) {
-    std::string result = line.value("result", "");
-    changed =
-        changed || result == "added" || result == "removed" || result == "on" || result == "off";
-  }
-  if (!changed || !actions_.reload) return;
-  int lang;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lang = lang_;
-  }
-  actions_.reload(lang);
+  if (RunJson(run).value("list", "") != "saved" || !actions_.listChanged) return;
+  actions_.listChanged();
 }
 
 // GetFeeds - the feed list of the disk, read by the tool (no network: a
-// quick run in the request).
+// quick run in the request) once for each change of the list, each feed
+// with its health: the TAP's last report of its address, when there is one.
 void WebServer::GetFeeds(const httplib::Request &, httplib::Response &res) {
-  FeedsRunner::Run run = feeds_.RunNow({"list"});
+  FeedsRunner::Run run = feeds_.List();
   nlohmann::json out = RunJson(run);
   res.set_header("Cache-Control", "no-store");
   if (run.status != 0) {
@@ -946,16 +968,34 @@ void WebServer::GetFeeds(const httplib::Request &, httplib::Response &res) {
     res.set_content(Dump({{"error", out["error"]}}), "application/json");
     return;
   }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (nlohmann::json &feed : out["lines"]) {
+      std::string address = feed.value("address", "");
+      for (const auto &[seen, record] : health_) {
+        if (seen != address) continue;
+        nlohmann::json health = nlohmann::json::parse(record, nullptr, false);
+        if (health.is_object()) feed["health"] = std::move(health);
+      }
+    }
+  }
   res.set_content(Dump({{"feeds", out["lines"]}}), "application/json");
+}
+
+// RunId - the run id of the request's query; 0 when it has none.
+static uint64_t RunId(const httplib::Request &req) {
+  std::string id;
+  if (!OneParam(req, "id", &id) || id.empty() || id.size() > 18 ||
+      id.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
+  return std::stoull(id);
 }
 
 // GetFeedsRun - how the run with this id went, or that it still runs.
 void WebServer::GetFeedsRun(const httplib::Request &req, httplib::Response &res) {
-  std::string id;
-  if (!OneParam(req, "id", &id) || id.empty() || id.size() > 18 ||
-      id.find_first_not_of("0123456789") != std::string::npos)
-    return BadRequest(res, "one run id expected");
-  std::optional<FeedsRunner::Run> run = feeds_.Get(std::stoull(id));
+  uint64_t id = RunId(req);
+  if (id == 0) return BadRequest(res, "one run id expected");
+  std::optional<FeedsRunner::Run> run = feeds_.Get(id);
   if (!run) {
     res.status = 404;
     res.set_content("no such run\n", "text/plain");
@@ -963,6 +1003,23 @@ void WebServer::GetFeedsRun(const httplib::Request &req, httplib::Response &res)
   }
   res.set_header("Cache-Control", "no-store");
   res.set_content(Dump(RunJson(*run)), "application/json");
+}
+
+// PostFeedsCancel - ends the run with this id: the tool stops its checks
+// and saves nothing.
+void WebServer::PostFeedsCancel(const httplib::Request &req, httplib::Response &res) {
+  uint64_t id = RunId(req);
+  if (id == 0) return BadRequest(res, "one run id expected");
+  if (!feeds_.Cancel(id)) {
+    res.status = 409;
+    res.set_content("no such run going on\n", "text/plain");
+    return;
+  }
+  res.status = 202;
+}
+
+void WebServer::EndFeeds() {
+  EndToolRuns();
 }
 
 // Started - the answer to a request that started a run.
@@ -996,31 +1053,56 @@ void WebServer::PostFeeds(const httplib::Request &req, httplib::Response &res) {
   Started(res, feeds_.Start(words));
 }
 
-// PostFeedsImport - the body is an OPML file; the tool reads it from a file
-// of our own. With check=1 it only checks.
-void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &res) {
+// PostFeedsImport - the OPML file is the body as it came, or the one part
+// of a multipart form; the tool reads it from a file of our own. The
+// options come from the query alone: with check=1 it only checks; name= is
+// the user's name of the file, which the tool's messages then give instead
+// of our file's.
+void WebServer::PostFeedsImport(const httplib::Request &req, httplib::Response &res,
+                                const httplib::ContentReader &reader) {
   if (!feeds_.Configured()) return BadRequest(res, "no feed list here");
-  if (req.body.empty()) return BadRequest(res, "an OPML file expected");
-  // check=1: a trial that checks every outline and saves nothing.
+  // With a content reader the library has read no body, so every parameter
+  // is the query's.
   std::string check;
   bool trial = req.has_param("check");
   if (trial && (!OneParam(req, "check", &check) || check != "1"))
     return BadRequest(res, "check=1 or nothing expected");
+  std::string body;
+  size_t parts = 0;
+  bool read;
+  if (req.is_multipart_form_data()) {
+    read = reader([&parts](const httplib::MultipartFormData &) { return ++parts <= 1; },
+                  [&body](const char *data, size_t length) {
+                    body.append(data, length);
+                    return true;
+                  });
+    if (parts != 1) return BadRequest(res, "one file part expected");
+  } else {
+    read = reader([&body](const char *data, size_t length) {
+      body.append(data, length);
+      return true;
+    });
+  }
+  if (!read) return BadRequest(res, "the upload could not be read");
+  if (body.empty()) return BadRequest(res, "an OPML file expected");
+  std::string fileName;
+  if (req.has_param("name") && (!OneParam(req, "name", &fileName) || !FileName(fileName)))
+    return BadRequest(res, "one file name expected");
   const char *tmp = getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/novti-import-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back(0);
-  int fd = mkstemp(name.data());
+  int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
     res.status = 500;
     res.set_content("cannot keep the upload\n", "text/plain");
     return;
   }
-  bool written =
-      write(fd, req.body.data(), req.body.size()) == static_cast<ssize_t>(req.body.size());
+  bool written = write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
   close(fd);
   std::vector<std::string> words = {"import"};
   if (trial) words.push_back("--check");
+  if (!fileName.empty()) words.insert(words.end(), {"--name", fileName});
   words.push_back(name.data());
   uint64_t id = written ? feeds_.Start(words, name.data()) : 0;
   if (id == 0) unlink(name.data());
@@ -1046,7 +1128,7 @@ std::string WebServer::NextEvents(Cursor &cursor) {
   auto due = cursor.lastWrite + std::chrono::seconds(kKeepAliveSeconds);
   changed_.wait_until(lock, due, [&] {
     return stopping_ || frameNumber_ != cursor.frame || journalSeq_ != cursor.journal ||
-           statusVersion_ != cursor.status;
+           statusVersion_ != cursor.status || feedSeq_ != cursor.feed;
   });
   if (stopping_) return "";
   std::string out;
@@ -1060,6 +1142,13 @@ std::string WebServer::NextEvents(Cursor &cursor) {
       if (entry.seq > cursor.journal) lines.push_back({{"t", entry.time}, {"s", entry.line}});
     cursor.journal = journalSeq_;
     out += "event: journal\ndata: " + Dump(lines) + "\n\n";
+  }
+  if (feedSeq_ != cursor.feed) {
+    std::string records;
+    for (const auto &[seq, record] : feedRecords_)
+      if (seq > cursor.feed) records += (records.empty() ? "" : ",") + record;
+    cursor.feed = feedSeq_;
+    out += "event: feed\ndata: [" + records + "]\n\n";
   }
   if (frameNumber_ != cursor.frame) {
     cursor.frame = frameNumber_;
@@ -1094,6 +1183,23 @@ void WebServer::PublishJournal(const std::string &line) {
     std::lock_guard<std::mutex> lock(mutex_);
     journal_.push_back({++journalSeq_, stamp, Utf8Text(line)});
     while (journal_.size() > kJournalKept) journal_.pop_front();
+  }
+  changed_.notify_all();
+}
+
+void WebServer::PublishFeedRecord(const std::string &address, const std::string &record) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool known = false;
+    for (auto &[seen, last] : health_) {
+      if (seen != address) continue;
+      last = record;
+      known = true;
+    }
+    if (!known) health_.emplace_back(address, record);
+    if (health_.size() > kHealthKept) health_.erase(health_.begin());
+    feedRecords_.emplace_back(++feedSeq_, record);
+    while (feedRecords_.size() > kRecordsKept) feedRecords_.pop_front();
   }
   changed_.notify_all();
 }

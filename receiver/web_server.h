@@ -24,6 +24,7 @@
 
 namespace httplib {
 class Server;
+class ContentReader;
 struct Request;
 struct Response;
 }  // namespace httplib
@@ -38,6 +39,9 @@ struct Actions {
   std::function<void(uint32_t subCommand)> launcher;
   std::function<void(uint32_t state, uint32_t subState)> state;
   std::function<void(int lang)> reload;  // LAN_English or LAN_German
+  // The Feeds panel has saved the disk's feed list: the TAP is to work
+  // with the new one.
+  std::function<void()> listChanged;
   // The texts on screen at the last sync, one JSON object each (as the
   // script command `texts` prints them).
   std::function<std::vector<std::string>()> texts;
@@ -62,10 +66,16 @@ class WebServer {
   void PublishJournal(const std::string &line);
   // `tap`: "loading", "running" or "ended"; `lang` the language it runs in.
   void PublishTap(const std::string &tap, int lang);
+  // One feed report of the TAP as its JSON record (rx::FeedRecord::Json):
+  // the Feeds panel shows the last one of each address as that feed's
+  // health, and open pages get it as a "feed" event.
+  void PublishFeedRecord(const std::string &address, const std::string &record);
 
   // The Feeds panel: novti-feeds and the disk it manages. After a run that
-  // changed the list, the TAP is loaded again (actions.reload).
+  // saved the list, actions.listChanged.
   void SetFeeds(const std::string &tool, const std::string &disk);
+  // The receiver is ending: the tool's runs end now and no other starts.
+  void EndFeeds();
 
   // Streams (open pages) served at once; a page beyond that gets 503.
   void SetMaxStreams(int n) { maxStreams_ = n; }
@@ -91,7 +101,9 @@ class WebServer {
   void GetFeeds(const httplib::Request &req, httplib::Response &res);
   void GetFeedsRun(const httplib::Request &req, httplib::Response &res);
   void PostFeeds(const httplib::Request &req, httplib::Response &res);
-  void PostFeedsImport(const httplib::Request &req, httplib::Response &res);
+  void PostFeedsImport(const httplib::Request &req, httplib::Response &res,
+                       const httplib::ContentReader &reader);
+  void PostFeedsCancel(const httplib::Request &req, httplib::Response &res);
   void FeedsRunEnded(const FeedsRunner::Run &run);
   std::string NextEvents(Cursor &cursor);
   nlohmann::json StatusLocked() const;
@@ -122,6 +134,11 @@ class WebServer {
   };
   std::deque<JournalLine> journal_;
   uint64_t journalSeq_ = 0;
+  // The last feed record of each address, and the recent records for the
+  // streams, numbered.
+  std::vector<std::pair<std::string, std::string>> health_;
+  std::deque<std::pair<uint64_t, std::string>> feedRecords_;
+  uint64_t feedSeq_ = 0;
   uint64_t statusVersion_ = 1;
   std::string tap_ = "loading";
   int lang_ = 0;

@@ -9,10 +9,6 @@
 #include "platform/tap.h"
 #include "settings/settings.h"
 
-/* Written first and then renamed over NOVTI.ini, so that a failed save
- * leaves the old file whole. */
-#define OPTIONSTEMPFILE "NOVTI.tmp"
-
 /* [SECTION] The option table */
 
 /* One row per option, in file order. A two-valued option shows texts[1]
@@ -150,8 +146,8 @@ static int32_t InRange(const OptionEntry *option, int32_t value) {
 }
 
 /* LoadOptions - reads NOVTI.ini, or creates it from the current values when
- * it cannot be opened. Values outside their ranges are used as their load
- * rule says (InRange); the file keeps them until the next save. */
+ * there is none. Values outside their ranges are used as their load rule
+ * says (InRange); the file keeps them until the next save. */
 void LoadOptions(void) {
   if (!HDD_ChangeDir(SETTINGSDIR)) {
     /* No settings folder: the defaults stay in force for this run. */
@@ -159,8 +155,16 @@ void LoadOptions(void) {
     return;
   }
 
-  TYPE_File *file = TAP_Hdd_Fopen(OPTIONSFILE);
+  /* A file that may be read but not written is read all the same. */
+  TYPE_File *file = TAP_Hdd_FopenRead(OPTIONSFILE);
   if (!file) {
+    if (TAP_Hdd_Exist(OPTIONSFILE)) {
+      /* The user's file is there but cannot be read: the values in memory
+       * stay in force and no new file is written over it here. */
+      TAP_Print("options: " OPTIONSFILE " is there but cannot be read, left as it is");
+      DeriveUpdateDuration();
+      return;
+    }
     SaveOptions();
     return;
   }
@@ -180,15 +184,15 @@ void LoadOptions(void) {
   DeriveUpdateDuration();
 }
 
-/* WriteOptionsFile - writes the record over NOVTI.ini through its
- * temporary file; on any failure NOVTI.ini stays as it was. 1 when NOVTI.ini
- * holds the new record. */
+/* WriteOptionsFile - writes the record over NOVTI.ini with the platform's
+ * whole-file save; on any failure, and for a file that may not be written,
+ * NOVTI.ini stays as it was. 1 when NOVTI.ini holds the new record. */
 static int WriteOptionsFile(void) {
   OptionsRecord record;
   TAP_MemSet(&record, 0, sizeof record);
   int8_t *bytes = (int8_t *)&record;
   for (int i = 0; i < OPTIONCOUNT; i++) bytes[optiontable[i].byte] = (int8_t)*optiontable[i].value;
-  return HDD_SaveFile(OPTIONSFILE, OPTIONSTEMPFILE, &record, sizeof record);
+  return TAP_Hdd_SaveFile(OPTIONSFILE, &record, sizeof record);
 }
 
 /* SaveOptions - stores the options in NOVTI.ini (failures are silent: the

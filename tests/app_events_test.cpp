@@ -135,7 +135,8 @@ TEST_F(EventTest, ExitCommandWithTheMenuOpenSavesItsChanges) {
   EXPECT_EQ(rx::Launcher(1), 1u);
   EXPECT_TRUE(rx::TapEnded());
   EXPECT_EQ(ReadFile(app_test::kOptions), OptionsRecord({0, 1, 1, 5, 1, 7, 1, 9}));
-  EXPECT_FALSE(FileExists(app_test::kOptionsTemp));
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), app_test::kSettings),
+            app_test::kSettingsFiles);
 }
 
 TEST_F(EventTest, MenuCommandClosesInfoWindowAndTicker) {
@@ -836,10 +837,11 @@ TEST_F(EventTest, AtomFeedsReachTheTickerAndTheInfoWindowAndUpdate) {
             server.Url("/atom.xml") + ";1\n" + server.Url("/forty.xml") + ";1\n");
   Options({1, 0, 1, 4, 1, 0, 1, 9});  // Passive, badge, interval 1 minute
   Start();
-  // Seven usable entries of the first feed and thirty of the forty.
-  ASSERT_EQ(availablefeeds, 37);
+  // The ten entries of the first feed with a title or a text, and thirty
+  // of the forty.
+  ASSERT_EQ(availablefeeds, 40);
   EXPECT_TRUE(HasText("Plain text entry"));
-  EXPECT_TRUE(HasText("1/37"));
+  EXPECT_TRUE(HasText("1/40"));
   EXPECT_TRUE(HasText("Code & Clips"));
 
   // The xhtml entry is the fourth: its markup is text in the info window,

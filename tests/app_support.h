@@ -18,7 +18,10 @@ namespace app_test {
 using novti_test::kFeedList;
 using novti_test::kOptions;
 using novti_test::OptionsRecord;
-inline const std::string kOptionsTemp = "/ProgramFiles/Settings/NOVTI/NOVTI.tmp";
+inline const std::string kSettings = "/ProgramFiles/Settings/NOVTI";
+// What the settings folder holds after a start with a feed list: the two
+// files and no temporary file of a save.
+inline const std::vector<std::string> kSettingsFiles = {"NOVTI.ini", "feed.lst"};
 
 // A feed list whose only feed is switched off: a search visits it, stores
 // nothing and runs no download.

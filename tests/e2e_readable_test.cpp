@@ -1,8 +1,9 @@
 // e2e_readable_test.cpp - feeds shaped as news sites, blogs and podcasts
 // publish them today (CDATA with raw UTF-8, WordPress HTML with numeric
-// references, a podcast with emoji, a static-site feed escaped twice),
-// served over HTTP and read the way a viewer reads them: the ticker's feed
-// name and the info window of each item.
+// references, a podcast with emoji, a static-site feed escaped twice;
+// inline XHTML, items in any order or missing a part, a video channel's
+// Atom feed, tables), served over HTTP and read the way a viewer reads
+// them: the ticker's feed name and the info window of each item.
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "tests/harness.h"
 #include "tests/http_server.h"
 #include "tests/screens_support.h"
+#include "tests/whole_items.h"
 
 namespace {
 
@@ -100,6 +102,32 @@ TEST_F(ReadableFeeds, InfoWindowShowsCleanTextOfTodaysFeeds) {
     ExpectReadable(got.source);
     ExpectReadable(got.title);
     for (const std::string &line : got.lines) ExpectReadable(line);
+    rx::Key(RKEY_VolUp);
+  }
+}
+
+// Every item of the feeds that the old walk broke shows its own title and
+// its own whole text, and the feed's own name.
+TEST_F(ReadableFeeds, EveryItemShowsItsOwnTitleAndText) {
+  novti_test::HttpServer server;
+  std::string list;
+  for (const std::string &name : novti_test::WholeItemFixtures()) {
+    server.Route("/" + name, feeds_test::Fixture(name));
+    list += server.Url("/" + name) + ";1\n";
+  }
+  WriteFile(screens::kFeedList, list);
+  Start();
+  const auto &want = novti_test::WholeItems();
+  ASSERT_EQ(server.Requests().size(), novti_test::WholeItemFixtures().size());
+  ASSERT_EQ(availablefeeds, static_cast<int32_t>(want.size()));
+  const std::string total = "/" + std::to_string(want.size());
+  for (size_t i = 0; i < want.size(); i++) {
+    SCOPED_TRACE(want[i].fixture + ", item " + std::to_string(i));
+    ASSERT_EQ(TextAt(620, 26, "13"), std::to_string(i + 1) + total);
+    Shown got = Current();
+    EXPECT_EQ(got.source, want[i].source);
+    EXPECT_EQ(got.title, want[i].title);
+    EXPECT_EQ(got.lines, novti_test::TextLines(want[i].text));
     rx::Key(RKEY_VolUp);
   }
 }

@@ -1,14 +1,20 @@
 // faults_disk_test.cpp - a disk that refuses writes: /ProgramFiles
 // read-only during a download and while the feed list and the options are
-// saved, and a disk that fills up in the middle of a save. A save must
-// leave each file either wholly old or wholly new, and a refused download
-// must count as a failed feed.
+// saved, a disk that fills up in the middle of a save, and settings files
+// that may not be written or cannot be read. A save must leave each file
+// either wholly old or wholly new, a file that may not be written is never
+// replaced, and a refused download must count as a failed feed.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/state.h"
 #include "feeds/feeds.h"
@@ -26,6 +32,7 @@ using faults::kOptions;
 using faults::ReadOnlyTree;
 using faults::Rss;
 using faults::TreePicture;
+namespace fs = std::filesystem;
 
 const std::string kOldList = "http://127.0.0.1:9/one.xml;1\nhttp://127.0.0.1:9/two.xml;0";
 
@@ -97,25 +104,7 @@ TEST_F(DiskFaults, SavesIntoReadOnlyProgramFilesKeepTheOldFiles) {
   EXPECT_EQ(options[3], 5);
 }
 
-// The disk is full after `bytes` more bytes of any file of this process:
-// writes beyond stop short with an error instead of a signal.
-class FullDisk {
- public:
-  explicit FullDisk(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {bytes, old_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FullDisk() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, previous_);
-  }
-
- private:
-  struct rlimit old_;
-  sighandler_t previous_;
-};
+using novti_test::FullDisk;
 
 TEST_F(DiskFaults, SavesOntoAFullDiskKeepTheOldFiles) {
   WriteFile(kFeedList, kOldList);
@@ -141,6 +130,114 @@ TEST_F(DiskFaults, SavesOntoAFullDiskKeepTheOldFiles) {
   SaveOptions();
   EXPECT_EQ(ReadFile(kFeedList).size(), MAXLISTS * (std::string(feedlist[0].url).size() + 3) - 1);
   EXPECT_EQ(ReadFile(kOptions)[3], 8);
+}
+
+// The settings folder's entries, each with its kind and mode and a plain
+// file's bytes; nothing is opened that is not a plain file.
+std::string SettingsPicture(const std::string &disk) {
+  std::string picture;
+  for (const std::string &name :
+       novti_test::DiskFolderNames(disk, "/ProgramFiles/Settings/NOVTI")) {
+    std::string path = disk + "/ProgramFiles/Settings/NOVTI/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    picture += name + " " + std::to_string(st.st_mode);
+    if (S_ISREG(st.st_mode))
+      picture += " " + novti_test::ReadDiskFile(disk, "/ProgramFiles/Settings/NOVTI/" + name);
+    picture += "\n";
+  }
+  return picture;
+}
+
+// OptionsLoaded - the eight options as the TAP holds them.
+std::vector<int> OptionsLoaded() {
+  return {autostart, activemode,     scrollmode,   scrollspeed,
+          doupdate,  updateduration, searchsymbol, timeout};
+}
+
+// A feed list and options that may be read but not written are read, and
+// the menu's saves leave them as they are: for root by their mode, and for
+// a user for whom they are not writable.
+TEST_F(DiskFaults, SettingsThatMayNotBeWrittenAreReadAndNeverReplaced) {
+  const std::string options = faults::OptionsRecord({0, 0, 0, 9, 0, 3, 0, 5});
+  for (bool asNobody : {false, true}) {
+    SCOPED_TRACE(asNobody ? "as nobody" : "as this user");
+    if (asNobody && geteuid() != 0) continue;  // the first round was that already
+    ResetState();
+    WriteFile(kFeedList, kOldList);
+    WriteFile(kOptions, options);
+    chmod((disk.path() + kFeedList).c_str(), 0444);
+    chmod((disk.path() + kOptions).c_str(), 0444);
+    if (asNobody) faults::ReadOnlyTree::ShareWithNobody(disk.path());
+    std::string before = SettingsPicture(disk.path());
+    {
+      std::unique_ptr<faults::AsNobody> nobody;
+      if (asNobody) nobody = std::make_unique<faults::AsNobody>();
+      Start();
+      EXPECT_EQ(availablelists, 2);
+      EXPECT_EQ(OptionsLoaded(), (std::vector<int>{0, 0, 0, 9, 0, 3, 0, 5}));
+      // Feed 1 switched off in the menu's feed list, and the menu closed.
+      rx::Launcher(2);
+      rx::Key(RKEY_Up);  // "Show Feedlist"
+      rx::Key(RKEY_Ok);
+      rx::Key(RKEY_Ok);
+      EXPECT_STREQ(feedlist[0].enabled, "0");
+      rx::Key(RKEY_Exit);
+      rx::Key(RKEY_Exit);
+      EXPECT_EQ(menuisActive, 0);
+      rx::Shutdown();
+    }
+    EXPECT_EQ(SettingsPicture(disk.path()), before);
+    EXPECT_EQ(faults::JournalWith("refused: the file may not be written").size(), 2u);
+    chmod((disk.path() + kFeedList).c_str(), 0644);
+    chmod((disk.path() + kOptions).c_str(), 0644);
+  }
+}
+
+// A feed list and options that are there but cannot be read are left as
+// they are, and the journal says so: the TAP starts with no feeds and its
+// default options, and writes no default over them.
+TEST_F(DiskFaults, SettingsThatCannotBeReadAreLeftAsTheyAre) {
+  const std::string settings = disk.path() + "/ProgramFiles/Settings/NOVTI";
+  struct Case {
+    const char *name;
+    std::function<void(const std::string &path)> make;
+    bool asNobody;
+  } cases[] = {
+      {"folders", [](const std::string &path) { fs::create_directories(path + "/inside"); }, false},
+      {"named pipes", [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+       false},
+      {"no permission to read them",
+       [](const std::string &path) {
+         std::ofstream(path) << "http://127.0.0.1:9/kept.xml;1";
+         chmod(path.c_str(), 0);
+       },
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetState();
+    fs::remove_all(settings);
+    fs::create_directories(settings);
+    c.make(settings + "/feed.lst");
+    c.make(settings + "/NOVTI.ini");
+    if (c.asNobody) faults::ReadOnlyTree::ShareWithNobody(disk.path());
+    std::string before = SettingsPicture(disk.path());
+    {
+      std::unique_ptr<faults::AsNobody> nobody;
+      if (c.asNobody) nobody = std::make_unique<faults::AsNobody>();
+      Start();
+      EXPECT_EQ(availablelists, 0);
+      EXPECT_EQ(OptionsLoaded(), (std::vector<int>{1, 1, 1, 4, 1, 7, 1, 9}));
+      EXPECT_TRUE(LogHas("print: feed list: feed.lst is there but cannot be read, left as it is"));
+      EXPECT_TRUE(LogHas("print: options: NOVTI.ini is there but cannot be read, left as it is"));
+      rx::Launcher(2);
+      rx::Key(RKEY_Exit);  // the menu's close saves the options
+      rx::Shutdown();
+    }
+    EXPECT_EQ(SettingsPicture(disk.path()), before);
+    fs::remove_all(settings);
+  }
 }
 
 }  // namespace

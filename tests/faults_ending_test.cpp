@@ -1,9 +1,15 @@
 // faults_ending_test.cpp - the receiver ends while wget runs: the program's
 // process group is killed, no other program starts, the TAP gets the host
-// menu's end, and nothing is left running on the disk.
+// menu's end, and nothing is left running on the disk. The receiver ends
+// while the page's feed tool checks, and the tool ends by a signal in the
+// middle of a check or an import: nothing they started is left running and
+// no temporary disk is left. The receiver's programs start with only the
+// three standard descriptors.
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <limits.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -14,6 +20,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +182,224 @@ TEST_F(Ending, TheLiveReceiverEndsAtOnceOnASignalAndLeavesNothingRunning) {
     EXPECT_TRUE(left.empty()) << "a program still runs on the disk, pid " << left[0];
     for (pid_t p : left) kill(p, SIGKILL);
   }
+}
+
+// [SECTION] Endings of the page's feed tool
+
+// Programs that a run under `tmp` left: whose folder is under `tmp` or
+// `disk` (wget on a temporary disk) or whose environment names `tmp` as
+// TMPDIR (the tool and its checks).
+std::vector<pid_t> Leftovers(const std::string &tmpGiven, const std::string &diskGiven) {
+  std::vector<pid_t> found;
+  const std::string marker = "TMPDIR=" + tmpGiven;
+  std::error_code ignored;
+  const std::string tmp = std::filesystem::weakly_canonical(tmpGiven, ignored).string() + "/";
+  const std::string disk = std::filesystem::weakly_canonical(diskGiven, ignored).string() + "/";
+  for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == getpid()) continue;
+    std::error_code ec;
+    std::string cwd = std::filesystem::read_symlink(entry.path() / "cwd", ec).string();
+    std::ifstream environ(entry.path() / "environ", std::ios::binary);
+    std::string env((std::istreambuf_iterator<char>(environ)), {});
+    cwd += "/";
+    bool mine = cwd.rfind(tmp, 0) == 0 || cwd.rfind(disk, 0) == 0 ||
+                (std::string(1, '\0') + env + '\0').find('\0' + marker + '\0') != std::string::npos;
+    // A zombie is gone already but for its parent's wait.
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    bool zombie = close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+    if (mine && !zombie) found.push_back(pid);
+  }
+  return found;
+}
+
+std::vector<std::string> Entries(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
+  return names;
+}
+
+// Starts a program with TMPDIR set to `tmp`, standard output and error
+// to /dev/null.
+pid_t StartWithTmp(const std::vector<std::string> &argv, const std::string &tmp) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("TMPDIR", tmp.c_str(), 1);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char *> words;
+    for (const std::string &word : argv) words.push_back(const_cast<char *>(word.c_str()));
+    words.push_back(nullptr);
+    execv(words[0], words.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for the program to end, at most `guard`; its wait status, and the
+// milliseconds it took in *ms. A program still running is killed.
+bool EndsWithin(pid_t pid, std::chrono::seconds guard, int *status, long *ms) {
+  auto start = Clock::now();
+  bool gone = Within(guard, [&] { return waitpid(pid, status, WNOHANG) == pid; });
+  *ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  if (!gone) {
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+  }
+  return gone;
+}
+
+// The built novti-receiver, ended by SIGTERM while its page's feed tool
+// checks an address whose server drips: the receiver, the tool and the
+// tool's wget are gone, and neither the tool's temporary disk nor the
+// receiver's own folder is left. The bound only guards against a hang
+// (the receiver waited minutes for the tool's pipe); the figure is printed.
+TEST_F(Ending, TheReceiverEndsItsPagesFeedToolAndLeavesNothingTemporary) {
+  const std::string receiver = std::string(NOVTI_BINARY_DIR) + "/novti-receiver";
+  ASSERT_EQ(0, access(receiver.c_str(), X_OK)) << receiver << " is not built";
+  server.Drip("/checked.xml", 100000, 100);
+  novti_test::TempDir tmp;
+  int port = FreePort();
+  pid_t pid =
+      StartWithTmp({receiver, "--disk", disk.path(), "--port", std::to_string(port)}, tmp.path());
+  ASSERT_GT(pid, 0);
+  httplib::Client page("127.0.0.1", port);
+  bool up = Within(std::chrono::seconds(10), [&] {
+    auto res = page.Get("/status");
+    return res && res->status == 200;
+  });
+  auto started = page.Post(("/feeds/check?address=" + server.Url("/checked.xml")).c_str(),
+                           {{"X-NOVTI-Action", "1"}}, "", "text/plain");
+  bool checking = Within(std::chrono::seconds(20), [&] {
+    for (pid_t p : Leftovers(tmp.path(), disk.path())) {
+      std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+      std::string name;
+      if (comm >> name && name == "wget") return true;
+    }
+    return false;
+  });
+  auto run = page.Get("/feeds/run?id=1");
+  kill(pid, SIGTERM);
+  int status = 0;
+  long ms = 0;
+  bool gone = EndsWithin(pid, std::chrono::seconds(10), &status, &ms);
+  std::cout << "the receiver ended " << ms << " ms after SIGTERM\n";
+  RecordProperty("ending_ms", static_cast<int>(ms));
+  EXPECT_TRUE(up) << "the page did not answer";
+  ASSERT_TRUE(started && started->status == 202) << "the check did not start";
+  EXPECT_TRUE(checking) << "the tool's wget did not start: " << (run ? run->body : "");
+  EXPECT_TRUE(gone) << "still running 10 s after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status));
+  std::vector<pid_t> left = Leftovers(tmp.path(), disk.path());
+  EXPECT_TRUE(left.empty()) << "a program of the run is still running, pid " << left[0];
+  for (pid_t p : left) kill(p, SIGKILL);
+  EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{}) << "temporary files are left";
+}
+
+struct ToolEnding {
+  const char *name;
+  int sig;
+  bool import;  // an import of three feeds, else an add of one
+};
+
+void PrintTo(const ToolEnding &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class ToolEndingTest : public Ending, public ::testing::WithParamInterface<ToolEnding> {};
+
+// novti-feeds ended by SIGTERM or SIGINT while wget downloads: an add's
+// one check, or an import's three checks at once (each in a process of
+// its own). It ends by that signal, its checks and every wget with it,
+// saves nothing, and leaves no temporary disk.
+TEST_P(ToolEndingTest, TheToolEndsEverythingItStartedAndRemovesItsDisks) {
+  const ToolEnding &c = GetParam();
+  const std::string tool = std::string(NOVTI_BINARY_DIR) + "/novti-feeds";
+  ASSERT_EQ(0, access(tool.c_str(), X_OK)) << tool << " is not built";
+  for (const char *path : {"/d1.xml", "/d2.xml", "/d3.xml"}) server.Drip(path, 100000, 100);
+  const std::string list = "http://127.0.0.1:9/kept.xml;1";
+  WriteFile(faults::kFeedList, list);
+  novti_test::TempDir tmp;
+  std::string opml = tmp.path() + "/../novti-ending-" + std::to_string(getpid()) + ".opml";
+  std::ofstream(opml) << "<opml version=\"2.0\"><body><outline xmlUrl=\"" << server.Url("/d1.xml")
+                      << "\"/><outline xmlUrl=\"" << server.Url("/d2.xml")
+                      << "\"/><outline xmlUrl=\"" << server.Url("/d3.xml") << "\"/></body></opml>";
+  std::vector<std::string> argv = {tool, "--disk", disk.path()};
+  if (c.import)
+    argv.insert(argv.end(), {"import", opml});
+  else
+    argv.insert(argv.end(), {"add", "--", server.Url("/d1.xml")});
+  pid_t pid = StartWithTmp(argv, tmp.path());
+  ASSERT_GT(pid, 0);
+  size_t wanted = c.import ? 3 : 1;
+  auto wgets = [&] {
+    size_t n = 0;
+    for (pid_t p : Leftovers(tmp.path(), disk.path())) {
+      std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+      std::string name;
+      n += comm >> name && name == "wget";
+    }
+    return n;
+  };
+  bool downloading = Within(std::chrono::seconds(20), [&] { return wgets() >= wanted; });
+  kill(pid, c.sig);
+  int status = 0;
+  long ms = 0;
+  bool gone = EndsWithin(pid, std::chrono::seconds(10), &status, &ms);
+  std::cout << "novti-feeds ended " << ms << " ms after the signal\n";
+  unlink(opml.c_str());
+  EXPECT_TRUE(downloading) << wanted << " wget(s) did not run at once";
+  EXPECT_TRUE(gone) << "still running 10 s after the signal";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
+  std::vector<pid_t> left = Leftovers(tmp.path(), disk.path());
+  EXPECT_TRUE(left.empty()) << "a program of the tool is still running, pid " << left[0];
+  for (pid_t p : left) kill(p, SIGKILL);
+  EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{}) << "temporary files are left";
+  EXPECT_EQ(novti_test::ReadDiskFile(disk.path(), faults::kFeedList), list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ToolEndingTest,
+                         ::testing::Values(ToolEnding{"TermDuringAdd", SIGTERM, false},
+                                           ToolEnding{"IntDuringImport", SIGINT, true},
+                                           ToolEnding{"TermDuringImport", SIGTERM, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The disk's wget, run by the live receiver's TAP, starts with descriptors
+// 0, 1 and 2 only: not the pipe that a signal wakes the receiver through
+// (a wget that wrote to it ended the receiver), nor the page's sockets.
+TEST_F(Ending, TheLiveReceiversProgramsStartWithOnlyTheStandardDescriptors) {
+  const std::string receiver = std::string(NOVTI_BINARY_DIR) + "/novti-receiver";
+  std::ifstream helper(std::string(NOVTI_BINARY_DIR) + "/novti-test-fds", std::ios::binary);
+  ASSERT_TRUE(helper) << "novti-test-fds is not built";
+  novti_test::WriteDiskFile(disk.path(), "/ProgramFiles/wget",
+                            std::string(std::istreambuf_iterator<char>(helper), {}));
+  WriteFile(faults::kOptions, faults::OptionsRecord({1, 1, 1, 4, 1, 7, 1, 9}));  // autostart
+  novti_test::TempDir tmp;
+  int port = FreePort();
+  pid_t pid =
+      StartWithTmp({receiver, "--disk", disk.path(), "--port", std::to_string(port)}, tmp.path());
+  ASSERT_GT(pid, 0);
+  // A page connection stays open while the TAP runs its wget.
+  httplib::Client page("127.0.0.1", port);
+  page.set_keep_alive(true);
+  const std::string listing = ProgramFiles() + "/fds.txt";
+  bool ran = Within(std::chrono::seconds(20), [&] {
+    page.Get("/status");
+    return access(listing.c_str(), F_OK) == 0;
+  });
+  kill(pid, SIGTERM);
+  int status = 0;
+  long ms = 0;
+  EndsWithin(pid, std::chrono::seconds(10), &status, &ms);
+  ASSERT_TRUE(ran) << "the disk's wget did not run";
+  EXPECT_EQ(novti_test::ReadDiskFile(disk.path(), "/ProgramFiles/fds.txt"), "{\"fds\":[0,1,2]}\n");
 }
 
 }  // namespace

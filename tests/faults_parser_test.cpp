@@ -76,8 +76,8 @@ TEST_F(ParserFaults, BadFeedsGiveBackTheLibrarysMemory) {
 #endif
 }
 
-// A feed around `body`: a channel with its title and two descriptions, so
-// that it passes the marks test, and one item after the body.
+// A feed around `body`: a channel with its title and description, and one
+// item after the body.
 std::string Around(const std::string &body) {
   return "<rss><channel><title>T</title><description>c</description>" + body +
          "<item><title>I</title><description>d</description></item></channel></rss>";
@@ -116,11 +116,15 @@ TEST_F(ParserFaults, TextsThatWouldCostTooMuchAreRefusedBeforeParsing) {
       {"4 MiB of empty elements", Around(repeat("<a/>", 1 << 20)), 0, nodesReason},
       {"7 bytes per element", Around(repeat("<a></a>", 200000)), 0, nodesReason},
       {"9 bytes per element", Around(repeat("<ab></ab>", 200000)), 1, ""},
-      {"markup inside CDATA, a comment and a declaration is one node each",
-       "<!DOCTYPE rss [<!ENTITY x \"<a/><a/>\">]>" +
-           Around("<description><![CDATA[" + repeat("<a/>", 100000) + "]]></description><!--" +
-                  repeat("<a/>", 100000) + "-->"),
+      {"markup inside CDATA and a comment is one node each",
+       Around("<description><![CDATA[" + repeat("<a/>", 100000) + "]]></description><!--" +
+              repeat("<a/>", 100000) + "-->"),
        1, ""},
+      // Mini-XML ends the doctype at the first ">" and reads the <a/> of its
+      // internal subset as the document's first element: not refused, but
+      // not a feed.
+      {"a declaration with markup inside", "<!DOCTYPE rss [<!ENTITY x \"<a/><a/>\">]>" + Around(""),
+       0, ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -185,4 +185,21 @@ ReadOnlyTree::~ReadOnlyTree() {
   for (auto it = modes_.rbegin(); it != modes_.rend(); ++it) chmod(it->first.c_str(), it->second);
 }
 
+// [SECTION] AsNobody
+
+AsNobody::AsNobody() {
+  if (geteuid() != 0) return;
+  if (setresgid(kNogroup, kNogroup, 0) != 0) return;
+  if (setresuid(kNobody, kNobody, 0) != 0) {
+    if (setresgid(0, 0, 0) != 0) abort();
+    return;
+  }
+  switched_ = true;
+}
+
+AsNobody::~AsNobody() {
+  // The tests cannot go on as another user.
+  if (switched_ && (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0)) abort();
+}
+
 }  // namespace faults

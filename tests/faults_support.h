@@ -1,6 +1,7 @@
 // faults_support.h - what the fault tests share: disk paths and records, a
 // feed builder, a server whose body never ends, and a guard that makes a
-// disk folder read-only for this process even when it runs as root.
+// disk folder read-only for this process even when it runs as root, and one
+// that makes the process the user nobody.
 #pragma once
 
 #include <sys/types.h>
@@ -93,6 +94,21 @@ class ReadOnlyTree {
   std::vector<std::pair<std::string, mode_t>> modes_;
   bool switched_ = false;
   bool active_ = false;
+};
+
+// While the guard lives, this process (every thread, and the programs it
+// starts) is the user nobody, when it runs as root; otherwise it stays who
+// it is, for whom file modes hold already. Call ReadOnlyTree::
+// ShareWithNobody first for a disk that user must reach.
+class AsNobody {
+ public:
+  AsNobody();
+  ~AsNobody();
+  AsNobody(const AsNobody &) = delete;
+  AsNobody &operator=(const AsNobody &) = delete;
+
+ private:
+  bool switched_ = false;
 };
 
 }  // namespace faults

@@ -121,9 +121,7 @@ TEST(CleanXML, LineBreakTags) {
        "You'll need:\n 500 g rhubarb\n 2 eggs"},
       {"a paragraph and a line feed", "<p>does the rest.</p>\n<p>Out of the oven</p>",
        "does the rest.\n Out of the oven"},
-      {"a tag with attributes stays a tag", "a<br class=\"x\">b", "ab"},
-      {"a blank before the '>' stays a tag", "a</p >b", "ab"},
-      {"opening tags make no break", "a<div>b<li>c", "abc"},
+      {"a blank before the '>' of a closing tag stays a tag", "a</p >b", "ab"},
       {"a longer name is another tag", "a</pa>b</h7>c", "abc"},
   };
   for (const auto &c : cases) {
@@ -131,14 +129,64 @@ TEST(CleanXML, LineBreakTags) {
     EXPECT_EQ(Clean(c.in), c.out);
   }
   for (const char *name :
-       {"p",      "div",        "li",      "ul",      "ol",     "h1",     "h2",
-        "h3",     "h4",         "h5",      "h6",      "tr",     "table",  "blockquote",
-        "figure", "figcaption", "section", "article", "header", "footer", "pre"}) {
+       {"p",       "div",     "li",     "ul",     "ol",    "h1",         "h2",     "h3",
+        "h4",      "h5",      "h6",     "tr",     "table", "blockquote", "figure", "figcaption",
+        "section", "article", "header", "footer", "pre",   "dt",         "dd"}) {
     std::string upper(name);
     for (char &ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
     SCOPED_TRACE(name);
     EXPECT_EQ(Clean(std::string("a</") + name + ">b"), "a\n b");
     EXPECT_EQ(Clean("a</" + upper + ">b"), "a\n b");
+  }
+}
+
+// Line breaks and separators that markup makes beyond the closing tags:
+// the line-break tag with attributes, the opening tag of a block after
+// text on its line, definition lists and table cells.
+TEST(CleanXML, BreaksAndSeparators) {
+  const CleanCase cases[] = {
+      {"a line-break tag with attributes", "a<br class=\"x\">b", "a\n b"},
+      {"a slash and a blank after it", "a<br/ >b", "a\n b"},
+      {"in capitals, with a tab", "a<BR\tCLEAR=ALL>b", "a\n b"},
+      {"another name that starts with br", "a<brand>b<bro/>c", "abc"},
+      {"a line-break tag never closed takes the rest", "a<br class=\"x\" b", "a"},
+      {"an opening paragraph after text", "text<p>para", "text\n para"},
+      {"with attributes, in capitals", "text<P CLASS=\"lead\">para", "text\n para"},
+      {"self-closing", "one<div/>two<hr/>three", "one\n twothree"},
+      {"blocks in a row add no empty line", "<p>One</p><p>Two</p>", "One\n Two"},
+      {"an empty element between them neither", "<p>One</p><span></span><p>Two</p>", "One\n Two"},
+      {"blanks before a block are not text", "<p>One</p>  <p>Two</p>", "One\n Two"},
+      {"a tag alone is not text", "<b></b><div>x", "x"},
+      {"a block at the start", "<div><p>x</p></div>", "x"},
+      {"an escaped '>' is text", "1 &gt; 0<p>yes", "1 > 0\n yes"},
+      {"a bare '>' is text", "a > b<li>c", "a > b\n c"},
+      {"a block tag inside another tag's value", "<a title=\"x <p> y\">z</a>", "y\">z"},
+      {"a list item after text", "Menu:<ul><li>Soup</li><li>Bread</li></ul>",
+       "Menu:\n Soup\n Bread"},
+      {"a definition list", "<dl><dt>By Ann</dt><dd>The text</dd></dl>", "By Ann\n The text"},
+      {"a definition without its closing tag", "<dl><dt>By Ann<dd>The text</dl>",
+       "By Ann\n The text"},
+      {"table cells", "<table><tr><td>Jan 2016</td><td>Sep 2015</td></tr></table>",
+       "Jan 2016 Sep 2015"},
+      {"rows and header cells",
+       "<table><tr><th>When</th><th>What</th></tr><tr><td>Mon</td><td>Talks</td></tr></table>",
+       "When What\n Mon Talks"},
+      {"other names are ordinary tags", "a<pa>b<param>c<h7>d<span>e", "abcde"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Clean(c.in), c.out);
+  }
+  // Every block element's opening tag, plain, with an attribute and
+  // self-closing, after text.
+  for (const char *name :
+       {"p",  "div", "li", "tr", "h1", "h2",    "h3",      "h4",      "h5",     "h6", "blockquote",
+        "ul", "ol",  "dl", "dt", "dd", "table", "section", "article", "figure", "pre"}) {
+    SCOPED_TRACE(name);
+    const std::string open = std::string("<") + name;
+    EXPECT_EQ(Clean("a" + open + ">b"), "a\n b");
+    EXPECT_EQ(Clean("a" + open + " id=\"x\">b"), "a\n b");
+    EXPECT_EQ(Clean("a" + open + "/>b"), "a\n b");
   }
 }
 

@@ -1,7 +1,7 @@
 // feeds_download_test.cpp - searches with the real wget against a server
 // on 127.0.0.1: requests, failures and their notices, time limits, the
-// failure counter over searches, the download file, and what a search
-// draws.
+// failure counter over searches, the download file, what a search draws,
+// and the report of each feed that the firmware gets.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include "feeds/feeds.h"
 #include "osd/osd.h"
 #include "platform/tap.h"
+#include "receiver/frontend.h"
 #include "receiver/receiver.h"
 #include "tests/feeds_support.h"
 #include "tests/http_server.h"
@@ -71,8 +72,8 @@ TEST_F(Download, GetStoresTheFeedAndLeavesNoFile) {
   // The words of the command, one argument each, no shell.
   auto runs = JournalWith("process wget");
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_NE(runs[0].find("wget -t 1 --timeout=3 -O novti.dl -- " + server.Url("/news/feed.xml") +
-                         " -> exit 0"),
+  EXPECT_NE(runs[0].find("wget -t 1 --timeout=3 --server-response -O novti.dl -- " +
+                         server.Url("/news/feed.xml") + " -> exit 0 (200 OK)"),
             std::string::npos)
       << runs[0];
 }
@@ -126,28 +127,28 @@ TEST_F(Download, RefusedPostIsFetchedOnceMoreWithGet) {
        0,
        "",
        {"POST", "GET"},
-       {"exit 8", "exit 0"}},
+       {"exit 8 (405 Method Not Allowed)", "exit 0 (200 OK)"}},
       {"501 to the POST likewise",
        server.Url("/cgi?a=1&b=2"),
        1,
        0,
        "",
        {"POST", "GET"},
-       {"exit 8", "exit 0"}},
+       {"exit 8 (501 Not Implemented)", "exit 0 (200 OK)"}},
       {"both fail: one failure, one notice",
        server.Url("/gone?x=1"),
        0,
        1,
        "Could not load Feed 1 (8)",
        {"POST", "GET"},
-       {"exit 8", "exit 8"}},
+       {"exit 8 (404 Not Found)", "exit 8 (404 Not Found)"}},
       {"a POST that fails otherwise is not repeated",
        RefusedUrl("/feed?x=1"),
        0,
        1,
        "Could not load Feed 1 (4)",
        {},
-       {"exit 4"}},
+       {"exit 4 (connection refused)"}},
   };
   size_t seen = 0;
   for (const auto &c : cases) {
@@ -185,11 +186,80 @@ TEST_F(Download, RefusedPostIsFetchedOnceMoreWithGet) {
     }
     EXPECT_EQ(exits, c.exits);
     if (runs.size() == 2) {
-      EXPECT_NE(runs[1].find("wget -t 1 --timeout=3 -O novti.dl -- " + c.url + " -> exit"),
+      EXPECT_NE(runs[1].find("wget -t 1 --timeout=3 --server-response -O novti.dl -- " + c.url +
+                             " -> exit"),
                 std::string::npos)
           << runs[1];
     }
   }
+}
+
+// Every feed of a search is reported to the firmware, which says its
+// result in plain words: the server's answer or how the connection failed,
+// as wget's output told it, where the exit status alone says 8 or 4.
+TEST_F(Download, EachFeedsResultIsReportedInPlainWords) {
+  server.Route("/ok.xml", Rss("Good News", 3));
+  server.Route("/missing.xml", "gone", "text/plain", 404);
+  server.Route("/broken.xml", "oops", "text/plain", 500);
+  server.Route("/page.html", Fixture("feed_html_page.html"), "text/html");
+  server.Stall("/stall.xml");
+  struct Case {
+    std::string url;
+    bool ok;
+    std::string result, http, name;
+  } cases[] = {
+      {server.Url("/ok.xml"), true, "3 items", "200 OK", "Good News"},
+      {server.Url("/missing.xml"), false, "404 Not Found", "404 Not Found", ""},
+      {server.Url("/broken.xml"), false, "500 Internal Server Error", "500 Internal Server Error",
+       ""},
+      {RefusedUrl("/feed.xml"), false, "connection refused", "", ""},
+      {"http://feeds.novti.invalid/news.xml", false, "host not found", "", ""},
+      {server.Url("/stall.xml"), false, "no answer in 3 s", "", ""},  // wget's --timeout=3
+      {server.Url("/page.html"), false, "not a feed", "200 OK", ""},
+      {"https://" + server.Url("/ok.xml").substr(7), false, "secure connection failed", "", ""},
+      {"no-slash-at-all", false, "address not usable", "", ""},
+  };
+  Strings urls;
+  for (const Case &c : cases) urls.push_back(c.url);
+  SetFeeds(urls);
+  std::vector<rx::FeedRecord> records;
+  rx::OnFeedRecord([&](const rx::FeedRecord &r) { records.push_back(r); });
+  struct Unlisten {
+    ~Unlisten() { rx::OnFeedRecord(nullptr); }
+  } unlisten;
+  ReceiveRSS(0);
+  ASSERT_EQ(records.size(), std::size(cases));
+  for (size_t i = 0; i < records.size(); i++) {
+    const Case &c = cases[i];
+    const rx::FeedRecord &r = records[i];
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(r.n, static_cast<int>(i) + 1);
+    EXPECT_EQ(r.address, c.url);
+    EXPECT_EQ(r.ok, c.ok);
+    EXPECT_EQ(r.result, c.result);
+    EXPECT_EQ(r.httpStatus, c.http);
+    EXPECT_EQ(r.name, c.name);
+    EXPECT_EQ(r.items, c.ok ? 3 : 0);
+    EXPECT_FALSE(r.update);
+    EXPECT_EQ(JournalWith("feed " + std::to_string(i + 1) + " " + c.url + ": " + c.result).size(),
+              1u);
+  }
+  EXPECT_EQ(records[1].Json(),
+            "{\"n\":2,\"address\":\"" + cases[1].url +
+                "\",\"name\":\"\",\"search\":\"full\",\"items\":0,\"ok\":false,\"result\":"
+                "\"404 Not Found\",\"http\":\"404 Not Found\"}");
+
+  // An update search finds nothing new in the good feed.
+  records.clear();
+  SetFeeds({server.Url("/ok.xml")});
+  CopyNewsSignatures();
+  ReceiveRSS(1);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_TRUE(records[0].ok);
+  EXPECT_TRUE(records[0].update);
+  EXPECT_EQ(records[0].items, 0);
+  EXPECT_EQ(records[0].result, "no new items");
+  EXPECT_EQ(records[0].name, "") << "no item told the name this time";
 }
 
 TEST_F(Download, FailuresAndTheirNotices) {
@@ -253,7 +323,7 @@ TEST_F(Download, StalledServerEndsAfterTheTimeout) {
   auto runs = JournalWith("process wget");
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_NE(runs[0].find(" --timeout=3 "), std::string::npos) << runs[0];
-  EXPECT_EQ(runs[0].substr(runs[0].rfind(" -> ")), " -> exit 4") << runs[0];
+  EXPECT_EQ(runs[0].substr(runs[0].rfind(" -> ")), " -> exit 4 (no answer in 3 s)") << runs[0];
   ASSERT_EQ(server.Requests().size(), 1u) << "the server had the request";
   EXPECT_EQ(feedlist[0].failures, 1);
   EXPECT_STREQ(LogBuffer, "Could not load Feed 1 (4)");
@@ -344,15 +414,15 @@ TEST_F(Download, FailureCounterTable) {
     int firstItem;
   } rows[] = {
       {"success resets", ok, "1", 1, "1", 0, 0},
-      {"failure counts", bad, "1", 0, "1", 1, 1},
-      {"third failure switches off", bad, "1", 2, "0", 3, 1},
+      {"failure counts", bad, "1", 0, "1", 1, -1},
+      {"third failure switches off", bad, "1", 2, "0", 3, -1},
       {"switched off in the menu stays off", ok, "0", 2, "0", 2, -1},
       {"sits out: 3", ok, "0", 3, "0", 4, -1},
       {"sits out: 4", ok, "0", 4, "0", 5, -1},
       {"comes back with 2", ok, "0", 5, "1", 2, -1},
-      {"switched back on at 4 passes 3", bad, "1", 4, "1", 5, 1},
+      {"on with a count of 4 passes 3 (switching on starts at 0)", bad, "1", 4, "1", 5, -1},
       {"an empty flag is enabled", ok, "", 0, "", 0, 1},
-      {"any flag but \"0\" is enabled", bad, "x", 0, "x", 1, 2},
+      {"any flag but \"0\" is enabled", bad, "x", 0, "x", 1, -1},
   };
   availablelists = 10;
   for (int i = 0; i < 10; i++) {
@@ -371,6 +441,34 @@ TEST_F(Download, FailureCounterTable) {
   EXPECT_EQ(availablefeeds, 2);
   // Only the failures after a success showed a notice: feed 2 and feed 10.
   EXPECT_STREQ(LogBuffer, "Could not load Feed 10 (8)");
+}
+
+// Every feed that a search does not reach, or that gives nothing, has the
+// first item -1, so that the feed keys pass it; the others their first
+// item's index.
+TEST_F(Download, FirstItemsOfFeedsThatGaveNothing) {
+  server.Route("/two.xml", Rss("Two", 2));
+  server.Route("/missing.xml", "gone", "text/plain", 404);
+  server.Route("/empty.xml", Rss("Empty", 0));
+  server.Route("/one.xml", Rss("One", 1, "Single"));
+  server.Route("/junk.xml", "<html><body>no feed</body></html>");
+  SetFeeds({server.Url("/two.xml"), server.Url("/missing.xml"), server.Url("/empty.xml"),
+            server.Url("/one.xml"), server.Url("/junk.xml"), server.Url("/one.xml")});
+  strcpy(feedlist[5].enabled, "0");
+  for (int i = 0; i < MAXLISTS; i++) feedlist[i].firstItem = 7;
+  ReceiveRSS(0);
+  ASSERT_EQ(availablefeeds, 3);
+  const int32_t want[] = {0, -1, -1, 2, -1, -1};
+  for (int i = 0; i < 6; i++) EXPECT_EQ(feedlist[i].firstItem, want[i]) << "feed " << i;
+  EXPECT_EQ(feedlist[6].firstItem, 7) << "an entry past the list is no feed";
+
+  // An update search in which a feed has nothing new.
+  CopyNewsSignatures();
+  server.Route("/two.xml", Rss("Two", 3));
+  ReceiveRSS(1);
+  ASSERT_EQ(Titles(), (Strings{"Item 3"}));
+  EXPECT_EQ(feedlist[0].firstItem, 0);
+  EXPECT_EQ(feedlist[3].firstItem, -1);
 }
 
 TEST_F(Download, OnlyALeadingFeedSchemeBecomesHttp) {

@@ -201,7 +201,7 @@ TEST_F(Encoding, EncodingsNotReadStopTheFeed) {
     rx::TakeLog();
     EXPECT_EQ(Parse(Declared(label, "Item")), 0);
     EXPECT_EQ(availablefeeds, 0);
-    EXPECT_EQ(LastParse(nullptr), PARSE_NOTREAD);
+    EXPECT_EQ(LastParse(nullptr), PARSE_ENCODING);
     Strings lines;
     for (const auto &line : rx::TakeLog())
       if (line.find("feed parser:") != std::string::npos) lines.push_back(line);

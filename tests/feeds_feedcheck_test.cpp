@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "tests/feeds_support.h"
 #include "tests/http_server.h"
 #include "tests/tool_support.h"
+#include "tests/whole_items.h"
 
 namespace {
 
@@ -101,7 +103,7 @@ TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
     if (line.rfind("feed ", 0) == 0) lines.push_back(line);
   EXPECT_EQ(lines,
             (std::vector<std::string>{
-                "feed " + atom + ": 1 (parsed as Atom, UTF-8 as declared, 7 items)",
+                "feed " + atom + ": 1 (parsed as Atom, UTF-8 as declared, 10 items)",
                 "feed " + cp1252 + ": 1 (parsed as RSS, windows-1252 as declared, 2 items)",
                 "feed " + notFeed + ": 0 (not RSS, RDF or Atom)",
                 "feed " + broken +
@@ -119,32 +121,38 @@ TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
       << r.out;
 }
 
-// The line of a parsed feed names the encoding it was read in and why; a
-// feed in an encoding that is not read says so.
+// The line of a parsed feed names the encoding it was read in and why, and
+// its item's title reads as written; a feed in an encoding that is not read
+// says so.
 TEST(Feedcheck, NamesTheEncodingAndWhy) {
   novti_test::TempDir dir;
-  const std::string body =
-      "<rss><channel><title>N</title><description>c</description><item><title>\xC3\xBC"
-      "</title><description>d</description></item></channel></rss>";
+  auto feed = [](const std::string &title) {
+    return "<rss><channel><title>N</title><description>c</description><item><title>" + title +
+           "</title><description>d</description></item></channel></rss>";
+  };
+  const std::string declaration = "<?xml version=\"1.0\" encoding=";
   struct {
     const char *file;
     std::string text;
-    std::string line;  // after "feed FILE: "
+    std::string line;   // after "feed FILE: "
+    std::string title;  // the stored title, in UTF-8; "" for no item
   } cases[] = {
-      {"bom.xml", "\xEF\xBB\xBF" + body, "1 (parsed as RSS, UTF-8 by its byte-order mark, 1 item)"},
-      {"declared.xml", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a>\xC1</a>" + body,
-       "1 (parsed as RSS, KOI8-R as declared, 1 item)"},
-      {"alias.xml", "<?xml version=\"1.0\" encoding=\"latin1\"?>\n<a>\xFC</a>" + body,
-       "1 (parsed as RSS, windows-1252 as declared (latin1), 1 item)"},
-      {"utf8.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + body,
-       "1 (parsed as RSS, UTF-8, declared windows-1251 but written in UTF-8, 1 item)"},
-      {"fallback.xml", "<a>\xFC</a>" + body,
-       "1 (parsed as RSS, windows-1252, not valid UTF-8, 1 item)"},
-      {"utf16.xml", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body,
-       "1 (parsed as RSS, UTF-8, UTF-16 declared without a byte-order mark, 1 item)"},
-      {"default.xml", body, "1 (parsed as RSS, UTF-8, no encoding declared, 1 item)"},
-      {"sjis.xml", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>" + body,
-       "0 (encoding Shift_JIS is not read)"},
+      {"bom.xml", "\xEF\xBB\xBF" + feed("\xC3\xBC"),
+       "1 (parsed as RSS, UTF-8 by its byte-order mark, 1 item)", "\xC3\xBC"},
+      {"declared.xml", declaration + "\"KOI8-R\"?>" + feed("\xC1\xC2"),
+       "1 (parsed as RSS, KOI8-R as declared, 1 item)", "ab"},
+      {"alias.xml", declaration + "\"latin1\"?>\n" + feed("\xFC"),
+       "1 (parsed as RSS, windows-1252 as declared (latin1), 1 item)", "\xC3\xBC"},
+      {"utf8.xml", declaration + "\"windows-1251\"?>" + feed("\xC3\xBC"),
+       "1 (parsed as RSS, UTF-8, declared windows-1251 but written in UTF-8, 1 item)", "\xC3\xBC"},
+      {"fallback.xml", feed("\xFC\x80"), "1 (parsed as RSS, windows-1252, not valid UTF-8, 1 item)",
+       std::string("\xC3\xBC") + "EUR"},
+      {"utf16.xml", declaration + "\"UTF-16\"?>" + feed("\xC3\xBC"),
+       "1 (parsed as RSS, UTF-8, UTF-16 declared without a byte-order mark, 1 item)", "\xC3\xBC"},
+      {"default.xml", feed("\xC3\xBC"), "1 (parsed as RSS, UTF-8, no encoding declared, 1 item)",
+       "\xC3\xBC"},
+      {"sjis.xml", declaration + "\"Shift_JIS\"?>" + feed("\x82\xA0"),
+       "0 (encoding Shift_JIS is not read)", ""},
   };
   std::vector<std::string> files;
   for (const auto &c : cases) {
@@ -153,13 +161,44 @@ TEST(Feedcheck, NamesTheEncodingAndWhy) {
   }
   Result r = RunFeedcheck(files);
   EXPECT_EQ(r.status, 1) << "the last one is not read";
-  std::vector<std::string> lines;
+  std::vector<std::string> lines, titles;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("feed ", 0) == 0) {
+      lines.push_back(line);
+      titles.emplace_back();
+    } else if (line.rfind("{", 0) == 0 && !titles.empty()) {
+      titles.back() = nlohmann::json::parse(line)["title"];
+    }
+  }
+  ASSERT_EQ(lines.size(), files.size()) << r.out;
+  for (size_t i = 0; i < files.size(); i++) {
+    EXPECT_EQ(lines[i], "feed " + files[i] + ": " + cases[i].line);
+    EXPECT_EQ(titles[i], cases[i].title) << cases[i].file;
+  }
+}
+
+// The feeds whose items the old walk broke: the tool lists each item with
+// its own title and text, as the info window shows them.
+TEST(Feedcheck, ShowsEveryItemWhole) {
+  std::vector<std::string> paths;
+  for (const std::string &name : novti_test::WholeItemFixtures())
+    paths.push_back(feeds_test::FixturePath(name));
+  Result r = RunFeedcheck(paths);
+  EXPECT_EQ(r.status, 0);
+  std::vector<nlohmann::json> items;
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("feed ", 0) == 0) lines.push_back(line);
-  ASSERT_EQ(lines.size(), files.size()) << r.out;
-  for (size_t i = 0; i < files.size(); i++)
-    EXPECT_EQ(lines[i], "feed " + files[i] + ": " + cases[i].line);
+    if (line.rfind("{", 0) == 0) items.push_back(nlohmann::json::parse(line));
+  const auto &want = novti_test::WholeItems();
+  ASSERT_EQ(items.size(), want.size()) << r.out;
+  for (size_t i = 0; i < want.size(); i++) {
+    SCOPED_TRACE(want[i].fixture + ", item " + std::to_string(i));
+    EXPECT_EQ(items[i]["index"], i);
+    EXPECT_EQ(items[i]["source"], want[i].source);
+    EXPECT_EQ(items[i]["title"], want[i].title);
+    EXPECT_EQ(items[i]["text"], want[i].text);
+  }
 }
 
 // A text that the cost check refuses says why on its line.
@@ -201,12 +240,42 @@ TEST(Feedcheck, AddressesAreDownloaded) {
       "\"source\":\"Served\",\"title\":\"Item 1\",\"text\":\"Text of Item 1\"}\n";
   EXPECT_EQ(r.out, "feed " + server.Url("/ok.xml") +
                        ": 1 (parsed as RSS, UTF-8 as declared, 1 item)\n" + "{\"index\":0," + item +
-                       "feed " + server.Url("/missing.xml") + ": 0 (download failed: exit 8)\n" +
-                       "feed " + feedScheme +
+                       "feed " + server.Url("/missing.xml") + ": 0 (404 Not Found)\n" + "feed " +
+                       feedScheme +
                        ": 1 (parsed as RSS, UTF-8 as declared, 1 item)\n{\"index\":1," + item);
   ASSERT_EQ(server.Requests().size(), 3u);
   EXPECT_EQ(server.Requests()[0].path, "/ok.xml");
   EXPECT_EQ(server.Requests()[2].path, "/ok.xml");
+}
+
+// A download that fails says why as a person would: the server's answer,
+// or what became of the connection.
+TEST(Feedcheck, DownloadFailuresAreSaidInPlainWords) {
+  novti_test::HttpServer server;
+  server.Route("/missing.xml", "gone", "text/plain", 404);
+  server.Route("/broken.xml", "oops", "text/plain", 500);
+  std::string refused;
+  {
+    novti_test::HttpServer gone;
+    refused = gone.Url("/feed.xml");
+  }
+  struct Case {
+    std::string url, reason;
+  } cases[] = {
+      {server.Url("/missing.xml"), "404 Not Found"},
+      {server.Url("/broken.xml"), "500 Internal Server Error"},
+      {refused, "connection refused"},
+      {"http://feeds.novti.invalid/news.xml", "host not found"},
+  };
+  std::vector<std::string> args;
+  std::string expected;
+  for (const Case &c : cases) {
+    args.push_back(c.url);
+    expected += "feed " + c.url + ": 0 (" + c.reason + ")\n";
+  }
+  Result r = RunFeedcheck(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, expected);
 }
 
 // A file without an end (here a pipe that is fed as long as it is read) is

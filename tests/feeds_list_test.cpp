@@ -13,7 +13,7 @@
 namespace {
 
 const std::string kList = "/ProgramFiles/Settings/NOVTI/feed.lst";
-const std::string kTemp = "/ProgramFiles/Settings/NOVTI/feed.tmp";
+const std::string kSettings = "/ProgramFiles/Settings/NOVTI";
 
 class FeedList : public feeds_test::FeedsTest {
  protected:
@@ -176,6 +176,23 @@ TEST_F(FeedList, MissingFileLoadsNothingAndSaveWritesTheDefault) {
   EXPECT_EQ(Loaded(), (Entries{{DEFAULTFEED, "1"}}));
 }
 
+// A feed that a reload switches on starts with the failure count 0; the
+// counts of the others stay.
+TEST_F(FeedList, AFeedSwitchedOnByAReloadStartsAfresh) {
+  WriteList(
+      "http://a.test/1.xml;0\nhttp://a.test/2.xml;0\nhttp://a.test/3.xml;1\n"
+      "http://a.test/4.xml;0");
+  ASSERT_EQ(LoadList(), 1);
+  const int32_t before[] = {4, 1, 2, 5};
+  for (int i = 0; i < 4; i++) feedlist[i].failures = before[i];
+  WriteList(
+      "http://a.test/1.xml;1\nhttp://a.test/2.xml;\nhttp://a.test/3.xml;1\n"
+      "http://a.test/4.xml;0");
+  ASSERT_EQ(LoadList(), 1);
+  const int32_t after[] = {0, 0, 2, 5};
+  for (int i = 0; i < 4; i++) EXPECT_EQ(feedlist[i].failures, after[i]) << "feed " << i + 1;
+}
+
 TEST_F(FeedList, ReloadKeepsCountersAndEmptiesTheEntriesPastTheNewEnd) {
   WriteList("http://a.test/1.xml;1\nhttp://a.test/2.xml;1\nhttp://a.test/3.xml;0");
   ASSERT_EQ(LoadList(), 1);
@@ -214,7 +231,9 @@ TEST_F(FeedList, SaveWritesExactlyTheEntries) {
   availablelists = 2;
   SaveList();
   EXPECT_EQ(ReadList(), "http://a.test/1.xml;1\nhttp://a.test/2.xml;0");
-  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kTemp));
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings),
+            std::vector<std::string>{"feed.lst"})
+      << "a temporary file was left";
   EXPECT_EQ(availablelists, 2);
 
   // All ten entries, and none beyond.
@@ -239,14 +258,18 @@ TEST_F(FeedList, NoSettingsFolderNoList) {
 }
 
 TEST_F(FeedList, SaveThatCannotWriteLeavesTheListAsItWas) {
-  // A folder in the way of the temporary file, with something in it so
-  // that it cannot be deleted.
+  // The disk fills up after a few bytes of the new list.
   WriteList("http://a.test/old.xml;1");
-  novti_test::WriteDiskFile(disk.path(), kTemp + "/blocker", "x");
   strcpy(feedlist[0].url, "http://a.test/new.xml");
   strcpy(feedlist[0].enabled, "0");
-  SaveList();
+  {
+    novti_test::FullDisk full(8);
+    SaveList();
+  }
   EXPECT_EQ(ReadList(), "http://a.test/old.xml;1");
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings),
+            std::vector<std::string>{"feed.lst"})
+      << "a temporary file was left";
 
   // Without memory for the text nothing is written either.
   rx::FailAllocations(1);

@@ -3,9 +3,13 @@
 // disk helpers.
 #include "tests/harness.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +73,46 @@ std::string ReadDiskFile(const std::string &disk, const std::string &diskPath) {
 bool DiskFileExists(const std::string &disk, const std::string &diskPath) {
   struct stat st;
   return lstat(HostFile(disk, diskPath).c_str(), &st) == 0;
+}
+
+std::vector<std::string> DiskFolderNames(const std::string &disk, const std::string &diskFolder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto &entry : std::filesystem::directory_iterator(HostFile(disk, diskFolder), ignored))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+LockHolder::LockHolder(const std::string &folder) {
+  int ready[2], release[2];
+  if (pipe(ready) != 0) return;
+  if (pipe(release) != 0) {
+    close(ready[0]);
+    close(ready[1]);
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(ready[0]);
+    close(release[1]);  // so that the parent's close is the end of the pipe
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    char byte = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    if (read(release[0], &byte, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  release_ = release[1];
+  char byte = 0;
+  held_ = pid_ > 0 && read(ready[0], &byte, 1) == 1 && byte == 1;
+  close(ready[0]);
+}
+
+LockHolder::~LockHolder() {
+  if (release_ >= 0) close(release_);  // the child reads the end and goes
+  if (pid_ > 0) waitpid(pid_, nullptr, 0);
 }
 
 BootedReceiverTest::BootedReceiverTest() {

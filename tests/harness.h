@@ -3,6 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <string>
@@ -48,6 +50,48 @@ rx::TapSymbols LinkedTap();
 void WriteDiskFile(const std::string &disk, const std::string &diskPath, const std::string &bytes);
 std::string ReadDiskFile(const std::string &disk, const std::string &diskPath);
 bool DiskFileExists(const std::string &disk, const std::string &diskPath);
+// The names in a disk folder, sorted (what a save leaves there).
+std::vector<std::string> DiskFolderNames(const std::string &disk, const std::string &diskFolder);
+
+// Another program holding the save lock of a host folder (the settings
+// folder's is the feed list's lock): a child process that takes it and
+// keeps it until the guard goes.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string &folder);
+  ~LockHolder();
+  LockHolder(const LockHolder &) = delete;
+  LockHolder &operator=(const LockHolder &) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+// The disk is full after `bytes` more bytes of any file of this process
+// while the guard lives: writes beyond stop short with an error instead of
+// a signal.
+class FullDisk {
+ public:
+  explicit FullDisk(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {bytes, old_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FullDisk() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, previous_);
+  }
+  FullDisk(const FullDisk &) = delete;
+  FullDisk &operator=(const FullDisk &) = delete;
+
+ private:
+  struct rlimit old_;
+  sighandler_t previous_;
+};
 
 // A receiver booted on a temporary disk with nothing loaded (manual clock,
 // no TAP and no wget installed), the application's state at its start

@@ -55,6 +55,14 @@ HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
                                  });
         break;
       }
+      case Kind::Hold: {
+        std::unique_lock<std::mutex> lock(mutex_);
+        stopping_cv_.wait_for(lock, std::chrono::seconds(60),
+                              [this] { return stopping_ || released_; });
+        res.status = answer.status;
+        res.set_content(answer.body, answer.contentType);
+        break;
+      }
       case Kind::Drip: {
         int interval = answer.intervalMs;
         res.set_content_provider(answer.length, "application/rss+xml",
@@ -135,6 +143,23 @@ void HttpServer::Drip(const std::string &path, size_t bytes, int intervalMs) {
   answer.length = bytes;
   answer.intervalMs = intervalMs;
   SetAnswer(path, answer);
+}
+
+void HttpServer::Hold(const std::string &path, const std::string &body,
+                      const std::string &contentType) {
+  Answer answer;
+  answer.kind = Kind::Hold;
+  answer.body = body;
+  answer.contentType = contentType;
+  SetAnswer(path, answer);
+}
+
+void HttpServer::Release() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+  }
+  stopping_cv_.notify_all();
 }
 
 std::vector<HttpServer::Request> HttpServer::Requests() const {

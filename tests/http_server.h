@@ -10,7 +10,8 @@
 // A route answers GET and POST alike, unless RefusePost says otherwise. A
 // path without a route answers 404.
 // Stall and CloseMidBody routes act out broken servers; Drip sends a body
-// so slowly that a read time-out never fires. The server runs on its own
+// so slowly that a read time-out never fires; Hold answers when the test
+// says so. The server runs on its own
 // thread and stops when the object is destroyed.
 #pragma once
 
@@ -60,12 +61,17 @@ class HttpServer {
   void CloseMidBody(const std::string &path, const std::string &part, size_t announcedLength);
   // Sends `bytes` bytes of "x", one byte every `intervalMs` milliseconds.
   void Drip(const std::string &path, size_t bytes, int intervalMs);
+  // Answers `path` with the body only once Release() has been called (or
+  // the server stops): the test decides when a download ends.
+  void Hold(const std::string &path, const std::string &body,
+            const std::string &contentType = "application/rss+xml");
+  void Release();
 
   // Every request received so far, in order.
   std::vector<Request> Requests() const;
 
  private:
-  enum class Kind { Body, Stall, CloseMidBody, Drip };
+  enum class Kind { Body, Stall, CloseMidBody, Drip, Hold };
   struct Answer {
     Kind kind = Kind::Body;
     std::string body;
@@ -84,6 +90,7 @@ class HttpServer {
   mutable std::mutex mutex_;
   std::condition_variable stopping_cv_;
   bool stopping_ = false;
+  bool released_ = false;
   std::map<std::string, Answer> answers_;
   std::vector<Request> requests_;
 };

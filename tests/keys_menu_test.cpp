@@ -249,6 +249,36 @@ TEST_F(MenuKeysTest, ConfirmSwitchesAFeedAndSavesTheListBeforeTheRedraw) {
   EXPECT_EQ(TextAt(listregion, 66, 138).color, 0xFFE6E6FAu);
 }
 
+// A feed switched on starts with the failure count 0: one left at 3 to 5
+// would never reach 3 again, and fail in every search without a word.
+TEST_F(MenuKeysTest, AFeedSwitchedOnStartsAfresh) {
+  WriteFile(kFeedList, "http://127.0.0.1:9/one.xml;0\nhttp://127.0.0.1:9/two.xml;1");
+  Boot();
+  ShowMenu(0);
+  selecteditem = 9;
+  Press(RKEY_Ok);
+  feedlist[0].failures = 4;
+  feedlist[1].failures = 2;
+  for (int row : {0, 1}) {
+    selecteditem = row;
+    EXPECT_FALSE(Press(RKEY_Ok));
+  }
+  EXPECT_STREQ(feedlist[0].enabled, "1");
+  EXPECT_EQ(feedlist[0].failures, 0);
+  EXPECT_STREQ(feedlist[1].enabled, "0");
+  EXPECT_EQ(feedlist[1].failures, 2) << "switching off leaves the count";
+
+  // Its next failure is the first after a success: it shows its notice, and
+  // the third switches it off again.
+  LogBuffer[0] = 0;
+  ReceiveRSS(0);
+  EXPECT_EQ(std::string(LogBuffer).rfind("Could not load Feed 1 (", 0), 0u) << LogBuffer;
+  ReceiveRSS(0);
+  ReceiveRSS(0);
+  EXPECT_STREQ(feedlist[0].enabled, "0");
+  EXPECT_EQ(feedlist[0].failures, 3);
+}
+
 TEST_F(MenuKeysTest, BackKeysReturnToRowZeroOfTheOptionsPage) {
   WriteFile(kFeedList, kThreeFeeds);
   Boot();

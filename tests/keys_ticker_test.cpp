@@ -174,7 +174,18 @@ struct PagingCase {
   uint32_t key;
   std::vector<std::string> pages;  // indicator after each press of `key`
   std::vector<int> values;         // moreinfo after each press
+  int titleLines;                  // a longer title leaves 11 or 10 lines a page
+  std::vector<std::string> first;  // the first text line after each press, when given
 };
+
+// A title of 1, 2 or 3 lines in the info window.
+std::string TitleOfLines(int n) {
+  if (n == 1) return "Long story";
+  const std::string word = screens::WordOfWidth(300, Franklin_Gothic_Medium_14_FontData);
+  std::string title = word;
+  for (int k = 1; k < n; ++k) title += " " + word;
+  return title;
+}
 
 void PrintTo(const PagingCase &c, std::ostream *os) {
   *os << c.name;
@@ -185,17 +196,20 @@ class PagingTest : public TickerKeysTest, public ::testing::WithParamInterface<P
 TEST_P(PagingTest, ThirtyLinePages) {
   const PagingCase &c = GetParam();
   Boot();
-  Store({{"Feed", "Long story", Lines(30)}});
+  Store({{"Feed", TitleOfLines(c.titleLines), Lines(30)}});
   StartAction();
   ShowTicker(0);
   ASSERT_FALSE(Press(RKEY_Info));
-  ASSERT_EQ(moreinfo, 12);
+  ASSERT_EQ(moreinfo, 13 - c.titleLines);
   for (uint32_t key : c.before) Press(key);
   for (size_t i = 0; i < c.pages.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_FALSE(Press(c.key));
     EXPECT_EQ(PageShown(), c.pages[i]);
     EXPECT_EQ(moreinfo, c.values[i]);
+    if (!c.first.empty()) {
+      EXPECT_EQ(TextAt(inforegion, 25, 56 + 22 * (c.titleLines - 1)).text, c.first[i]);
+    }
   }
   EXPECT_EQ(rx::RegionCount(), 2);
 }
@@ -203,13 +217,53 @@ TEST_P(PagingTest, ThirtyLinePages) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, PagingTest,
     ::testing::Values(
-        PagingCase{"CyclicKey", {}, RKEY_Ok, {"2/3", "3/3", "1/3", "2/3"}, {24, 1024, 12, 24}},
-        PagingCase{"ForwardKey", {}, RKEY_PageDown, {"2/3", "3/3", "3/3"}, {24, 1024, 1024}},
+        PagingCase{
+            "CyclicKey", {}, RKEY_Ok, {"2/3", "3/3", "1/3", "2/3"}, {24, 1024, 12, 24}, 1, {}},
+        PagingCase{"ForwardKey", {}, RKEY_PageDown, {"2/3", "3/3", "3/3"}, {24, 1024, 1024}, 1, {}},
         PagingCase{"BackKeyFromTheLastPage",
                    {RKEY_PageDown, RKEY_PageDown},
                    RKEY_PageUp,
                    {"2/3", "1/3", "1/3"},
-                   {24, 12, 12}}),
+                   {24, 12, 12},
+                   1,
+                   {}},
+        // Under a title of three lines a page holds ten lines: 0, 10, 20.
+        PagingCase{"CyclicKeyUnderThreeLineTitle",
+                   {},
+                   RKEY_Ok,
+                   {"2/3", "3/3", "1/3", "2/3"},
+                   {20, 1020, 10, 20},
+                   3,
+                   {"Line10", "Line20", "Line0", "Line10"}},
+        PagingCase{"ForwardKeyUnderThreeLineTitle",
+                   {},
+                   RKEY_PageDown,
+                   {"2/3", "3/3", "3/3"},
+                   {20, 1020, 1020},
+                   3,
+                   {"Line10", "Line20", "Line20"}},
+        PagingCase{"BackKeyUnderThreeLineTitle",
+                   {RKEY_PageDown, RKEY_PageDown},
+                   RKEY_PageUp,
+                   {"2/3", "1/3", "1/3"},
+                   {20, 10, 10},
+                   3,
+                   {"Line10", "Line0", "Line0"}},
+        // Under two lines, eleven: 0, 11, 22.
+        PagingCase{"BackKeyUnderTwoLineTitle",
+                   {RKEY_PageDown, RKEY_PageDown},
+                   RKEY_PageUp,
+                   {"2/3", "1/3", "1/3"},
+                   {22, 11, 11},
+                   2,
+                   {"Line11", "Line0", "Line0"}},
+        PagingCase{"CyclicKeyUnderTwoLineTitle",
+                   {},
+                   RKEY_Ok,
+                   {"2/3", "3/3", "1/3"},
+                   {22, 1022, 11},
+                   2,
+                   {"Line11", "Line22", "Line0"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TickerKeysTest, OnePageTextStaysOnItsPage) {
@@ -381,7 +435,7 @@ TEST_F(TickerKeysTest, NextFeedOntoAnEmptyLastFeedIsTheEndOfTheList) {
   scrollmode = 0;  // Onetime: the end of the list closes the bar
   feedlist[0].firstItem = 0;
   feedlist[1].firstItem = 10;
-  feedlist[2].firstItem = 15;  // yielded nothing
+  feedlist[2].firstItem = 15;  // past the last item
   availablelists = 3;
   Showing(15, 12);
   EXPECT_FALSE(Press(RKEY_Forward));
@@ -411,7 +465,7 @@ TEST_P(InfoWithTheBarTest, InfoWindowClosesWithTheBar) {
   for (int k = 0; k < 3; ++k) std::snprintf(feedlist[k].enabled, 4, "0");
   feedlist[0].firstItem = 0;
   feedlist[1].firstItem = 10;
-  feedlist[2].firstItem = 15;  // yielded nothing
+  feedlist[2].firstItem = 15;  // past the last item
   availablelists = 3;
   Showing(15, 12);
   EXPECT_FALSE(Press(RKEY_Info));
@@ -446,6 +500,71 @@ TEST_F(TickerKeysTest, MenuKeyClosesTheWindowAndOpensTheLastRow) {
   EXPECT_EQ(TextAt(listregion, 66, 101).text, "Autostart");
   EXPECT_TRUE(
       HasRecord("putgd " + std::to_string(listregion) + " 60,244 600x35 format 0 sprite 0"));
+}
+
+// [SECTION] A notice when the menu opens
+
+// Whether the last frame shows the menu's page, and nothing over it, where
+// the notice line lies (30,65 660x30): its right part, clear of the menu's
+// title, and its bottom row, below the title.
+bool NoticeAreaShowsTheMenuPage() {
+  const std::vector<uint32_t> frame = rx::Frame();
+  auto page = [&](int x, int y) { return frame[static_cast<size_t>(y) * 720 + x] == 0xFF101010u; };
+  for (int y = 65; y < 95; ++y)
+    for (int x = 320; x < 690; ++x)
+      if (!page(x, y)) return false;
+  for (int x = 30; x < 690; ++x)
+    if (!page(x, 94)) return false;
+  return true;
+}
+
+class MenuOverNoticeTest : public TickerKeysTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MenuOverNoticeTest, OpeningTheMenuClosesAFailedDownloadsNotice) {
+  const bool fromHostMenu = GetParam();
+  novti_test::HttpServer server;
+  server.Route("/a.xml", screens::Rss("Alpha", {"One", "Two"}));
+  WriteFile(screens::kFeedList, server.Url("/a.xml") + ";1\nhttp://127.0.0.1:9/gone.xml;1");
+  Boot();
+  ASSERT_FALSE(Press(RKEY_Ticker));  // a search: the second feed fails
+  ASSERT_TRUE(HasText("Could not load Feed 2"));
+  ASSERT_FALSE(NoticeAreaShowsTheMenuPage());
+  Mark();
+
+  if (fromHostMenu) {
+    EXPECT_EQ(rx::Launcher(2), 1u);
+  } else {
+    EXPECT_FALSE(Press(RKEY_Menu));
+  }
+  EXPECT_EQ(menuisActive, 1);
+  EXPECT_EQ(debugtick, 0u);
+  EXPECT_FALSE(HasText("Could not load"));
+  EXPECT_TRUE(HasText("NOVTI Settings"));
+  EXPECT_TRUE(NoticeAreaShowsTheMenuPage());
+  // The firmware's element 1, off for the notice, stays off for the menu.
+  EXPECT_EQ(CountSince("firmware element 1 on"), 0u);
+
+  rx::Wait(3.5);  // past the notice's time: nothing comes back
+  EXPECT_TRUE(NoticeAreaShowsTheMenuPage());
+  EXPECT_FALSE(rx::TapEnded());
+  Press(RKEY_Exit);
+  EXPECT_EQ(CountSince("firmware element 1 on"), 1u);  // given back when the menu closes
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MenuOverNoticeTest, ::testing::Bool(), [](const auto &info) {
+  return std::string(info.param ? "HostMenu" : "MenuKey");
+});
+
+TEST_F(TickerKeysTest, OpeningTheMenuLeavesAStartUpErrorsNotice) {
+  config.installWget = false;
+  Boot();
+  ASSERT_TRUE(HasText("Can't find WGET"));
+  EXPECT_EQ(rx::Launcher(2), 1u);
+  EXPECT_EQ(menuisActive, 1);
+  EXPECT_TRUE(HasText("Can't find WGET"));  // still read to its end
+  EXPECT_FALSE(rx::TapEnded());
+  rx::Wait(3.1);
+  EXPECT_TRUE(rx::TapEnded());
 }
 
 TEST_F(TickerKeysTest, OtherKeysAreHandedOn) {

@@ -1,18 +1,29 @@
 // live_demo_test.cpp - the demo receiver's sample feeds: well-formed
 // documents of both kinds and encodings, their rotation over time, the
-// loopback feed server, the demo disk, and the whole demo run by the
+// loopback feed server, the demo disk, the whole demo run by the
 // application (headlines of all four feeds, umlauts, paging, the badge
-// after an update search).
+// after an update search), and the built program's demo: what it prints
+// and the disk it removes.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mxml.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "receiver/demo.h"
@@ -344,3 +355,178 @@ TEST_F(DemoRun, AnUpdateSearchAMinuteLaterFindsOneNewItemPerFeed) {
 }
 
 }  // namespace
+
+// [SECTION] The demo as a person starts it: the built novti-receiver --demo
+
+// The built receiver in demo mode, with TMPDIR pointing at a folder of the
+// test, so that the demo disk it makes is found there; its standard output
+// is read as it comes.
+class DemoProgram {
+ public:
+  DemoProgram(const std::string &tmp, std::vector<std::string> args) {
+    std::string exe = std::string(NOVTI_BINARY_DIR) + "/novti-receiver";
+    int out[2];
+    if (pipe(out) != 0) return;
+    args.insert(args.begin(), {exe, "--demo"});
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(out[0]);
+      close(out[1]);
+      setenv("TMPDIR", tmp.c_str(), 1);
+      std::vector<char *> argv;
+      for (std::string &a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    out_ = out[0];
+  }
+  ~DemoProgram() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  // Reads the output until it holds `text` (all of it when `text` is
+  // empty) or the program's output ends (the bound guards against a hang
+  // only); the output so far.
+  const std::string &ReadUntil(const std::string &text) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((text.empty() || output_.find(text) == std::string::npos) &&
+           std::chrono::steady_clock::now() < end) {
+      pollfd fd = {out_, POLLIN, 0};
+      if (poll(&fd, 1, 200) <= 0) continue;
+      char buf[1024];
+      ssize_t n = read(out_, buf, sizeof buf);
+      if (n <= 0) break;
+      output_.append(buf, static_cast<size_t>(n));
+    }
+    return output_;
+  }
+  void Signal(int signal) { kill(pid_, signal); }
+  // The exit status once it has ended, -1 when it was ended by a signal.
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool ended_ = false;
+  std::string output_;
+};
+
+// The text after `mark` up to the first of `ends`.
+std::string After(const std::string &text, const std::string &mark, const char *ends) {
+  size_t at = text.find(mark);
+  if (at == std::string::npos) return "";
+  at += mark.size();
+  return text.substr(at, text.find_first_of(ends, at) - at);
+}
+
+// A free port on 127.0.0.1 (it could be taken before the receiver binds it;
+// the receiver then fails to start, and the test says so).
+int FreeLoopbackPort() {
+  int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  int port = 0;
+  if (bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+      getsockname(sock, reinterpret_cast<sockaddr *>(&addr), &length) == 0)
+    port = ntohs(addr.sin_port);
+  close(sock);
+  return port;
+}
+
+// Whether `condition` holds within `limit` (a guard against a hang).
+template <typename F>
+bool WithinSeconds(int limit, F condition) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// The demo prints its disk and a novti-feeds line for it that runs as
+// pasted; a disk it made itself is gone when it ends, by SIGTERM (the
+// orderly end) or by SIGKILL (no end of its own at all, which leaves the
+// removal to the demo's helper); a disk named with --disk stays.
+TEST(DemoProgram, ItsOwnDiskGoesWhenItEndsAndANamedOneStays) {
+  struct Case {
+    bool named;
+    int signal;
+    int status;  // -1: ended by the signal
+  } cases[] = {{false, SIGTERM, 0}, {false, SIGKILL, -1}, {true, SIGTERM, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.named ? "--disk" : "its own disk") + ", signal " +
+                 std::to_string(c.signal));
+    novti_test::TempDir tmp;
+    std::vector<std::string> args = {"--port", std::to_string(FreeLoopbackPort())};
+    std::string named = tmp.path() + "/mine";
+    if (c.named) args.insert(args.end(), {"--disk", named});
+    DemoProgram demo(tmp.path(), args);
+    std::string out = demo.ReadUntil("Open http://");
+    ASSERT_NE(out.find("Open http://"), std::string::npos) << out;
+    std::string disk = After(out, "Demo disk ", " ,");
+    if (c.named) {
+      EXPECT_EQ(disk, named) << out;
+      EXPECT_EQ(out.find("(removed when the demo ends)"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(disk.rfind(tmp.path() + "/novti-demo-", 0), 0u) << out;
+      EXPECT_NE(out.find(disk + " (removed when the demo ends)"), std::string::npos) << out;
+    }
+    ASSERT_TRUE(std::filesystem::is_directory(disk)) << out;
+
+    // The line as printed, pasted into a shell.
+    std::string line = After(out, "Its feed list on the command line:\n  ", "\n");
+    ASSERT_EQ(line.size() > 5 && line.compare(line.size() - 5, 5, " list"), 0) << out;
+    FILE *shell = popen(line.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::string listed;
+    char buf[512];
+    while (fgets(buf, sizeof buf, shell)) listed += buf;
+    EXPECT_EQ(pclose(shell), 0) << line;
+    int feeds = 0;
+    for (const demo::FeedInfo &feed : demo::Feeds())
+      feeds += listed.find("/feeds/" + feed.file + "\n") != std::string::npos;
+    EXPECT_EQ(feeds, 4) << line << "\n" << listed;
+
+    demo.Signal(c.signal);
+    EXPECT_EQ(demo.Wait(), c.status);
+    if (c.named)
+      EXPECT_TRUE(std::filesystem::is_directory(disk));
+    else
+      EXPECT_TRUE(WithinSeconds(10, [&] { return !std::filesystem::exists(disk); })) << disk;
+  }
+}
+
+// A demo that cannot start, its page's port being taken, ends with status
+// 1 and leaves no disk behind.
+TEST(DemoProgram, AStartThatFailsOnABusyPortLeavesNoDisk) {
+  int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(sock, 1), 0);
+  ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr *>(&addr), &length), 0);
+  novti_test::TempDir tmp;
+  DemoProgram demo(tmp.path(), {"--port", std::to_string(ntohs(addr.sin_port))});
+  std::string out = demo.ReadUntil("");  // to the end of its output
+  EXPECT_EQ(demo.Wait(), 1) << out;
+  close(sock);
+  EXPECT_NE(out.find("novti-receiver: "), std::string::npos) << out;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << out;
+}

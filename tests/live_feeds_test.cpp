@@ -1,12 +1,16 @@
 // live_feeds_test.cpp - the page's Feeds routes: they take only known values
 // and bounded bodies, run the built novti-feeds on a disk folder without
-// making a request wait for a check, load the TAP again only after a change,
-// and tell the screen's texts.
+// making a request wait for a check, tell the receiver of a change only
+// when the tool saved the list, name a list that cannot be read, and tell
+// the screen's texts.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -33,9 +37,9 @@ class FeedsRoutes : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(disk.path() + "/ProgramFiles/Settings/NOVTI");
     rx::web::Actions a;
-    a.reload = [this](int lang) {
+    a.listChanged = [this] {
       std::lock_guard<std::mutex> lock(mutex);
-      reloads.push_back(lang);
+      changes++;
     };
     a.texts = [] {
       return std::vector<std::string>{R"({"x":100,"y":26,"text":"Gr\u00fc\u00dfe","font":"13"})"};
@@ -78,9 +82,10 @@ class FeedsRoutes : public ::testing::Test {
     }
     return nullptr;
   }
-  std::vector<int> Reloads() {
+  // How often the server told that the list was saved.
+  int Changes() {
     std::lock_guard<std::mutex> lock(mutex);
-    return reloads;
+    return changes;
   }
   std::string List() { return novti_test::ReadDiskFile(disk.path(), kList); }
 
@@ -88,7 +93,7 @@ class FeedsRoutes : public ::testing::Test {
   std::unique_ptr<WebServer> web;
   std::thread serving;
   std::mutex mutex;
-  std::vector<int> reloads;
+  int changes = 0;
 };
 
 TEST_F(FeedsRoutes, TakeOnlyKnownValues) {
@@ -116,7 +121,7 @@ TEST_F(FeedsRoutes, TakeOnlyKnownValues) {
   ASSERT_TRUE(run);
   EXPECT_EQ(run->status, 404) << "no run was started";
   EXPECT_EQ(List(), list);
-  EXPECT_TRUE(Reloads().empty());
+  EXPECT_EQ(Changes(), 0);
 }
 
 TEST_F(FeedsRoutes, BodiesAreBoundedAndAnUploadMayBeLarger) {
@@ -134,7 +139,21 @@ TEST_F(FeedsRoutes, BodiesAreBoundedAndAnUploadMayBeLarger) {
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(run["status"], 2);
   EXPECT_NE(run["error"].get<std::string>().find("not an OPML file"), std::string::npos) << run;
-  EXPECT_TRUE(Reloads().empty());
+  // With the name of the user's file, the message names it, never the file
+  // the upload was kept in.
+  run = Finish(Start("/feeds/import?check=1&name=my%20feeds.opml", notOpml));
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["status"], 2);
+  std::string error = run["error"];
+  EXPECT_EQ(error.rfind("novti-feeds: my feeds.opml: not an OPML file (", 0), 0u) << error;
+  EXPECT_EQ(error.find("novti-import"), std::string::npos) << error;
+  for (const char *path : {"/feeds/import?name=", "/feeds/import?name=a%0Ab.opml",
+                           "/feeds/import?name=a.opml&name=b.opml"}) {
+    auto res = Post(path, notOpml, "application/xml");
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 400) << path;
+  }
+  EXPECT_EQ(Changes(), 0);
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
 }
 
@@ -170,13 +189,14 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   EXPECT_EQ(run["lines"][0]["feed"], server.Url("/site/news/feed.rss"));
   EXPECT_EQ(run["lines"][0]["headline"], "RDF one");
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
-  EXPECT_TRUE(Reloads().empty());
+  EXPECT_EQ(Changes(), 0);
 
   run = Finish(Start("/feeds/add?address=" + server.Url("/site/news/feed.rss")));
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(run["lines"][0]["result"], "added");
+  EXPECT_EQ(run["list"], "saved");
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";1");
-  EXPECT_EQ(Reloads(), std::vector<int>{LAN_English});
+  EXPECT_EQ(Changes(), 1);
 
   // An import by upload; its file is gone afterwards.
   std::string opml = "<opml version=\"2.0\"><body><outline xmlUrl=\"" + server.Url("/rss.xml") +
@@ -191,7 +211,7 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   ASSERT_EQ(run["lines"].size(), 2u);
   EXPECT_EQ(run["lines"][0]["result"], "would add");
   EXPECT_EQ(run["lines"][1]["result"], "already there");
-  EXPECT_EQ(Reloads().size(), 1u) << "a trial changes nothing";
+  EXPECT_EQ(Changes(), 1) << "a trial changes nothing";
   auto bad = Post("/feeds/import?check=yes", opml, "application/xml");
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400);
@@ -206,14 +226,14 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   ASSERT_EQ(run["lines"].size(), 2u);
   EXPECT_EQ(run["lines"][0]["result"], "added");
   EXPECT_EQ(run["lines"][1]["result"], "already there");
-  EXPECT_EQ(Reloads().size(), 2u);
+  EXPECT_EQ(Changes(), 2);
 
   run = Finish(Start("/feeds/off?n=1"));
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(run["lines"][0],
             json({{"result", "off"}, {"n", 1}, {"address", server.Url("/site/news/feed.rss")}}));
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";0\n" + server.Url("/rss.xml") + ";1");
-  EXPECT_EQ(Reloads().size(), 3u);
+  EXPECT_EQ(Changes(), 3);
 
   auto res = Client().Get("/feeds");
   ASSERT_TRUE(res);
@@ -228,12 +248,72 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   EXPECT_NE(run["opml"].get<std::string>().find("xmlUrl=\"" + server.Url("/rss.xml") + "\""),
             std::string::npos)
       << run;
-  EXPECT_EQ(Reloads().size(), 3u) << "an export changes nothing";
+  EXPECT_EQ(Changes(), 3) << "an export changes nothing";
 
   run = Finish(Start("/feeds/remove?n=2"));
   ASSERT_TRUE(run.is_object());
   EXPECT_EQ(List(), server.Url("/site/news/feed.rss") + ";0");
-  EXPECT_EQ(Reloads().size(), 4u);
+  EXPECT_EQ(Changes(), 4);
+}
+
+// The page goes by the tool's outcome line, not by its result lines: a
+// change whose list could not be saved is not one, and the TAP stays.
+TEST_F(FeedsRoutes, AChangeThatWasNotSavedChangesNothing) {
+  const std::string list = "http://127.0.0.1:9/a.xml;1\nhttp://127.0.0.1:9/b.xml;1";
+  novti_test::WriteDiskFile(disk.path(), kList, list);
+  chmod((disk.path() + kList).c_str(), 0444);
+  for (const char *path : {"/feeds/off?n=1", "/feeds/add?address=http://127.0.0.1:9/c.xml"}) {
+    SCOPED_TRACE(path);
+    json run = Finish(Start(path));
+    ASSERT_TRUE(run.is_object());
+    EXPECT_EQ(run["status"], 2);
+    EXPECT_EQ(run["list"], "not saved");
+    EXPECT_EQ(run["lines"], json::array());
+    EXPECT_NE(run["error"].get<std::string>().find("may not be written"), std::string::npos) << run;
+  }
+  EXPECT_EQ(Changes(), 0);
+  EXPECT_EQ(List(), list);
+  chmod((disk.path() + kList).c_str(), 0644);
+  json run = Finish(Start("/feeds/off?n=1"));
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["list"], "saved");
+  EXPECT_EQ(Changes(), 1);
+}
+
+// A list that is there but cannot be read is an error that says why, not
+// an empty list.
+TEST_F(FeedsRoutes, AListThatCannotBeReadIsNamed) {
+  fs::create_directories(disk.path() + kList + "/inside");
+  auto res = Client().Get("/feeds");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 500);
+  json body = json::parse(res->body, nullptr, false);
+  ASSERT_TRUE(body.is_object()) << res->body;
+  EXPECT_FALSE(body.contains("feeds"));
+  EXPECT_NE(body["error"].get<std::string>().find("feed.lst: not a plain file"), std::string::npos)
+      << res->body;
+}
+
+// The list the page reads carries each feed's health: the TAP's last
+// report of its address.
+TEST_F(FeedsRoutes, EachFeedOfTheListCarriesItsLastReport) {
+  novti_test::WriteDiskFile(disk.path(), kList,
+                            "http://127.0.0.1:9/a.xml;1\nhttp://127.0.0.1:9/b.xml;0");
+  web->PublishFeedRecord("http://127.0.0.1:9/a.xml",
+                         R"({"n":1,"address":"http://127.0.0.1:9/a.xml","ok":true})");
+  const json last = {{"n", 1},
+                     {"address", "http://127.0.0.1:9/a.xml"},
+                     {"ok", false},
+                     {"result", "connection refused"}};
+  web->PublishFeedRecord("http://127.0.0.1:9/a.xml", last.dump());
+  web->PublishFeedRecord("http://127.0.0.1:9/gone.xml", R"({"n":3,"ok":true})");
+  auto res = Client().Get("/feeds");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  EXPECT_EQ(
+      json::parse(res->body)["feeds"],
+      json::parse(R"([{"n":1,"on":true,"address":"http://127.0.0.1:9/a.xml","health":)" +
+                  last.dump() + R"(},{"n":2,"on":false,"address":"http://127.0.0.1:9/b.xml"}])"));
 }
 
 TEST_F(FeedsRoutes, TextsTellWhatIsOnScreen) {
@@ -246,6 +326,154 @@ TEST_F(FeedsRoutes, TextsTellWhatIsOnScreen) {
             "Gr\xC3\xBC\xC3\x9F"
             "e");
   EXPECT_EQ(texts[0]["y"], 26);
+}
+
+// The list is read by one run of the tool for each change, however many
+// pages ask: a run that changed it, or a change of feed.lst on the disk,
+// makes the next request read it again; requests that come while it is
+// read wait for that one run. A request from another site's script gets
+// no list.
+TEST_F(FeedsRoutes, TheListIsReadOncePerChangeAndNotByOtherSites) {
+  novti_test::TempDir bin;
+  const std::string runs = bin.path() + "/runs";
+  const std::string counting = bin.path() + "/novti-feeds";
+  std::ofstream(counting) << "#!/bin/sh\necho run >> " << runs << "\nexec " << NOVTI_BINARY_DIR
+                          << "/novti-feeds \"$@\"\n";
+  fs::permissions(counting, fs::perms::owner_all);
+  web->SetFeeds(counting, disk.path());
+  auto Runs = [&] {
+    std::ifstream in(runs);
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) n++;
+    return n;
+  };
+  auto Feeds = [&] {
+    auto res = Client().Get("/feeds");
+    return res && res->status == 200 ? json::parse(res->body)["feeds"] : json();
+  };
+  novti_test::WriteDiskFile(disk.path(), kList, "http://127.0.0.1:9/a.xml;1");
+  std::vector<std::thread> pages;
+  std::atomic<int> same{0};
+  const json one = json::parse(R"([{"n":1,"on":true,"address":"http://127.0.0.1:9/a.xml"}])");
+  for (int i = 0; i < 24; i++)
+    pages.emplace_back([&] {
+      for (int k = 0; k < 4; k++) same += Feeds() == one;
+    });
+  for (std::thread &t : pages) t.join();
+  EXPECT_EQ(same, 96);
+  EXPECT_EQ(Runs(), 1u) << "one run for 96 requests";
+
+  // The list changed on the disk: read again, once.
+  novti_test::WriteDiskFile(disk.path(), kList, "http://127.0.0.1:9/b.xml;0");
+  EXPECT_EQ(Feeds(), json::parse(R"([{"n":1,"on":false,"address":"http://127.0.0.1:9/b.xml"}])"));
+  EXPECT_EQ(Feeds().size(), 1u);
+  EXPECT_EQ(Runs(), 2u);
+  // A change through the page: its run, and one more to read the list.
+  json run = Finish(Start("/feeds/on?n=1"));
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(Feeds()[0]["on"], true);
+  EXPECT_EQ(Runs(), 4u);
+
+  for (const char *origin : {"http://evil.example", "null", "http://127.0.0.1.evil.example"}) {
+    auto res = Client().Get("/feeds", {{"Origin", origin}});
+    ASSERT_TRUE(res) << origin;
+    EXPECT_EQ(res->status, 403) << origin;
+  }
+  std::string own = "http://127.0.0.1:" + std::to_string(web->Port());
+  auto res = Client().Get("/feeds", {{"Origin", own}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}
+
+// The tool that the page runs starts with descriptors 0, 1 and 2 only:
+// not the page's connection that asked for it, nor the server's own.
+TEST_F(FeedsRoutes, TheToolStartsWithOnlyTheStandardDescriptors) {
+  web->SetFeeds(std::string(NOVTI_BINARY_DIR) + "/novti-test-fds", disk.path());
+  httplib::Client page = Client();
+  page.set_keep_alive(true);
+  auto res = page.Get("/feeds");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  EXPECT_EQ(json::parse(res->body)["feeds"], json::parse(R"([{"fds":[0,1,2]}])"));
+}
+
+// Cancel ends a run that goes on: an import whose servers never answer
+// ends at once, saves nothing and leaves no temporary disk.
+TEST_F(FeedsRoutes, CancelEndsAnImportAndSavesNothing) {
+  novti_test::HttpServer stalled;
+  std::string opml = "<opml version=\"2.0\"><body>";
+  for (const char *path : {"/s1.xml", "/s2.xml", "/s3.xml", "/s4.xml", "/s5.xml"}) {
+    stalled.Stall(path);
+    opml += "<outline xmlUrl=\"" + stalled.Url(path) + "\"/>";
+  }
+  opml += "</body></opml>";
+  novti_test::TempDir tmp;
+  const char *old = getenv("TMPDIR");
+  std::string oldTmp = old ? old : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  uint64_t id = Start("/feeds/import", opml);
+  // Four checks at a time: four requests arrive, and no fifth while none
+  // of them has ended.
+  bool four = false;
+  for (int i = 0; i < 400 && !four; i++) {
+    four = stalled.Requests().size() >= 4;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  size_t asked = stalled.Requests().size();
+  auto bad = Post("/feeds/cancel?id=x");
+  auto other = Post("/feeds/cancel?id=" + std::to_string(id + 1));
+  auto cancel = Post("/feeds/cancel?id=" + std::to_string(id));
+  json run = Finish(id);
+  if (oldTmp.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", oldTmp.c_str(), 1);
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(four) << "the checks did not run at once";
+  EXPECT_EQ(asked, 4u);
+  ASSERT_TRUE(bad && other && cancel);
+  EXPECT_EQ(bad->status, 400);
+  EXPECT_EQ(other->status, 409);
+  EXPECT_EQ(cancel->status, 202);
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["status"], -1);
+  EXPECT_NE(run["error"].get<std::string>().find("cancelled"), std::string::npos) << run;
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
+  EXPECT_TRUE(fs::is_empty(tmp.path())) << "a temporary disk is left";
+  EXPECT_EQ(Changes(), 0);
+}
+
+// An upload is the file: the body as it came, whatever its type says, or
+// the one part of a multipart form. Its options come from the query alone,
+// so a form body is never read as parameters.
+TEST_F(FeedsRoutes, AnUploadIsTheBodyOrOnePartAndItsOptionsTheQuerys) {
+  novti_test::HttpServer server;
+  server.Route("/rss.xml", feeds_test::Fixture("feed_rss2.xml"));
+  // A form would read "check" from the comment, and a trial would save
+  // nothing.
+  const std::string opml = "<opml version=\"2.0\"><!-- &check=1 --><body><outline xmlUrl=\"" +
+                           server.Url("/rss.xml") + "\"/></body></opml>";
+  auto form = Post("/feeds/import", opml, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(form);
+  ASSERT_EQ(form->status, 202) << form->body;
+  json run = Finish(json::parse(form->body)["id"].get<uint64_t>());
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["lines"][0]["result"], "added") << run;
+  EXPECT_EQ(List(), server.Url("/rss.xml") + ";1");
+
+  httplib::MultipartFormDataItems one = {{"file", opml, "feeds.opml", "text/x-opml"}};
+  auto part = Client().Post("/feeds/import?check=1", {{"X-NOVTI-Action", "1"}}, one);
+  ASSERT_TRUE(part);
+  ASSERT_EQ(part->status, 202) << part->body;
+  run = Finish(json::parse(part->body)["id"].get<uint64_t>());
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["lines"][0]["result"], "already there") << run;
+
+  httplib::MultipartFormDataItems two = {{"file", opml, "a.opml", "text/x-opml"},
+                                         {"more", opml, "b.opml", "text/x-opml"}};
+  auto parts = Client().Post("/feeds/import", {{"X-NOVTI-Action", "1"}}, two);
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->status, 400);
 }
 
 }  // namespace

@@ -358,6 +358,26 @@ std::vector<nlohmann::json> EventData(const std::string &stream, const std::stri
   return out;
 }
 
+// Each feed report reaches the open pages as it comes, as a "feed" event
+// of records; a page that connects later has them from the feed list.
+TEST_F(Web, FeedRecordsReachOpenPagesAsFeedEvents) {
+  const std::string one = R"({"n":1,"address":"http://a/x","ok":true,"result":"3 items"})";
+  const std::string two = R"({"n":2,"address":"http://b/y","ok":false,"result":"host not found"})";
+  std::string events = ReadEvents("host not found", [&] {
+    web->PublishFeedRecord("http://a/x", one);
+    web->PublishFeedRecord("http://b/y", two);
+  });
+  std::vector<nlohmann::json> records;
+  for (const nlohmann::json &batch : EventData(events, "feed"))
+    for (const nlohmann::json &record : batch) records.push_back(record);
+  EXPECT_EQ(records,
+            (std::vector<nlohmann::json>{nlohmann::json::parse(one), nlohmann::json::parse(two)}))
+      << events;
+  web->PublishJournal("a line for the late page");
+  std::string later = ReadEvents("a line for the late page");
+  EXPECT_EQ(later.find("event: feed"), std::string::npos) << later;
+}
+
 TEST_F(Web, TheStreamCarriesFramesJournalAndStatus) {
   std::string events = ReadEvents("event: frame\ndata: 12\n", [&] {
     web->PublishTap("ended", LAN_German);

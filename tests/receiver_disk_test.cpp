@@ -1,6 +1,8 @@
 // receiver_disk_test.cpp - the emulated disk: names stay inside the disk
 // (no "..", no absolute names, no '/', no symbolic link leading out), the
-// file operations, the open-file limit and the report of leaked files.
+// file operations, the whole-file save and its lock, a disk booted
+// read-only, the open-file limit and the report of leaked files.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,6 +32,8 @@ TEST_F(RxDiskTest, NamesThatCouldLeaveTheDiskAreRefused) {
     EXPECT_EQ(0, TAP_Hdd_Create(name, ATTR_FOLDER));
     EXPECT_EQ(0, TAP_Hdd_Delete(name));
     EXPECT_EQ(0, TAP_Hdd_Rename(name, "renamed"));
+    EXPECT_EQ(nullptr, TAP_Hdd_FopenRead(name));
+    EXPECT_EQ(0, TAP_Hdd_SaveFile(name, "x", 1));
   }
   EXPECT_EQ(0, TAP_Hdd_ChangeDir(".."));  // at the root
   EXPECT_EQ(0, TAP_Hdd_ChangeDir("a/b"));
@@ -57,6 +61,8 @@ TEST_F(RxDiskTest, ASymbolicLinkLeadingOutIsRefused) {
   EXPECT_EQ(0, TAP_Hdd_Create("link.txt", ATTR_NORMAL));
   EXPECT_EQ(0, TAP_Hdd_ChangeDir("linkdir"));
   EXPECT_EQ(0, TAP_Hdd_Create("dangling", ATTR_NORMAL));  // would create a file outside
+  EXPECT_EQ(0, TAP_Hdd_SaveFile("link.txt", "saved", 5));
+  EXPECT_EQ(0, TAP_Hdd_SaveFile("dangling", "saved", 5));
   EXPECT_NE(0, access((elsewhere.path() + "/missing").c_str(), F_OK));
   std::ifstream in(elsewhere.path() + "/host.txt");
   std::string content;
@@ -161,6 +167,91 @@ TEST_F(RxDiskTest, FilesAndFolders) {
   EXPECT_EQ(1, TAP_Hdd_Delete("dir"));
   EXPECT_FALSE(FileExists("/dir"));
   EXPECT_EQ(0, TAP_Hdd_Delete("dir"));
+}
+
+// The whole-file save: the file holds exactly the new bytes and keeps its
+// mode; what is not a plain file or may not be written is never replaced;
+// nothing temporary is left either way. A read-only open reads a file
+// that may not be written, and its handle writes nothing.
+TEST_F(RxDiskTest, TheWholeFileSave) {
+  WriteFile("/kept.txt", std::string(5000, '#'), 0640);
+  EXPECT_EQ(1, TAP_Hdd_SaveFile("kept.txt", "new", 3));
+  EXPECT_EQ("new", ReadFile("/kept.txt"));
+  struct stat st;
+  ASSERT_EQ(0, stat(Host("/kept.txt").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 0777);
+  EXPECT_EQ(1, TAP_Hdd_SaveFile("fresh.txt", "", 0));
+  EXPECT_EQ("", ReadFile("/fresh.txt"));
+
+  WriteFile("/readonly.txt", "old", 0444);
+  ASSERT_EQ(0, mkdir(Host("/folder.txt").c_str(), 0755));
+  ASSERT_EQ(0, mkfifo(Host("/pipe.txt").c_str(), 0644));
+  for (const char *name : {"readonly.txt", "folder.txt", "pipe.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(0, TAP_Hdd_SaveFile(name, "new", 3));
+  }
+  EXPECT_EQ("old", ReadFile("/readonly.txt"));
+  EXPECT_TRUE(Logged("disk save \"/readonly.txt\" refused: the file may not be written"));
+  EXPECT_TRUE(Logged("disk save \"/folder.txt\" refused: it is not a plain file"));
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), "/"),
+            (std::vector<std::string>{"ProgramFiles", "folder.txt", "fresh.txt", "kept.txt",
+                                      "pipe.txt", "readonly.txt"}));
+
+  TYPE_File *file = TAP_Hdd_FopenRead("readonly.txt");
+  ASSERT_NE(nullptr, file);
+  char buf[4] = {0};
+  EXPECT_EQ(3u, TAP_Hdd_Fread(buf, 1, 3, file));
+  EXPECT_STREQ("old", buf);
+  EXPECT_EQ(0u, TAP_Hdd_Fwrite("xyz", 1, 3, file));
+  TAP_Hdd_Fclose(file);
+  EXPECT_EQ(nullptr, TAP_Hdd_FopenRead("folder.txt"));
+  EXPECT_EQ(nullptr, TAP_Hdd_FopenRead("pipe.txt"));
+  EXPECT_EQ("old", ReadFile("/readonly.txt"));
+}
+
+// The save renames under its folder's lock: while another program holds
+// it, the save waits a few seconds and then gives up, leaving the file as
+// it was.
+TEST_F(RxDiskTest, ASaveWaitsForItsFoldersLock) {
+  WriteFile("/kept.txt", "old");
+  {
+    novti_test::LockHolder other(disk.path());
+    ASSERT_TRUE(other.Held());
+    EXPECT_EQ(0, TAP_Hdd_SaveFile("kept.txt", "new", 3));
+  }
+  EXPECT_EQ("old", ReadFile("/kept.txt"));
+  EXPECT_TRUE(Logged("refused: its folder is locked by another program"));
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), "/"),
+            (std::vector<std::string>{"ProgramFiles", "kept.txt"}));
+  EXPECT_EQ(1, TAP_Hdd_SaveFile("kept.txt", "new", 3));
+  EXPECT_EQ("new", ReadFile("/kept.txt"));
+}
+
+// A disk booted read-only is only read: nothing is made, changed or
+// removed on it, not even the disk folder.
+TEST_F(RxDiskTest, AReadOnlyDiskIsOnlyRead) {
+  WriteFile("/a.txt", "old");
+  std::string missing = disk.path() + "/not-made";
+  for (const std::string &folder : {disk.path(), missing}) {
+    config.disk = folder;
+    config.readOnlyDisk = true;
+    rx::Boot(config);
+    TYPE_File *file = TAP_Hdd_Fopen("a.txt");
+    if (folder == disk.path()) {
+      ASSERT_NE(nullptr, file);
+      EXPECT_EQ(0u, TAP_Hdd_Fwrite("new", 1, 3, file));
+      TAP_Hdd_Fclose(file);
+    }
+    EXPECT_EQ(0, TAP_Hdd_SaveFile("a.txt", "new", 3));
+    EXPECT_EQ(0, TAP_Hdd_Create("b.txt", ATTR_NORMAL));
+    EXPECT_EQ(0, TAP_Hdd_Create("dir", ATTR_FOLDER));
+    EXPECT_EQ(0, TAP_Hdd_Rename("a.txt", "c.txt"));
+    EXPECT_EQ(0, TAP_Hdd_Delete("a.txt"));
+  }
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), "/"),
+            (std::vector<std::string>{"ProgramFiles", "a.txt"}));
+  EXPECT_NE(0, access(missing.c_str(), F_OK));
+  EXPECT_EQ("old", ReadFile("/a.txt"));
 }
 
 TEST_F(RxDiskTest, AtMostEightFilesAreOpenAndLeakedOnesAreReported) {

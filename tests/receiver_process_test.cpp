@@ -1,12 +1,15 @@
 // receiver_process_test.cpp - TAP_Proc_Run: exit status, signals, the file
 // size and time limits, words passed verbatim without a shell, programs of
-// the disk folder and of the firmware, and the journal line.
+// the disk folder and of the firmware, the journal line, and what a run's
+// output says of a download.
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "tests/http_server.h"
 #include "tests/receiver_support.h"
@@ -90,6 +93,61 @@ TEST_F(RxProcessTest, ProgramsOfTheFolderAndOfTheFirmware) {
   EXPECT_EQ(-1, TAP_Proc_Run("/ProgramFiles", nullptr, 0, 5));
   const char *empty[] = {nullptr};
   EXPECT_EQ(-1, TAP_Proc_Run("/ProgramFiles", empty, 0, 5));
+}
+
+// What a run's output says is kept: the last HTTP status line, and how a
+// download failed in plain words. A program here prints what wget prints
+// in each case; the real wget against real servers is in the download
+// tests.
+TEST_F(RxProcessTest, TheOutputTellsTheStatusLineAndHowADownloadFailed) {
+  struct Case {
+    const char *name;
+    std::string output;  // printf's format: what the program prints
+    int exit;
+    std::string http, failure, journal;
+  } cases[] = {
+      {"an error answer", "  HTTP/1.1 404 Not Found\\n  Server: x\\nERROR 404: Not Found.\\n", 8,
+       "404 Not Found", "404 Not Found", "exit 8 (404 Not Found)"},
+      {"the last answer after a redirect",
+       "  HTTP/1.1 301 Moved Permanently\\n  Location: /b\\n  HTTP/1.1 200 OK\\n", 0, "200 OK", "",
+       "exit 0 (200 OK)"},
+      {"an answer that went well, then an error of another kind",
+       "  HTTP/1.1 200 OK\\nCannot write to novti.dl (No space left on device).\\n", 3, "200 OK",
+       "", "exit 3 (200 OK)"},
+      {"a host that does not resolve",
+       "Resolving x.invalid (x.invalid)... failed: Name or service not known.\\n"
+       "wget: unable to resolve host address 'x.invalid'\\n",
+       4, "", "host not found", "exit 4 (host not found)"},
+      {"a refused connection", "Connecting to 127.0.0.1:9... failed: Connection refused.\\n", 4, "",
+       "connection refused", "exit 4 (connection refused)"},
+      {"wget's time-out names its limit",
+       "HTTP request sent, awaiting response... Read error (Connection timed out) in headers.\\n",
+       4, "", "no answer in 7 s", "exit 4 (no answer in 7 s)"},
+      {"the reason is printable ASCII only", "  HTTP/1.1 500 \\033[2Jgone\\n", 8, "500 ?[2Jgone",
+       "500 ?[2Jgone", "exit 8 (500 ?[2Jgone)"},
+      {"nothing to say", "hello\\n", 1, "", "", "exit 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Program("talk", "printf '" + c.output + "' >&2\nexit " + std::to_string(c.exit) + "\n");
+    rx::TakeLog();
+    EXPECT_EQ(c.exit, Run({"talk", "-t", "1", "--timeout=7", "--", "http://x/"}));
+    rx::RunReport report = rx::LastRun();
+    EXPECT_EQ(report.status, c.exit);
+    EXPECT_EQ(report.httpStatus, c.http);
+    EXPECT_EQ(report.failure, c.failure);
+    EXPECT_TRUE(Logged("process talk -t 1 --timeout=7 -- http://x/ -> " + c.journal));
+  }
+  // The time limit of the call is said as such; a run that was not started
+  // has nothing of the one before.
+  Program("slow", "printf '  HTTP/1.1 200 OK\\n'\nsleep 30\n");
+  EXPECT_EQ(128 + 9, Run({"slow"}, 0, 1));
+  EXPECT_EQ(rx::LastRun().failure, "too slow: stopped after 1 s");
+  EXPECT_TRUE(Logged("process slow -> signal 9 (time limit)"));
+  EXPECT_EQ(-1, Run({"no-such-program"}));
+  EXPECT_EQ(rx::LastRun().status, -1);
+  EXPECT_EQ(rx::LastRun().httpStatus, "");
+  EXPECT_EQ(rx::LastRun().failure, "");
 }
 
 TEST_F(RxProcessTest, TheInstalledWgetRunsTheHostsWget) {
@@ -185,6 +243,26 @@ TEST_F(RxProcessTest, ProgramsSeeAFixedEnvironmentAndWgetNoConfiguration) {
   EXPECT_EQ("GET", server.Requests()[0].method);
   EXPECT_FALSE(FileExists("/.wget-hsts"));
   EXPECT_EQ("feed", ReadFile("/ProgramFiles/novti.dl"));
+}
+
+// A program starts with descriptors 0, 1 and 2 and nothing else of the
+// receiver's: not a pipe or socket that another part of it opened without
+// close-on-exec (the page's HTTP library does), nor a file of its own.
+TEST_F(RxProcessTest, ProgramsStartWithOnlyTheThreeStandardDescriptors) {
+  std::ifstream helper(std::string(NOVTI_BINARY_DIR) + "/novti-test-fds", std::ios::binary);
+  ASSERT_TRUE(helper) << "novti-test-fds is not built";
+  WriteFile("/ProgramFiles/fds", std::string(std::istreambuf_iterator<char>(helper), {}), 0755);
+  int inherited[2];
+  ASSERT_EQ(0, pipe(inherited));  // as a library's descriptor: inheritable
+  int sock = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  EXPECT_EQ(0, Run({"fds"}));
+  close(inherited[0]);
+  close(inherited[1]);
+  close(sock);
+  std::string journal;
+  for (const std::string &line : rx::Journal()) journal += line + "\n";
+  EXPECT_NE(journal.find("process output: {\"fds\":[0,1,2]}\n"), std::string::npos) << journal;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // screen_compare.h - whether the screen shows a built-in image, as an
 // assertion: when it does not, the screen as it is and the screen as it
 // should be are written side by side into <build>/screen-diffs/, and the
-// message names the files and the first pixel that differs.
+// message names the files and the first pixel that differs. Also the
+// screenshots that tests write into <build>/screenshots/.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -109,6 +110,17 @@ inline ::testing::AssertionResult ShowsImage(const char *what, const ImageHeader
       rx::WritePngFile(base + ".wanted.png", wanted.data(), rx::kScreenWidth, rx::kScreenHeight);
   return failure << (written ? "; pictures: " + base + ".got.png and .wanted.png"
                              : "; the pictures could not be written to " + folder);
+}
+
+// Writes the last synced frame to <build>/screenshots/<name>.png, for a
+// person to look at; false when it could not be written.
+inline bool WriteScreenshot(const std::string &name) {
+  const std::string folder = std::string(NOVTI_BINARY_DIR) + "/screenshots";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const std::vector<uint32_t> frame = rx::Frame();
+  return rx::WritePngFile(folder + "/" + name + ".png", frame.data(), rx::kScreenWidth,
+                          rx::kScreenHeight);
 }
 
 }  // namespace novti_test

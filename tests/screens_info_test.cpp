@@ -1,5 +1,6 @@
 // screens_info_test.cpp - the info window: the word wrap into `lines`, the
-// pages with their paging values and indicator, and the window's region.
+// pages with their paging values and indicator, the title on up to three
+// lines and the shorter pages under it, and the window's region.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -8,10 +9,12 @@
 #include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "tests/screen_compare.h"
 #include "tests/screens_support.h"
 
 namespace {
 
+using novti_test::WriteScreenshot;
 using screens::Item;
 using screens::Lines;
 using screens::Store;
@@ -139,11 +142,11 @@ TEST(WrapLimits, LinesOfNarrowWordsStayWithin99Characters) {
 
 class InfoTest : public screens::ScreenTest {
  protected:
-  // Text lines drawn on the page, top to bottom.
+  // Text lines drawn on the page, top to bottom (not the title's lines).
   std::vector<rx::TextItem> PageLines() {
     std::vector<rx::TextItem> out;
     for (const rx::TextItem &t : RegionTexts(inforegion))
-      if (t.y >= 56 && t.y < 332 && t.font == "14") out.push_back(t);
+      if (t.y >= 56 && t.y < 332 && t.font == "14" && t.color == 0xFFFFFFE0u) out.push_back(t);
     return out;
   }
   rx::TextItem Indicator() { return TextAt(inforegion, 25, 332); }
@@ -238,16 +241,314 @@ TEST_F(InfoTest, WideWordIsCutAtTheRightEdgeWithoutDots) {
   EXPECT_EQ(word.compare(0, page[0].text.size(), page[0].text), 0);
 }
 
-TEST_F(InfoTest, LongTitleEndsInDots) {
+// [SECTION] Titles wider than one line
+
+// The longest start of `text` that one title line of 490 pixels holds.
+std::string Fitting(const std::string &text) {
+  size_t n = 0;
+  while (n < text.size() && Width(text.substr(0, n + 1), kFont14) <= 490) ++n;
+  return text.substr(0, n);
+}
+
+struct TitleCase {
+  const char *name;
+  std::function<std::string()> title;
+  // The lines drawn; with `dots`, the last is the start of a line that is
+  // cut with "..." after it.
+  std::function<std::vector<std::string>()> lines;
+  bool dots;
+};
+void PrintTo(const TitleCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class InfoTitleTest : public InfoTest, public ::testing::WithParamInterface<TitleCase> {
+ protected:
+  std::vector<rx::TextItem> TitleLines() {
+    std::vector<rx::TextItem> out;
+    for (int k = 0; k < 3; ++k) {
+      rx::TextItem t = TextAt(inforegion, 25, 24 + 22 * k);
+      if (t.color == 0xFFE89211u) out.push_back(t);
+    }
+    return out;
+  }
+};
+
+TEST_P(InfoTitleTest, WrapsOntoAtMostThreeLinesAndTheTextFollows) {
+  const TitleCase &c = GetParam();
   Boot();
-  std::string title;
-  while (Width(title, kFont14) < 600) title += "Headline ";
-  Store({{"Feed", title, "text"}});
+  Store({{"Feed", c.title(), Lines(3)}});
   ShowInfo(0, 0);
-  rx::TextItem drawn = TextAt(inforegion, 25, 24);
-  ASSERT_GE(drawn.text.size(), 3u);
-  EXPECT_EQ(drawn.text.substr(drawn.text.size() - 3), "...");
-  EXPECT_LE(drawn.left + drawn.width, 515);
+  std::vector<std::string> want = c.lines();
+  std::vector<rx::TextItem> got = TitleLines();
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t k = 0; k < got.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(got[k].right, 515);
+    EXPECT_LE(got[k].left + got[k].width, 515);
+    if (c.dots && k + 1 == got.size()) {
+      ASSERT_GT(got[k].text.size(), want[k].size() + 3);
+      EXPECT_EQ(got[k].text.substr(0, want[k].size()), want[k]);
+      EXPECT_EQ(got[k].text.substr(got[k].text.size() - 3), "...");
+    } else {
+      EXPECT_EQ(got[k].text, want[k]);
+    }
+  }
+  // The text starts one line step below the title's last line.
+  std::vector<rx::TextItem> page = PageLines();
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(page[0].text, "Line0");
+  EXPECT_EQ(page[0].y, 56 + 22 * static_cast<int>(want.size() - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, InfoTitleTest,
+    ::testing::Values(
+        // The blank between words counts here: the line as drawn must fit.
+        TitleCase{"FillsTheLineExactly", [] { return W(240) + " " + W(245); },
+                  [] { return std::vector<std::string>{W(240) + " " + W(245)}; }, false},
+        TitleCase{"OnePixelMoreTakesTwoLines", [] { return W(240) + " " + W(246); },
+                  [] {
+                    return std::vector<std::string>{W(240), W(246)};
+                  },
+                  false},
+        TitleCase{"NoLineStartsWithABlank", [] { return W(300) + "    " + W(300); },
+                  [] {
+                    return std::vector<std::string>{W(300), W(300)};
+                  },
+                  false},
+        TitleCase{"ThreeLinesWithoutDots",
+                  [] { return W(300) + " " + W(100) + " " + W(300) + " " + W(300); },
+                  [] {
+                    return std::vector<std::string>{W(300) + " " + W(100), W(300), W(300)};
+                  },
+                  false},
+        TitleCase{"MoreThanThreeLinesEndInDots",
+                  [] { return W(300) + " " + W(300) + " " + W(300) + " " + W(300); },
+                  [] {
+                    return std::vector<std::string>{W(300), W(300), W(300) + " "};
+                  },
+                  true},
+        // A word wider than a line begins its own line and goes on on the next.
+        TitleCase{"WideWordAfterAShortOne", [] { return "Flash " + W(700); },
+                  [] {
+                    const std::string word = W(700), first = Fitting(word);
+                    return std::vector<std::string>{"Flash", first, word.substr(first.size())};
+                  },
+                  false},
+        TitleCase{"WordWiderThanThreeLines", [] { return W(1600); },
+                  [] {
+                    const std::string word = W(1600), first = Fitting(word),
+                                      second = Fitting(word.substr(first.size()));
+                    const std::string rest = word.substr(first.size() + second.size());
+                    return std::vector<std::string>{first, second, rest.substr(0, 5)};
+                  },
+                  true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(InfoTest, WideWordIsSplitWithoutLosingACharacter) {
+  Boot();
+  const std::string word = W(900);
+  Store({{"Feed", word, ""}});
+  ShowInfo(0, 0);
+  const std::string first = TextAt(inforegion, 25, 24).text,
+                    second = TextAt(inforegion, 25, 46).text;
+  EXPECT_EQ(first + second, word);
+  // The first line holds as much as fits: one more letter would not.
+  EXPECT_GT(Width(word.substr(0, first.size() + 1), kFont14), 490);
+}
+
+TEST_F(InfoTest, BlanksWiderThanTheLineTakeNoLineOfTheirOwn) {
+  Boot();
+  struct Case {
+    std::string title, shown;
+  };
+  for (const Case &c :
+       {Case{std::string(200, ' '), ""}, Case{"Headline" + std::string(150, ' '), "Headline"}}) {
+    SCOPED_TRACE(c.shown);
+    Store({{"Feed", c.title, Lines(13)}});
+    EXPECT_EQ(InfoPageLines(0), 12);
+    EXPECT_EQ(ShowInfo(0, 0), 12);
+    EXPECT_EQ(TextAt(inforegion, 25, 24).text, c.shown);  // no "..." after the blanks
+    EXPECT_TRUE(TextAt(inforegion, 25, 46).text.empty());
+    EXPECT_EQ(PageLines().front().y, 56);
+  }
+}
+
+struct TitlePageCase {
+  int titleLines;
+  int lines;      // lines of the text
+  int firstLine;  // page asked for
+  int result;
+  const char *indicator;
+  const char *firstDrawn;
+  size_t drawn;
+};
+void PrintTo(const TitlePageCase &c, std::ostream *os) {
+  *os << c.titleLines << "-line title, " << c.lines << " lines from line " << c.firstLine;
+}
+
+// A title of 1, 2 or 3 lines of 300-pixel words.
+std::string TitleOfLines(int n) {
+  std::string title = W(300);
+  for (int k = 1; k < n; ++k) title += " " + W(300);
+  return title;
+}
+
+class InfoTitlePageTest : public InfoTest, public ::testing::WithParamInterface<TitlePageCase> {};
+
+TEST_P(InfoTitlePageTest, PagesHoldTwelveLinesLessTheTitlesExtraLines) {
+  const TitlePageCase &c = GetParam();
+  Boot();
+  Store({{"Feed", TitleOfLines(c.titleLines), Lines(c.lines)}});
+  EXPECT_EQ(InfoPageLines(0), 13 - c.titleLines);
+  EXPECT_EQ(ShowInfo(0, c.firstLine), c.result);
+  EXPECT_EQ(Indicator().text, c.indicator);
+  std::vector<rx::TextItem> text = PageLines();
+  ASSERT_EQ(text.size(), c.drawn);
+  if (c.drawn > 0) {
+    EXPECT_EQ(text[0].text, c.firstDrawn);
+    EXPECT_EQ(text.back().y, 56 + 22 * (c.titleLines - 1 + static_cast<int>(c.drawn) - 1));
+    EXPECT_LE(text.back().y, 56 + 22 * 11);  // never lower than the twelfth line of today
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, InfoTitlePageTest,
+                         ::testing::Values(TitlePageCase{2, 11, 0, 0, "1/1", "Line0", 11},
+                                           TitlePageCase{2, 12, 0, 11, "1/2", "Line0", 11},
+                                           TitlePageCase{2, 12, 11, 1011, "2/2", "Line11", 1},
+                                           TitlePageCase{2, 30, 22, 1022, "3/3", "Line22", 8},
+                                           TitlePageCase{3, 10, 0, 0, "1/1", "Line0", 10},
+                                           TitlePageCase{3, 11, 0, 10, "1/2", "Line0", 10},
+                                           TitlePageCase{3, 30, 10, 20, "2/3", "Line10", 10},
+                                           TitlePageCase{3, 30, 20, 1020, "3/3", "Line20", 10},
+                                           TitlePageCase{3, 230, 210, 1210, "22/22", "Line210",
+                                                         10}));
+
+// The pixels of the window's region in rows y .. y + rows - 1, x 25 to 514.
+std::vector<uint32_t> RegionRows(uint16_t region, int y, int rows) {
+  std::vector<uint32_t> out(static_cast<size_t>(490) * rows);
+  TAP_Osd_GetBox(region, 25, static_cast<uint32_t>(y), 490, static_cast<uint32_t>(rows),
+                 out.data());
+  return out;
+}
+
+class InfoRuleTest : public InfoTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InfoRuleTest, AccentRuleLiesUnderTheTitlesLastLine) {
+  const int titleLines = GetParam();
+  Boot();
+  // The image's own rule (rows 50 and 51) and the plain rows under it.
+  Store({{"Feed", "", ""}});
+  ShowInfo(0, 0);
+  const std::vector<uint32_t> rule = RegionRows(inforegion, 50, 2),
+                              plain = RegionRows(inforegion, 52, 2);
+  ASSERT_NE(rule, plain);
+
+  // The second title line is one short word, so the rows of the old rule
+  // show beside it what lies there.
+  const std::vector<std::string> titles = {"Go", W(480) + " Go", W(480) + " Go " + W(480)};
+  Store({{"Feed", titles[titleLines - 1], Lines(3)}});
+  ShowInfo(0, 0);
+  EXPECT_EQ(RegionRows(inforegion, 50 + 22 * (titleLines - 1), 2), rule);
+  if (titleLines > 1) {
+    ASSERT_EQ(TextAt(inforegion, 25, 46).text, "Go");
+    const int besideGo = Width("Go", kFont14) + 2;
+    std::vector<uint32_t> old = RegionRows(inforegion, 50, 2);
+    for (int row = 0; row < 2; ++row) {
+      for (int x = besideGo; x < 490; ++x) {
+        const size_t at = static_cast<size_t>(row) * 490 + x;
+        ASSERT_EQ(old[at], plain[at]) << "row " << 50 + row << " x " << 25 + x;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TitleLines, InfoRuleTest, ::testing::Values(1, 2, 3));
+
+// The window as it was drawn while every title had one line: the title cut
+// with "...", twelve text lines from y 56. It stands for the window before
+// titles wrapped, both as the measure of a title that fits (which must look
+// exactly as it did) and as the "before" picture of a long one.
+uint16_t DrawOneLineTitleWindow(int item, int firstLine) {
+  const FM_Font &f13 = Franklin_Gothic_Medium_13_FontData;
+  uint16_t region = TAP_Osd_Create(90, 70, 540, 360, 0, OSD_Flag_Plane);
+  TAP_Osd_PutGd(region, 0, 0, &_info_bg_Gd, 0);
+  FM_PutString(region, 25, 24, 515, Feed[item].title, 0xFFE89211, 0, &kFont14, 1, 0);
+  std::vector<char> copy(Feed[item].text, Feed[item].text + std::strlen(Feed[item].text) + 1);
+  const int last = texttolines(copy.data());
+  for (int i = 0; i < 12 && firstLine + i <= last; ++i)
+    FM_PutString(region, 25, 56 + 22 * i, 515, lines[firstLine + i], 0xFFFFFFE0, 0, &kFont14, 0, 0);
+  const std::string page = std::to_string(firstLine / 12 + 1) + "/" + std::to_string(last / 12 + 1);
+  FM_PutString(region, 26, 333, 515, page.c_str(), 0xFF181818, 0, &f13, 0, 2);
+  FM_PutString(region, 25, 332, 515, page.c_str(), 0xFFFFFFE0, 0, &f13, 0, 2);
+  TAP_Osd_Sync();
+  return region;
+}
+
+struct OneLineCase {
+  const char *name;
+  std::function<std::string()> title;
+  int lines, firstLine;
+};
+void PrintTo(const OneLineCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class InfoOneLineTest : public InfoTest, public ::testing::WithParamInterface<OneLineCase> {};
+
+TEST_P(InfoOneLineTest, TitleThatFitsLeavesTheWindowAsItWas) {
+  const OneLineCase &c = GetParam();
+  Boot();
+  Store({{"Feed", c.title(), Lines(c.lines)}});
+  ShowInfo(0, c.firstLine);
+  const std::vector<uint32_t> now = rx::Frame();
+  HideInfo();
+  DrawOneLineTitleWindow(0, c.firstLine);
+  const std::vector<uint32_t> before = rx::Frame();
+  ASSERT_EQ(now.size(), before.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < now.size(); ++i) differ += now[i] != before[i];
+  EXPECT_EQ(differ, 0u) << "pixels that differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, InfoOneLineTest,
+    ::testing::Values(OneLineCase{"Short", [] { return std::string("Headline"); }, 5, 0},
+                      OneLineCase{"Empty", [] { return std::string(); }, 5, 0},
+                      OneLineCase{"FillsTheLine", [] { return W(240) + " " + W(245); }, 30, 0},
+                      OneLineCase{"MiddlePage", [] { return std::string("Headline"); }, 30, 12},
+                      OneLineCase{"LastPage", [] { return std::string("Headline"); }, 30, 24}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(InfoTest, LongHeadlineCanBeReadWhole) {
+  Boot();
+  const std::string title =
+      "Storm warning for the north coast: ferries to the islands stay in port until Friday "
+      "noon as gusts of up to 120 km/h reach the harbours";
+  const std::string text =
+      "The weather service warns of gusts of up to 120 km/h along the whole coast from this "
+      "evening on. Ferries to the islands have cancelled their crossings.\n \n Residents are "
+      "asked to stay indoors and to secure loose objects on balconies and in gardens.";
+  Store({{"Coast Radio", title, text}});
+
+  // Before: the one-line title cuts the headline.
+  const uint16_t before = DrawOneLineTitleWindow(0, 0);
+  const std::string cut = TextAt(before, 25, 24).text;
+  ASSERT_GE(cut.size(), 3u);
+  EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+  EXPECT_TRUE(WriteScreenshot("info-long-title-before"));
+  TAP_Osd_Delete(before);
+
+  ShowInfo(0, 0);
+  std::string joined;
+  for (int k = 0; k < 3; ++k) {
+    const std::string line = TextAt(inforegion, 25, 24 + 22 * k).text;
+    if (line.empty()) break;
+    joined += (joined.empty() ? "" : " ") + line;
+  }
+  EXPECT_EQ(joined, title);
+  EXPECT_TRUE(WriteScreenshot("info-long-title-after"));
 }
 
 TEST_F(InfoTest, RegionIsCreatedOnceAndDeletedByHideInfo) {

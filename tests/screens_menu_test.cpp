@@ -1,7 +1,9 @@
 // screens_menu_test.cpp - the settings menu: the options page's labels and
-// values in both languages, the highlight, the feed-list page, the page
-// furniture, and what opening and closing do to the firmware and the
-// options file.
+// values in both languages, the highlight, the feed-list page with its
+// switched-off feeds readable on the highlight, the page furniture, and
+// what opening and closing do to the firmware and the options file.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "feeds/feeds.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "tests/screen_compare.h"
 #include "tests/screens_support.h"
 
 namespace {
@@ -220,7 +223,7 @@ TEST_P(FeedPageTest, ListsTheFeedsGreyWhenOff) {
   EXPECT_EQ(FeedRow(0).text, "http://one.example.org/feed.xml");
   EXPECT_EQ(FeedRow(0).color, 0xFFE6E6FAu);
   EXPECT_EQ(FeedRow(0).right, 654);
-  EXPECT_EQ(FeedRow(1).color, 0xFF808080u);
+  EXPECT_EQ(FeedRow(1).color, 0xFFD8D8D8u);  // switched off, on the highlight
   const std::string cut = FeedRow(2).text;
   ASSERT_GE(cut.size(), 3u);
   EXPECT_EQ(cut.substr(cut.size() - 3), "...");
@@ -238,6 +241,87 @@ TEST_P(FeedPageTest, ListsTheFeedsGreyWhenOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FeedPageTest, ::testing::Values(LAN_English, LAN_German));
+
+// [SECTION] Switched-off feeds on the highlight
+
+// WCAG 2 relative luminance of an ARGB colour's red, green and blue.
+double Luminance(uint32_t argb) {
+  auto channel = [](uint32_t v) {
+    const double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(argb >> 16 & 0xFF) + 0.7152 * channel(argb >> 8 & 0xFF) +
+         0.0722 * channel(argb & 0xFF);
+}
+double Contrast(uint32_t a, uint32_t b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class FeedOffTest : public MenuTest, public ::testing::WithParamInterface<int> {
+ protected:
+  const char *kUrls[3] = {"http://news.example.org/world.rss",
+                          "http://weather.example.net/feed.xml",
+                          "http://sport.example.com/rss/latest"};
+  // Feed 0 on, feeds 1 and 2 off, row 1 highlighted; the switched-off
+  // feeds' rows blank unless `offAddresses`.
+  void ShowFeeds(bool offAddresses) {
+    for (int k = 0; k < 3; ++k)
+      SetFeed(k, k == 0 || offAddresses ? kUrls[k] : "", k == 0 ? "1" : "0");
+    availablelists = 3;
+    menulevel = 1;
+    activeoptions = 3;
+    ShowMenu(1);
+  }
+};
+
+TEST_P(FeedOffTest, SwitchedOffFeedIsMarkedAndReadsOnTheHighlightAndThePanel) {
+  config.lang = GetParam();
+  Boot();
+  ShowFeeds(true);
+  const std::string mark = GetParam() == LAN_German ? "(aus) " : "(off) ";
+  const rx::TextItem on = FeedRow(0), highlighted = FeedRow(1), plain = FeedRow(2);
+  EXPECT_EQ(on.text, kUrls[0]);
+  EXPECT_EQ(highlighted.text, mark + kUrls[1]);
+  EXPECT_EQ(plain.text, mark + kUrls[2]);
+  EXPECT_EQ(on.color, 0xFFE6E6FAu);
+
+  // The bar drawn is the image measured: its middle row (17 of 35) shows
+  // on screen right of the text.
+  const std::vector<uint32_t> bar = novti_test::DecodeGd(_bluebarGd);
+  ASSERT_EQ(bar.size(), 600u * 35u);
+  const std::vector<uint32_t> frame = rx::Frame();
+  const int middle = 96 + 37 * 1 + 17;
+  for (int x = 620; x < 660; ++x)
+    ASSERT_EQ(frame[static_cast<size_t>(middle) * 720 + x], bar[17 * 600 + (x - 60)]) << x;
+  double lowest = 100;
+  for (int x = 0; x < 600; ++x)
+    lowest = std::min(lowest, Contrast(highlighted.color, bar[17 * 600 + x]));
+  EXPECT_GE(lowest, 3.0) << "against the highlight's middle row";
+
+  const uint32_t panel = frame[static_cast<size_t>(96 + 37 * 2 + 2) * 720 + 650];
+  EXPECT_EQ(panel, 0xFF1E1E1Eu);
+  EXPECT_GE(Contrast(plain.color, panel), 3.0) << "against the panel";
+  EXPECT_GE(Contrast(highlighted.color, panel), 3.0);
+  // A grey that reads on the bar is all but the switched-on colour: the
+  // mark above tells the two apart.
+  EXPECT_NE(highlighted.color, on.color);
+
+  if (GetParam() == LAN_English) {
+    EXPECT_TRUE(novti_test::WriteScreenshot("menu-feed-off-after"));
+    // Before: the address alone in the mid grey, as every switched-off
+    // feed was drawn, over the same page with those two rows blank.
+    ShowFeeds(false);
+    for (int k = 1; k < 3; ++k)
+      FM_PutString(listregion, 66, 101 + 37 * k, 654, kUrls[k], 0xFF808080u, 0,
+                   &Franklin_Gothic_Medium_14_FontData, 1, 0);
+    TAP_Osd_Sync();
+    EXPECT_EQ(FeedRow(1).text, kUrls[1]);
+    EXPECT_TRUE(novti_test::WriteScreenshot("menu-feed-off-before"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FeedOffTest, ::testing::Values(LAN_English, LAN_German));
 
 TEST_F(MenuTest, FeedWithoutAddressLeavesItsRowBlank) {
   Boot();

@@ -1,5 +1,8 @@
 // settings_options_test.cpp - the options file NOVTI.ini: the first start,
 // loading stored records, saving, and the search interval.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <filesystem>
 #include <set>
@@ -14,7 +17,8 @@
 namespace {
 
 using app_test::kOptions;
-using app_test::kOptionsTemp;
+using app_test::kSettings;
+using app_test::kSettingsFiles;
 using app_test::OptionsRecord;
 using novti_test::kDefaultOptions;
 
@@ -37,7 +41,7 @@ TEST_F(OptionsTest, FirstStartWritesTheDefaults) {
   Start();
   EXPECT_EQ(ReadFile(kOptions), OptionsRecord(kDefaultOptions));
   EXPECT_EQ(updatedurationtime, 60);
-  EXPECT_FALSE(FileExists(kOptionsTemp));
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings), kSettingsFiles);
 }
 
 struct LoadCase {
@@ -134,7 +138,7 @@ TEST_F(OptionsTest, SaveWritesTheLowBytesAndLoadsBack) {
   SaveOptions();
   EXPECT_EQ(ReadFile(kOptions), OptionsRecord({0, 0, 0, 0xFF, 2, 3, 0, 5}));
   EXPECT_EQ(updatedurationtime, 10);
-  EXPECT_FALSE(FileExists(kOptionsTemp));
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings), kSettingsFiles);
 
   autostart = activemode = scrollmode = scrollspeed = doupdate = 7;
   updateduration = searchsymbol = timeout = 7;
@@ -145,26 +149,40 @@ TEST_F(OptionsTest, SaveWritesTheLowBytesAndLoadsBack) {
   EXPECT_EQ(updatedurationtime, 10);
 }
 
-TEST_F(OptionsTest, SaveReplacesALongerFileAndAStaleTemporary) {
+TEST_F(OptionsTest, SaveReplacesALongerFileAndStaleTemporaries) {
+  // The temporary file of a save whose process has gone (killed between
+  // its write and its rename) goes; one of a process that still runs, which
+  // may be about to rename it, stays.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = "NOVTI.ini." + std::to_string(gone) + "-1.tmp";
+  const std::string running = "NOVTI.ini." + std::to_string(getppid()) + "-7.tmp";
   WriteFile(kOptions, OptionsRecord({0, 1, 1, 4, 1, 7, 1, 9}) + std::string(72, 'x'));
-  WriteFile(kOptionsTemp, std::string(300, 'y'));
+  WriteFile(kSettings + "/" + stale, std::string(300, 'y'));
+  WriteFile(kSettings + "/" + running, std::string(300, 'y'));
   Start();
   scrollspeed = 2;
   SaveOptions();
   EXPECT_EQ(ReadFile(kOptions), OptionsRecord({0, 1, 1, 2, 1, 7, 1, 9}));
-  EXPECT_FALSE(FileExists(kOptionsTemp));
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings),
+            (std::vector<std::string>{"NOVTI.ini", running, "feed.lst"}));
 }
 
 TEST_F(OptionsTest, SaveThatCannotWriteLeavesTheFileAsItWas) {
   const std::string stored = OptionsRecord({0, 1, 1, 4, 1, 7, 1, 9});
   WriteFile(kOptions, stored);
   Start();
-  // The temporary's name is taken by a folder that holds a file.
-  WriteFile(kOptionsTemp + "/keep", "x");
+  // The disk fills up after a few bytes of the record.
   scrollspeed = 2;
   updateduration = 1;
-  SaveOptions();
+  {
+    novti_test::FullDisk full(16);
+    SaveOptions();
+  }
   EXPECT_EQ(ReadFile(kOptions), stored);
+  EXPECT_EQ(novti_test::DiskFolderNames(disk.path(), kSettings), kSettingsFiles);
   EXPECT_EQ(updatedurationtime, 3);  // derived all the same
 }
 

@@ -1,9 +1,13 @@
 // tool_support.h - runs a user tool built next to the tests (novti-feedcheck,
-// novti-feeds) as a program, with an argument vector and no shell.
+// novti-feeds, novti-receiver), or one installed elsewhere, as a program,
+// with an argument vector and no shell.
 #pragma once
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,12 +22,24 @@ struct ToolResult {
   int status = -1;  // exit status; -1 when it did not exit
 };
 
-// Runs BUILD_DIR/`tool` with `args` and collects both outputs.
-inline ToolResult RunTool(const std::string &tool, const std::vector<std::string> &args) {
+// How the program runs: as the user nobody (only when the tests run as
+// root, who may take that identity; files root could read or write anyway
+// then hold for that user), and with a limit on the size of the files it
+// writes (0: none), past which a write fails as on a full disk.
+struct ToolOptions {
+  bool asNobody = false;
+  rlim_t fileBytes = 0;
+};
+
+inline constexpr uid_t kNobody = 65534;
+inline constexpr gid_t kNogroup = 65534;
+
+// Runs the program at `path` with `args` and collects both outputs.
+inline ToolResult RunProgramAt(std::string path, const std::vector<std::string> &args,
+                               const ToolOptions &options = {}) {
   ToolResult result;
-  std::string path = std::string(NOVTI_BINARY_DIR) + "/" + tool;
   if (access(path.c_str(), X_OK) != 0) {
-    ADD_FAILURE() << path << " is not built";
+    ADD_FAILURE() << path << " is not there";
     return result;
   }
   int out[2], err[2];
@@ -31,6 +47,15 @@ inline ToolResult RunTool(const std::string &tool, const std::vector<std::string
   if (pipe(err) != 0) return result;
   pid_t pid = fork();
   if (pid == 0) {
+    if (options.asNobody &&
+        (setgroups(0, nullptr) != 0 || setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
+         setresuid(kNobody, kNobody, kNobody) != 0))
+      _exit(126);
+    if (options.fileBytes > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {options.fileBytes, options.fileBytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     dup2(out[1], 1);
     dup2(err[1], 2);
     close(out[0]);
@@ -68,6 +93,12 @@ inline ToolResult RunTool(const std::string &tool, const std::vector<std::string
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// Runs BUILD_DIR/`tool` with `args` and collects both outputs.
+inline ToolResult RunTool(const std::string &tool, const std::vector<std::string> &args,
+                          const ToolOptions &options = {}) {
+  return RunProgramAt(std::string(NOVTI_BINARY_DIR) + "/" + tool, args, options);
 }
 
 }  // namespace novti_test

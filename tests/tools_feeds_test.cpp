@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,7 @@ TEST_F(FeedsTool, ImportAddsTheFeedsThatWorkAndExportGivesTheListBack) {
                        Url("/site/news/feed.rss") + " (announced by " + Url("/site/index.html") +
                        "): 2 items, first headline: RDF one\n" + "refused " + Url("/plain.html") +
                        ": not a feed, and no feed announced\n" + "refused " + Url("/gone.xml") +
-                       ": download failed (wget exit 8)\n")
+                       ": 404 Not Found\n")
       << r.err;
   const std::string three =
       Url("/rss.xml") + ";1\n" + Url("/atom.xml") + ";1\n" + Url("/site/news/feed.rss") + ";1";
@@ -181,7 +182,7 @@ TEST_F(FeedsTool, ExportIsUtf8AlsoForAnAddressWrittenInIso8859) {
   novti_test::WriteDiskFile(other.path(), "/exported.opml", r.out);
   ToolResult again = Feeds({"import", other.path() + "/exported.opml"}, other.path());
   EXPECT_EQ(again.status, 1) << again.err;
-  EXPECT_NE(again.out.find("refused " + encoded + ": download failed"), std::string::npos)
+  EXPECT_NE(again.out.find("refused " + encoded + ": connection refused"), std::string::npos)
       << again.out << again.err;
 }
 
@@ -228,12 +229,11 @@ TEST_F(FeedsTool, AddWithForceTakesAFeedThatDoesNotWork) {
   Serve();
   ToolResult r = Feeds({"add", Url("/gone.xml")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "refused " + Url("/gone.xml") + ": download failed (wget exit 8)\n");
+  EXPECT_EQ(r.out, "refused " + Url("/gone.xml") + ": 404 Not Found\n");
   EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
   r = Feeds({"add", "--force", Url("/gone.xml")});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "added " + Url("/gone.xml") +
-                       " although its check failed: download failed (wget exit 8)\n");
+  EXPECT_EQ(r.out, "added " + Url("/gone.xml") + " although its check failed: 404 Not Found\n");
   EXPECT_EQ(List(), Url("/gone.xml") + ";1");
 }
 
@@ -308,8 +308,7 @@ TEST_F(FeedsTool, ThePageAnnouncingAFeedDecidesWhichIsChecked) {
        "", "not a feed, and no feed announced"},
       {"only a dead one",
        "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/dead.rss\">", "",
-       "not a feed, and the feeds it announces do not work (__/dead.rss: download failed "
-       "(wget exit 8))"},
+       "not a feed, and the feeds it announces do not work (__/dead.rss: 404 Not Found)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,7 +406,7 @@ TEST_F(FeedsTool, APageGetsTenOfTheFeedsItAnnouncesChecked) {
   for (int i = 1; i <= 11; i++) {
     std::string dead = "/dead" + std::to_string(i) + ".rss";
     head += "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"" + dead + "\">";
-    if (i <= 10) tried += (i > 1 ? "; " : "") + Url(dead) + ": download failed (wget exit 8)";
+    if (i <= 10) tried += (i > 1 ? "; " : "") + Url(dead) + ": 404 Not Found";
   }
   head += "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feeds/f.rss\">";
   server.Route("/site/page.html", "<html><head>" + head + "</head><body>x</body></html>",
@@ -432,7 +431,7 @@ TEST_F(FeedsTool, AFeedWithoutItemsIsCalledAFeed) {
                "</channel></rss>");
   server.Route("/untitled.atom",
                "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Quiet</title>"
-               "<entry><summary>an entry without a title</summary></entry></feed>",
+               "<entry><id>urn:x:1</id><link href=\"http://x.test/1\"/></entry></feed>",
                "application/atom+xml");
   server.Route("/announces.rss",
                "<rss><channel><title>Q</title><description>a</description><description>b"
@@ -445,7 +444,7 @@ TEST_F(FeedsTool, AFeedWithoutItemsIsCalledAFeed) {
       {"/empty.rss", "a feed without items, and no feed announced"},
       {"/untitled.atom", "a feed without items, and no feed announced"},
       {"/announces.rss", "a feed without items, and the feeds it announces do not work (" +
-                             Url("/dead.rss") + ": download failed (wget exit 8))"},
+                             Url("/dead.rss") + ": 404 Not Found)"},
       {"/plain.html", "not a feed, and no feed announced"},
   };
   for (const Case &c : cases) {
@@ -454,6 +453,42 @@ TEST_F(FeedsTool, AFeedWithoutItemsIsCalledAFeed) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "refused " + Url(c.path) + ": " + c.reason + "\n") << r.err;
   }
+}
+
+// A feed that cannot be downloaded is refused with the reason in plain
+// words, on the line and in the JSON the page reads.
+TEST_F(FeedsTool, ARefusedFeedSaysWhyInPlainWords) {
+  server.Route("/missing.xml", "gone", "text/plain", 404);
+  server.Route("/broken.xml", "oops", "text/plain", 500);
+  std::string refused;
+  {
+    HttpServer gone;
+    refused = gone.Url("/feed.xml");
+  }
+  struct Case {
+    std::string url, reason;
+  } cases[] = {
+      {Url("/missing.xml"), "404 Not Found"},
+      {Url("/broken.xml"), "500 Internal Server Error"},
+      {refused, "connection refused"},
+      {"http://feeds.novti.invalid/news.xml", "host not found"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.url);
+    ToolResult r = Feeds({"check", c.url});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "refused " + c.url + ": " + c.reason + "\n") << r.err;
+    // The result's line, then the list's outcome.
+    ToolResult json = Feeds({"--json", "add", c.url});
+    EXPECT_EQ(json.status, 1);
+    std::istringstream lines(json.out);
+    std::string result, outcome;
+    std::getline(lines, result);
+    std::getline(lines, outcome);
+    EXPECT_EQ(nlohmann::json::parse(result)["reason"], c.reason) << json.out;
+    EXPECT_EQ(nlohmann::json::parse(outcome), nlohmann::json({{"list", "unchanged"}})) << json.out;
+  }
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kList));
 }
 
 TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
@@ -479,6 +514,10 @@ TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
     std::string says;  // in standard output or standard error
   } cases[] = {
       {{"import", folder + "/not.opml"}, 2, "not an OPML file"},
+      {{"import", "--check", "--name", "mine.opml", folder + "/not.opml"},
+       2,
+       "novti-feeds: mine.opml: not an OPML file"},
+      {{"import", "--name"}, 2, "--name needs the file's name"},
       {{"import", folder + "/page.opml"}, 2, "not an OPML file"},
       {{"import", folder + "/missing.opml"}, 2, "cannot be read"},
       {{"import", folder + "/costly.opml"},
@@ -508,16 +547,6 @@ TEST_F(FeedsTool, BadInputGetsAClearErrorAndChangesNothing) {
   }
   // Only the big page was downloaded; the refused addresses never were.
   for (const auto &request : server.Requests()) EXPECT_EQ(request.path, "/big.html");
-
-  // A disk without the settings folder: nothing is made on it.
-  novti_test::TempDir bare;
-  for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"list"}, {"add", Url("/rss.xml")}, {"off", "1"}}) {
-    ToolResult r = Feeds(args, bare.path());
-    EXPECT_EQ(r.status, 2) << args[0];
-    EXPECT_NE(r.err.find("no settings folder"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_empty(bare.path())) << args[0];
-  }
 }
 
 // The list the tool writes is one the TAP reads: its ticker shows the feeds.
@@ -542,6 +571,96 @@ TEST_F(FeedsToolAndTap, AListWrittenByTheToolIsShownOnTheTicker) {
   rx::Key(RKEY_Forward);  // the first item of the next feed
   EXPECT_TRUE(HasText("Beta one"));
   EXPECT_TRUE(HasText("Beta Times"));
+}
+
+// A second spelling of a feed that the list holds is the same feed: each
+// of these is "already there" before any download; spellings that name
+// another resource are checked as new ones.
+TEST_F(FeedsTool, ASecondSpellingOfAListedFeedIsAlreadyThere) {
+  server.Route("/ok.xml", Fixture("feed_rss2.xml"));
+  server.Route("/a//ok.xml", Fixture("feed_rss2.xml"));
+  const std::string port = std::to_string(server.Port());
+  const std::string listed = "http://127.0.0.1:" + port + "/ok.xml";
+  WriteList(listed + ";1\nhttp://localhost/news/feed.xml;1");
+  struct Case {
+    const char *name;
+    std::string address;
+    bool same;
+  } cases[] = {
+      {"scheme in capitals", "HTTP://127.0.0.1:" + port + "/ok.xml", true},
+      {"host in capitals", "http://LOCALHOST/news/feed.xml", true},
+      {"a fragment", listed + "#top", true},
+      {"a dot segment", "http://127.0.0.1:" + port + "/./ok.xml", true},
+      {"a dot-dot segment", "http://127.0.0.1:" + port + "/x/../ok.xml", true},
+      {"an empty query", listed + "?", true},
+      {"the port with a leading zero", "http://127.0.0.1:0" + port + "/ok.xml", true},
+      {"the default port", "http://localhost:80/news/feed.xml", true},
+      {"a host in padded numbers", "http://127.000.000.001:" + port + "/ok.xml", true},
+      {"a host in short numbers", "http://127.1:" + port + "/ok.xml", true},
+      {"an encoded letter", "http://127.0.0.1:" + port + "/%6fk.xml", true},
+      {"feed:// for http://", "feed://127.0.0.1:" + port + "/ok.xml", true},
+      {"a double slash", "http://127.0.0.1:" + port + "/a//ok.xml", false},
+      {"a path in capitals", "http://127.0.0.1:" + port + "/OK.xml", false},
+      {"another query", listed + "?a=1", false},
+      {"https", "https://localhost/news/feed.xml", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolResult r = Feeds({"check", "--", c.address});
+    if (c.same) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out.rfind("already there ", 0), 0u) << r.out;
+    } else {
+      EXPECT_EQ(r.out.find("already there"), std::string::npos) << r.out;
+    }
+  }
+  const size_t asked = server.Requests().size();
+  EXPECT_EQ(asked, 3u) << "only the different spellings were downloaded";
+}
+
+// Text output shows every control byte of outside text escaped: an address
+// from an OPML file cannot start a line of its own. --json keeps the text
+// as it is.
+TEST_F(FeedsTool, TextOutputShowsControlBytesEscaped) {
+  novti_test::WriteDiskFile(disk.path(), "/forged.opml",
+                            "<opml version=\"2.0\"><body><outline xmlUrl=\"http://a.example/x&#9;"
+                            "b\"/><outline xmlUrl=\"http://a.example/y&#10;added "
+                            "http://forged.example/\"/></body></opml>");
+  ToolResult r = Feeds({"import", disk.path() + "/forged.opml"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "refused http://a.example/x\\x09b: has a space or a control character\n"
+            "refused http://a.example/y\\x0aadded http://forged.example/: has a space or a "
+            "control character\n");
+  ToolResult json = Feeds({"--json", "import", disk.path() + "/forged.opml"});
+  EXPECT_EQ(nlohmann::json::parse(json.out.substr(0, json.out.find('\n')))["address"],
+            "http://a.example/x\tb");
+}
+
+// An export of a list whose addresses hold control bytes is well-formed
+// XML (xmllint reads it), and it imports again.
+TEST_F(FeedsTool, AnExportWithControlBytesIsXmlAndImportsAgain) {
+  Serve();
+  const std::string base = Url("/rss.xml") + "?k=";
+  WriteList(base + "a\x01" + "b;1\n" + base + "\x1b" + "e;1\n" + base + "x\x7f\x08;0\n" + base +
+            "t\tab;1\n" + base + "caf\xe9;1");
+  ToolResult r = Feeds({"export"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (char c : r.out)
+    EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << static_cast<int>(c);
+  EXPECT_NE(r.out.find("xmlUrl=\"" + base + "a%01b\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("xmlUrl=\"" + base + "x%7F%08\""), std::string::npos) << r.out;
+  const std::string file = disk.path() + "/exported.opml";
+  novti_test::WriteDiskFile(disk.path(), "/exported.opml", r.out);
+  ToolResult lint = novti_test::RunProgramAt("/usr/bin/xmllint", {"--noout", file});
+  EXPECT_EQ(lint.status, 0) << lint.err;
+
+  novti_test::TempDir other;
+  MakeDisk(other.path());
+  ToolResult again = Feeds({"import", file}, other.path());
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(List(other.path()), base + "a%01b;1\n" + base + "%1Be;1\n" + base + "x%7F%08;0\n" +
+                                    base + "t%09ab;1\n" + base + "caf%E9;1");
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 
 /* Rows of `translations`: the menu's value words and the ticker's notices.
  * Rows 0 to 14 are the original table; the later rows were added for the
- * singular and the unit words that used to be written into the code. */
+ * singular and the unit words that used to be written into the code, and
+ * for the feed list's mark of a switched-off feed. */
 enum TextRow {
   TEXT_SETTINGS, /* the menu's heading */
   TEXT_ENABLED,
@@ -35,6 +36,7 @@ enum TextRow {
   TEXT_SECOND,    /* TEXT_SECONDS for exactly one */
   TEXT_SEC,       /* the timeout row's unit */
   TEXT_MIN,       /* the interval row's unit */
+  TEXT_FEEDOFF,   /* the mark before a switched-off feed's address */
   TEXTROWS
 };
 

@@ -29,6 +29,7 @@ const char translations[TEXTROWS][TEXTCOLUMNS][256] = {
     {"Second", "", "Sekunde"},
     {"Sec.", "", "Sek."},
     {"Min.", "", "Min."},
+    {"(off)", "", "(aus)"},
 };
 
 /* notices - the notice line's texts, rows named by NoticeRow; the later two

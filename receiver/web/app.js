@@ -7,14 +7,20 @@
 
   // Buttons of the remote by key name; the receiver's /status gives each
   // name its code, and a button whose name it does not know stays disabled.
+  // A button's text is its key's plain name, which is what a screen reader
+  // says; the shortcut hint beside it is for the eye.
   const keyButtons = new Map();
   const codeToName = new Map();
   const knownKeys = new Set();
   for (const b of $$('.remote .key')) {
     keyButtons.set(b.dataset.key, b);
-    b.innerHTML = '<span class="name"></span><kbd></kbd>';
-    b.querySelector('.name').textContent = b.dataset.key;
-    b.querySelector('kbd').textContent = b.dataset.kbd;
+    const label = document.createElement('span');
+    label.className = 'name';
+    label.textContent = b.textContent.trim();
+    const hint = document.createElement('kbd');
+    hint.textContent = b.dataset.kbd;
+    hint.setAttribute('aria-hidden', 'true');
+    b.replaceChildren(label, hint);
     b.disabled = true;
   }
 
@@ -28,6 +34,22 @@
     r: 'rewind', f: 'forward',
   };
   const repeating = new Set(['up', 'down', 'left', 'right']);
+  // The same shortcuts for screen readers; "+" and "-" cannot be written
+  // there, since "+" joins the keys of one shortcut.
+  for (const [key, name] of Object.entries(shortcuts)) {
+    const b = keyButtons.get(name);
+    if (!b || key === '+' || key === '-') continue;
+    const k = key.length === 1 ? key.toUpperCase() : key;
+    const list = b.getAttribute('aria-keyshortcuts');
+    b.setAttribute('aria-keyshortcuts', list ? list + ' ' + k : k);
+  }
+
+  // A mouse click gives the focus back, so that Enter and the arrows reach
+  // the receiver as shortcuts again; a button worked from the keyboard
+  // (a click without a pointer, detail 0) keeps the focus where it was.
+  function blurAfterPointer(e) {
+    if (e.detail) e.currentTarget.blur();
+  }
 
   function post(path) {
     return fetch(path, { method: 'POST', headers: { 'X-NOVTI-Action': '1' } })
@@ -35,23 +57,25 @@
       .catch((e) => addJournal([{ t: clock(), s: 'page: ' + path + ' failed (' + e.message + ')' }]));
   }
 
+  // A disabled button is a key the receiver does not know, or one of a
+  // remote that is off because no TAP runs: its shortcut does nothing either.
   function press(name) {
-    if (!knownKeys.has(name)) return;
     const b = keyButtons.get(name);
-    if (b) {
-      b.classList.add('pressed');
-      setTimeout(() => b.classList.remove('pressed'), 140);
-    }
+    if (!b || b.disabled) return;
+    b.classList.add('pressed');
+    setTimeout(() => b.classList.remove('pressed'), 140);
     post('/key?name=' + encodeURIComponent(name));
   }
 
   for (const [name, b] of keyButtons) {
-    b.addEventListener('click', () => { press(name); b.blur(); });
+    b.addEventListener('click', (e) => { press(name); blurAfterPointer(e); });
   }
 
   document.addEventListener('keydown', (e) => {
     if (e.ctrlKey || e.metaKey || e.altKey) return;
     if (e.target.closest && e.target.closest('input, textarea, select')) return;
+    // Enter on a focused button works that button, not the OK key.
+    if (e.key === 'Enter' && e.target.closest && e.target.closest('button')) return;
     const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
     const name = shortcuts[key];
     if (name === undefined) return;
@@ -60,10 +84,10 @@
   });
 
   for (const b of $$('[data-launcher]')) {
-    b.addEventListener('click', () => { post('/launcher?command=' + b.dataset.launcher); b.blur(); });
+    b.addEventListener('click', (e) => { post('/launcher?command=' + b.dataset.launcher); blurAfterPointer(e); });
   }
   for (const b of $$('[data-state]')) {
-    b.addEventListener('click', () => { post('/state?name=' + b.dataset.state); b.blur(); });
+    b.addEventListener('click', (e) => { post('/state?name=' + b.dataset.state); blurAfterPointer(e); });
   }
 
   // Language: chosen here, applied by reloading the TAP.
@@ -80,12 +104,12 @@
       : 'The TAP runs in ' + langNames[runningLang] + '. A new language takes effect when the TAP is loaded again.';
   }
   for (const b of $$('[data-lang]')) {
-    b.addEventListener('click', () => { chosenLang = b.dataset.lang; showLang(); b.blur(); });
+    b.addEventListener('click', (e) => { chosenLang = b.dataset.lang; showLang(); blurAfterPointer(e); });
   }
   $('#reload').addEventListener('click', (e) => {
     post('/reload?lang=' + (chosenLang || runningLang));
     chosenLang = null;
-    e.currentTarget.blur();
+    blurAfterPointer(e);
   });
 
   // Status of the TAP and the firmware.
@@ -99,6 +123,11 @@
     setPill('#tap-pill', tap[0], tap[1]);
     $('#led').className = 'led ' + (s.tap === 'running' ? 'on' : s.tap === 'ended' ? 'off' : '');
     for (const b of $$('[data-state]')) b.setAttribute('aria-pressed', String(b.dataset.state === s.state));
+    // Without a TAP no key has anyone to go to: the remote is off, and says so.
+    const ended = s.tap === 'ended';
+    $('#remote').classList.toggle('off', ended);
+    $('#remote-note').textContent = ended ? 'The TAP has ended: the remote is off until Reload TAP.' : '';
+    for (const [name, b] of keyButtons) b.disabled = ended || !knownKeys.has(name);
     runningLang = s.lang;
     showLang();
   }
@@ -112,7 +141,7 @@
     if (s.startsWith('key to firmware')) return 'j-key';
     if (/^(TAP|loaded|launcher|loader|install)/.test(s)) return 'j-tap';
     if (/^(leak|memory|page:)/.test(s)) return 'j-warn';
-    if (s.includes(' -> ')) return /-> (exit )?0$/.test(s) ? 'j-process' : 'j-failed';
+    if (s.includes(' -> ')) return /-> (exit )?0( \(.*\))?$/.test(s) ? 'j-process' : 'j-failed';
     return '';
   }
   // Journal lines in words a viewer reads at a glance; the line as the
@@ -126,6 +155,8 @@
     if (m) return 'host menu ' + m[1] + ' answered ' + m[2];
     m = /^notice (.*)$/.exec(s);
     if (m) return 'notice: ' + m[1];
+    m = /^feed (\d+) (\S+): (.+)$/.exec(s);
+    if (m) return 'feed ' + m[1] + ' ' + m[2].replace(/^.*\//, '') + ': ' + m[3];
     return s;
   }
   function addJournal(lines) {
@@ -167,12 +198,46 @@
       shown = Math.max(got, n);
       canvas.dataset.frame = String(shown);
       $('#frame-pill').textContent = 'frame ' + shown;
+      describeScreen();
     } catch (e) {
       shown = n;  // try again with the next announced frame
     } finally {
       fetching = false;
       if (wanted > shown) pump();
     }
+  }
+
+  // The screen in words, for those who cannot see the picture: the texts on
+  // screen at the last sync, in reading order. The texts are asked for a
+  // moment after a frame, one request at a time, so a roll-in of many
+  // frames costs a request or two; a frame that came during the request
+  // asks again.
+  let described = 0;
+  let describing = false;
+  function describeScreen() {
+    if (describing || shown <= described) return;
+    describing = true;
+    setTimeout(async () => {
+      described = shown;
+      try {
+        const r = await fetch('/texts', { cache: 'no-store' });
+        if (r.ok) canvas.setAttribute('aria-label', screenWords(await r.json()));
+      } catch (e) {
+        // the next frame asks again
+      } finally {
+        describing = false;
+        if (shown > described) describeScreen();
+      }
+    }, 250);
+  }
+  // The texts of one screen as one line: by region, then top to bottom and
+  // left to right; a text drawn twice (its shadow) is said once.
+  function screenWords(texts) {
+    const sorted = texts.filter((t) => t && t.text && t.text.trim())
+      .sort((a, b) => a.region - b.region || a.y - b.y || a.x - b.x);
+    const said = [];
+    for (const t of sorted) if (!said.includes(t.text.trim())) said.push(t.text.trim());
+    return said.length ? 'TV screen: ' + said.join('; ') : 'TV screen: the picture, no text';
   }
 
   // The event stream: status, journal lines, frame numbers.
@@ -190,6 +255,7 @@
     };
     stream.addEventListener('status', (e) => applyStatus(JSON.parse(e.data)));
     stream.addEventListener('journal', (e) => addJournal(JSON.parse(e.data)));
+    stream.addEventListener('feed', (e) => takeFeedRecords(JSON.parse(e.data)));
     stream.addEventListener('frame', (e) => {
       wanted = Math.max(wanted, Number(e.data));
       pump();
@@ -202,9 +268,19 @@
   const feedList = $('#feed-list');
   const feedResult = $('#feed-result');
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // While a run goes on, Cancel ends it: the tool stops its checks and
+  // saves nothing.
+  const feedCancel = $('#feed-cancel');
+  let runningId = 0;
+  let feedsBusyNow = false;
   function feedsBusy(busy) {
+    feedsBusyNow = busy;
     for (const e of $$('#feeds button, #feeds input')) e.disabled = busy;
+    feedCancel.disabled = false;
   }
+  feedCancel.addEventListener('click', () => {
+    if (runningId) post('/feeds/cancel?id=' + runningId);
+  });
   // Starts a run of the tool and waits for its end; its result.
   async function runFeeds(path, body) {
     const headers = { 'X-NOVTI-Action': '1' };
@@ -212,12 +288,19 @@
     const r = await fetch(path, { method: 'POST', headers, body });
     if (r.status !== 202) throw new Error((await r.text()).trim() || r.status + ' ' + r.statusText);
     const { id } = await r.json();
-    for (;;) {
-      await sleep(250);
-      const s = await fetch('/feeds/run?id=' + id, { cache: 'no-store' });
-      if (!s.ok) throw new Error('the run was lost (' + s.status + ')');
-      const run = await s.json();
-      if (run.done) return run;
+    runningId = id;
+    feedCancel.hidden = false;
+    try {
+      for (;;) {
+        await sleep(250);
+        const s = await fetch('/feeds/run?id=' + id, { cache: 'no-store' });
+        if (!s.ok) throw new Error('the run was lost (' + s.status + ')');
+        const run = await s.json();
+        if (run.done) return run;
+      }
+    } finally {
+      runningId = 0;
+      feedCancel.hidden = true;
     }
   }
   function describe(line) {
@@ -231,6 +314,7 @@
       case 'already there': return ['already there: ' + feed];
       case 'no room': return ['no room for ' + line.address + ': the list holds 10 feeds'];
       case 'refused': return ['refused ' + (line.page ? feed : line.address) + ': ' + line.reason];
+      case 'not checked': return ['not checked ' + line.address + ': ' + line.reason];
       default: return [line.result + ' ' + (line.n ? line.n + ' ' : '') + line.address];
     }
   }
@@ -258,7 +342,8 @@
       for (const l of lines) ul.append(lineElement(l, 'li'));
       feedResult.append(ul);
     }
-    if (!lines.length || run.status === 2) {
+    // A change that could not be saved says why, whatever its lines said.
+    if (!lines.length || run.status === 2 || run.list === 'not saved') {
       const d = document.createElement('div');
       d.textContent = (run.error || 'the feed tool gave no answer').trim();
       feedResult.append(d);
@@ -281,7 +366,71 @@
       feedsBusy(false);
     }
   }
+  // The feed as its switch and its remove button name it.
+  function feedName(f) {
+    return f.address;
+  }
+  // Each feed's health: the TAP's last report of its address (name, items
+  // the last search took, result), from the list and then from the stream.
+  const feedHealth = new Map();
+  let feedsShown = [];
+  function feedRow(f) {
+    const health = feedHealth.get(f.address);
+    const failed = f.on && health && !health.ok;
+    const li = document.createElement('li');
+    li.className = (f.on ? 'on' : 'off') + (failed ? ' failed' : '');
+    li.dataset.n = String(f.n);
+    const n = document.createElement('span');
+    n.className = 'n';
+    n.textContent = f.n;
+    const sw = document.createElement('button');
+    sw.className = 'switch';
+    sw.type = 'button';
+    sw.disabled = feedsBusyNow;
+    sw.setAttribute('role', 'switch');
+    sw.setAttribute('aria-checked', String(f.on));
+    sw.title = (failed ? 'On, but its last search failed: ' + health.result + '. Switch it off'
+      : f.on ? 'On: switch this feed off' : 'Off: switch this feed on');
+    sw.setAttribute('aria-label', 'Feed ' + f.n + ': ' + feedName(f));
+    sw.addEventListener('click', () => feedsAction('/feeds/' + (f.on ? 'off' : 'on') + '?n=' + f.n));
+    const text = document.createElement('span');
+    text.className = 'feed';
+    if (health && health.name) {
+      const name = document.createElement('span');
+      name.className = 'name';
+      name.textContent = health.name;
+      text.append(name);
+    }
+    // Addresses of one site share their start: the end shows, the start
+    // gives way to the ellipsis.
+    const address = document.createElement('span');
+    address.className = 'address';
+    const bdi = document.createElement('bdi');
+    bdi.textContent = f.address;
+    address.append(bdi);
+    address.title = f.address;
+    text.append(address);
+    if (health) {
+      const said = document.createElement('span');
+      said.className = 'health ' + (health.ok ? 'good' : 'bad');
+      said.textContent = (health.ok ? '' : '\u26a0 ') + health.result;
+      said.title = 'The last search of this feed' + (health.http ? ': the server said ' + health.http : '');
+      text.append(said);
+    }
+    const remove = document.createElement('button');
+    remove.className = 'remove';
+    remove.type = 'button';
+    remove.disabled = feedsBusyNow;
+    remove.textContent = '\u00d7';
+    remove.title = 'Remove this feed';
+    remove.setAttribute('aria-label', 'Remove feed ' + f.n + ': ' + feedName(f));
+    remove.addEventListener('click', () => feedsAction('/feeds/remove?n=' + f.n));
+    li.append(n, sw, text, remove);
+    return li;
+  }
   function renderFeeds(feeds) {
+    feedsShown = feeds;
+    for (const f of feeds) if (f.health) feedHealth.set(f.address, f.health);
     feedList.replaceChildren();
     $('#feeds-count').textContent = feeds.length + ' of 10';
     if (!feeds.length) {
@@ -290,46 +439,39 @@
       li.textContent = 'No feeds yet: add one below.';
       feedList.append(li);
     }
-    for (const f of feeds) {
-      const li = document.createElement('li');
-      li.className = f.on ? 'on' : 'off';
-      li.dataset.n = String(f.n);
-      const n = document.createElement('span');
-      n.className = 'n';
-      n.textContent = f.n;
-      const sw = document.createElement('button');
-      sw.className = 'switch';
-      sw.type = 'button';
-      sw.setAttribute('role', 'switch');
-      sw.setAttribute('aria-checked', String(f.on));
-      sw.title = f.on ? 'On: switch this feed off' : 'Off: switch this feed on';
-      sw.addEventListener('click', () => feedsAction('/feeds/' + (f.on ? 'off' : 'on') + '?n=' + f.n));
-      // Addresses of one site share their start: the end shows, the start
-      // gives way to the ellipsis.
-      const address = document.createElement('span');
-      address.className = 'address';
-      const bdi = document.createElement('bdi');
-      bdi.textContent = f.address;
-      address.append(bdi);
-      address.title = f.address;
-      const remove = document.createElement('button');
-      remove.className = 'remove';
-      remove.type = 'button';
-      remove.textContent = '\u00d7';
-      remove.title = 'Remove this feed';
-      remove.setAttribute('aria-label', 'Remove feed ' + f.n);
-      remove.addEventListener('click', () => feedsAction('/feeds/remove?n=' + f.n));
-      li.append(n, sw, address, remove);
-      feedList.append(li);
-    }
+    for (const f of feeds) feedList.append(feedRow(f));
   }
+  // Feed reports as the TAP makes them: the row of that address shows the
+  // new health; a report of an address the list lacks means the list has
+  // changed, and it is read again.
+  function takeFeedRecords(records) {
+    let unknown = false;
+    for (const r of records) {
+      feedHealth.set(r.address, r);
+      const i = feedsShown.findIndex((f) => f.address === r.address);
+      if (i < 0) { unknown = true; continue; }
+      const row = feedList.querySelector('li[data-n="' + feedsShown[i].n + '"]');
+      if (row) row.replaceWith(feedRow(feedsShown[i]));
+    }
+    if (unknown && !feedsBusyNow) loadFeeds().catch(() => {});
+  }
+  // A list that is there but cannot be read is not an empty one: the panel
+  // says why (the tool's words) instead of "No feeds yet".
   async function loadFeeds() {
     const r = await fetch('/feeds', { cache: 'no-store' });
     if (!r.ok) {
       $('#feeds').classList.add('unavailable');
-      feedList.textContent = 'The feed list is not available here.';
+      const why = await r.json().then((j) => (j.error || '').trim(), () => '');
+      feedList.replaceChildren();
+      const li = document.createElement('li');
+      li.className = 'empty';
+      li.textContent = why ? 'The feed list cannot be read: ' + why.replace(/^novti-feeds: /, '')
+        : 'The feed list is not available here.';
+      feedList.append(li);
+      $('#feeds-count').textContent = '';
       return;
     }
+    $('#feeds').classList.remove('unavailable');
     renderFeeds((await r.json()).feeds);
   }
   $('#feed-form').addEventListener('submit', async (e) => {
@@ -367,6 +509,7 @@
       feedsBusy(false);
     }
   });
+  $('#feed-import-button').addEventListener('click', () => $('#feed-import').click());
   $('#feed-import').addEventListener('change', async (e) => {
     const file = e.target.files[0];
     e.target.value = '';
@@ -379,7 +522,10 @@
     const text = await file.text();
     feedsBusy(true);
     try {
-      const run = await runFeeds('/feeds/import?check=1', text);
+      // The receiver keeps the upload in a file of its own; the tool's
+      // messages name the user's file.
+      const named = '&name=' + encodeURIComponent(file.name);
+      const run = await runFeeds('/feeds/import?check=1' + named, text);
       const good = (run.lines || []).filter((l) => l.result === 'would add').length;
       let extra;
       if (good) {
@@ -390,7 +536,7 @@
         save.id = 'feed-import-save';
         save.type = 'button';
         save.textContent = 'Import ' + good + (good === 1 ? ' feed' : ' feeds');
-        save.addEventListener('click', () => feedsAction('/feeds/import', text));
+        save.addEventListener('click', () => feedsAction('/feeds/import?' + named.slice(1), text));
         const cancel = document.createElement('button');
         cancel.className = 'btn';
         cancel.type = 'button';
@@ -433,7 +579,6 @@
         codeToName.set(k.code, k.name);
         knownKeys.add(k.name);
       }
-      for (const [name, b] of keyButtons) b.disabled = !knownKeys.has(name);
       applyStatus(s);
       connect();
     })

@@ -5,13 +5,20 @@
 // the menu, and find the new value in NOVTI.ini on the demo disk. Then, in the
 // Feeds panel, check the demo site's address, see the headline of the feed it
 // announces, add it, switch the other feeds off, and see that headline on the
-// ticker.
+// ticker; each feed shows its name and the items the TAP took from it; a
+// change made with novti-feeds beside the page loads the TAP again, a list
+// that cannot be read is named on the page, and a feed that fails is marked
+// with the server's answer. Then the page at every width (400, 800 and 1440
+// pixels, with nine feeds), its names for keyboard and screen-reader users,
+// an accessibility check with axe-core, and the remote after "End TAP".
 //
 // Usage: node receiver_page.test.js BUILD_DIR
+// The page at each width is saved as BUILD_DIR/screenshots/page-WIDTH-after.png.
 // NOVTI_SCREENSHOTS=DIR also saves the page with the ticker and with the menu.
 
 const { chromium } = require('playwright-core');
-const { spawn } = require('child_process');
+const axe = require('axe-core');
+const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
 const net = require('net');
 const os = require('os');
@@ -232,6 +239,10 @@ async function testPage(browser, disk, port, feedsPort) {
   console.log('ok - closing the menu saved scroll speed ' + expected + ' to NOVTI.ini');
 
   await testFeeds(page, disk, feedsPort);
+  await testNames(page, disk);
+  await addFeeds(page, disk, feedsPort, 9);
+  await testLayouts(browser, port, disk);
+  await testEndTap(page);
 
   if (pageErrors.length) throw new Error('script errors on the page: ' + pageErrors.join('; '));
   await page.close();
@@ -244,11 +255,46 @@ function feedList(disk) {
 // The texts on the receiver's screen, as its /texts route tells them.
 const screenTexts = (page) => page.evaluate(() => fetch('/texts', { cache: 'no-store' }).then((r) => r.json()));
 
+// Picks an OPML file as a keyboard user does: Tab from the address field to
+// "Import OPML", Enter, and the file in the browser's file chooser.
+async function importByKeyboard(page, file) {
+  // Waiting for the chooser first lets the browser take it over in time.
+  const chooser = page.waitForEvent('filechooser', { timeout: 10000 });
+  chooser.catch(() => {});  // a failed Tab below is the error to report
+  await page.focus('#feed-address');
+  let focused = '';
+  for (let i = 0; i < 4 && focused !== 'Import OPML'; i++) {
+    await page.keyboard.press('Tab');
+    focused = await page.evaluate(() => document.activeElement.textContent.trim());
+  }
+  if (focused !== 'Import OPML') throw new Error('Tab from the address field stops at "' + focused + '", not at Import OPML');
+  await page.keyboard.press('Enter');
+  await (await chooser).setFiles(file);
+}
+
+// The health the Feeds panel shows for each feed: its name and what the
+// TAP's last search took from it or why it failed.
+const rowHealth = (page) => page.$$eval('#feed-list li[data-n]', (rows) => rows.map((li) => ({
+  n: Number(li.dataset.n),
+  failed: li.classList.contains('failed'),
+  name: (li.querySelector('.name') || {}).textContent || '',
+  health: (li.querySelector('.health') || {}).textContent || '',
+})));
+
 async function testFeeds(page, disk, feedsPort) {
   const site = 'http://127.0.0.1:' + feedsPort + '/site/';
   const feed = 'http://127.0.0.1:' + feedsPort + '/feeds/gazette.rss';
   await waitFor('the feed list on the page', 10000,
     async () => (await page.locator('#feed-list li[data-n]').count()) === 4);
+  // The TAP's searches report every feed: each row has its channel's name
+  // and the items the last search took, and none is marked as failed.
+  const healthy = await waitFor('the name and items of every demo feed', 60000, async () => {
+    const rows = await rowHealth(page);
+    const good = rows.every((r) => r.name && /^(\d+ (new )?items?|no new items)$/.test(r.health) && !r.failed);
+    return rows.length === 4 && good ? rows : null;
+  }, 250);
+  console.log('ok - the Feeds panel shows each feed\'s name and items: ' +
+    healthy.map((r) => r.name + ' (' + r.health + ')').join(', '));
   await page.fill('#feed-address', site);
   await page.click('#feed-check');
   const headline = await waitFor('the check of the site', 30000, async () => {
@@ -297,7 +343,7 @@ async function testFeeds(page, disk, feedsPort) {
     async () => (await page.locator('#feed-list li[data-n]').count()) === 4);
   const opml = '<?xml version="1.0"?><opml version="2.0"><head><title>mine</title></head><body>' +
     '<outline text="World" xmlUrl="' + world + '"/></body></opml>';
-  await page.setInputFiles('#feed-import', { name: 'mine.opml', mimeType: 'text/x-opml', buffer: Buffer.from(opml) });
+  await importByKeyboard(page, { name: 'mine.opml', mimeType: 'text/x-opml', buffer: Buffer.from(opml) });
   await page.waitForSelector('#feed-import-save', { timeout: 30000 });
   if (feedList(disk).includes(world)) throw new Error('the import\'s check alone saved the feed');
   await page.click('#feed-import-save');
@@ -316,6 +362,288 @@ async function testFeeds(page, disk, feedsPort) {
     if (!exported.includes('xmlUrl="' + url + '"')) throw new Error('the export lacks ' + url + ':\n' + exported);
   }
   console.log('ok - the export downloads every feed as OPML');
+
+  // A change made with novti-feeds beside the page reaches the TAP: the
+  // receiver notices it and loads the TAP again by itself.
+  const journalHas = (part) => page.evaluate(
+    (p) => Array.from(document.querySelectorAll('#journal li')).some((li) => li.title.includes(p)), part);
+  execFileSync(path.join(buildDir, 'novti-feeds'), ['--disk', disk, 'off', '5']);
+  await waitFor('the TAP loaded again after a change made on the command line', 30000,
+    () => journalHas('reload: /ProgramFiles/Settings/NOVTI/feed.lst changed on the disk'));
+  console.log('ok - a change made with novti-feeds loads the TAP again');
+
+  // A list that is there but cannot be read is named, not shown as empty.
+  const list = path.join(disk, 'ProgramFiles', 'Settings', 'NOVTI', 'feed.lst');
+  const kept = fs.readFileSync(list);
+  fs.rmSync(list);
+  fs.mkdirSync(list);
+  try {
+    await page.reload();
+    const said = await waitFor('the panel to say why the list cannot be read', 15000, async () => {
+      const text = await page.textContent('#feed-list');
+      return text.includes('cannot be read') ? text : '';
+    });
+    if (said.includes('No feeds yet') || !said.includes('not a plain file')) {
+      throw new Error('the panel said: ' + said);
+    }
+  } finally {
+    fs.rmdirSync(list);
+    fs.writeFileSync(list, kept);
+  }
+  console.log('ok - a list that cannot be read is named, not shown as empty');
+  await page.reload();
+  await waitFor('the feed list shown again', 15000,
+    async () => (await page.locator('#feed-list li[data-n]').count()) === feedList(disk).split('\n').length);
+
+  await testFailedFeed(page, disk, feedsPort);
+}
+
+// A switched-on feed whose download fails is marked, with the server's
+// answer in plain words. It is added with novti-feeds itself (the page adds
+// only what works) and the TAP loaded again from the page.
+async function testFailedFeed(page, disk, feedsPort) {
+  const missing = 'http://127.0.0.1:' + feedsPort + '/feeds/missing.rss';
+  const before = await page.locator('#feed-list li[data-n]').count();
+  await new Promise((resolve, reject) => {
+    const tool = spawn(path.join(buildDir, 'novti-feeds'), ['--disk', disk, 'add', '--force', missing],
+      { stdio: 'ignore' });
+    tool.on('exit', (code) => (code === 0 ? resolve() : reject(new Error('novti-feeds add --force: ' + code))));
+  });
+  await page.click('#reload');
+  const row = await waitFor('the failed feed marked in the list', 60000, async () => {
+    const rows = await rowHealth(page);
+    return rows.length === before + 1 ? rows.find((r) => r.n === before + 1 && r.failed) : null;
+  }, 250);
+  if (!row.health.includes('404 Not Found')) throw new Error('the failed feed says: ' + row.health);
+  const marked = (await rowHealth(page)).filter((r) => r.failed).length;
+  if (marked !== 1) throw new Error(marked + ' feeds are marked as failed');
+  console.log('ok - a switched-on feed that fails is marked: ' + row.health);
+  if (shots) await page.screenshot({ path: path.join(shots, 'page-feed-health.png') });
+}
+
+// [SECTION] Names for keyboard and screen-reader users
+
+// The remote's keys by the names a screen reader says.
+const KEY_NAMES = ['Ticker', 'Info', 'Menu', 'Up', 'Left', 'OK', 'Right', 'Down', 'Exit',
+  'Volume up', 'Volume down', 'Page up', 'Page down', 'Rewind', 'Forward'];
+
+async function testNames(page, disk) {
+  // Each switch and each remove button says which feed it is for; the
+  // switch says whether that feed is on.
+  const lines = feedList(disk).split('\n');
+  for (const [i, line] of lines.entries()) {
+    const address = line.replace(/;[01]$/, '');
+    const sw = page.getByRole('switch', { name: 'Feed ' + (i + 1) + ': ' + address, exact: true });
+    const remove = page.getByRole('button', { name: 'Remove feed ' + (i + 1) + ': ' + address, exact: true });
+    if ((await sw.count()) !== 1 || (await remove.count()) !== 1) {
+      throw new Error('no switch and remove button named after feed ' + (i + 1) + ' (' + address + '):\n' +
+        await page.locator('#feed-list').ariaSnapshot());
+    }
+    if ((await sw.isChecked()) !== line.endsWith(';1')) throw new Error('the switch of ' + address + ' shows the wrong state');
+  }
+  console.log('ok - the switches and remove buttons are named after their feeds');
+
+  const remote = page.getByRole('region', { name: 'Remote control' });
+  for (const name of KEY_NAMES) {
+    if ((await remote.getByRole('button', { name, exact: true }).count()) !== 1) {
+      throw new Error('no remote key named "' + name + '":\n' + await remote.ariaSnapshot());
+    }
+  }
+  console.log('ok - the remote\'s keys have plain names');
+
+  // The TV's text alternative is what the screen says: the headline that
+  // /texts reports is in the name of the TV's picture.
+  const said = await waitFor('the headline in the TV\'s text alternative', 20000, async () => {
+    const title = (await screenTexts(page)).find((t) => t.x === 100 && t.y === 26);
+    if (!title) return '';
+    return (await page.getByRole('img', { name: title.text }).count()) === 1 ? title.text : '';
+  }, 200);
+  console.log('ok - the TV\'s text alternative says the headline on screen: ' + said);
+}
+
+// Imports feeds of the demo server until the list holds `total`; the same
+// feed with a query of its own is another address to the feed list.
+async function addFeeds(page, disk, feedsPort, total) {
+  const have = feedList(disk).split('\n').length;
+  let outlines = '';
+  for (let n = have + 1; n <= total; n++) {
+    outlines += '<outline text="Copy ' + n + '" xmlUrl="http://127.0.0.1:' + feedsPort + '/feeds/tech.rdf?copy=' + n + '"/>';
+  }
+  const opml = '<?xml version="1.0"?><opml version="2.0"><body>' + outlines + '</body></opml>';
+  await importByKeyboard(page, { name: 'more.opml', mimeType: 'text/x-opml', buffer: Buffer.from(opml) });
+  await page.click('#feed-import-save', { timeout: 30000 });
+  await waitFor(total + ' feeds in the list', 30000,
+    async () => (await page.locator('#feed-list li[data-n]').count()) === total);
+}
+
+// Runs axe-core over the page; a serious or critical finding fails, the
+// others are reported.
+async function checkAccessibility(page, when) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axe.source });
+  const { violations } = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  for (const v of violations) {
+    console.log('# axe, ' + when + ': ' + v.impact + ' ' + v.id + ' at ' + v.nodes.map((n) => n.target.join(' ')).join(', '));
+  }
+  const bad = violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+  if (bad.length) {
+    throw new Error('axe-core, ' + when + ': ' + bad.map((v) => v.impact + ' ' + v.id + ': ' + v.help +
+      ' (' + v.nodes.map((n) => n.target.join(' ')).join(', ') + ')').join('; '));
+  }
+}
+
+// [SECTION] The page at every width
+
+// Reads back a PNG that the browser made: its size, the mean brightness of
+// its pixels (the largest of red, green and blue, 0 to 255), and the first
+// row from the top whose leftmost four pixels are not dark (-1 for none).
+function pngFacts(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob());
+    const ctx = new OffscreenCanvas(img.width, img.height).getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    const d = ctx.getImageData(0, 0, img.width, img.height).data;
+    let sum = 0;
+    let lightRow = -1;
+    for (let y = 0; y < img.height; y++) {
+      for (let x = 0; x < img.width; x++) {
+        const i = (y * img.width + x) * 4;
+        const v = Math.max(d[i], d[i + 1], d[i + 2]);
+        sum += v;
+        if (x < 4 && lightRow < 0 && v > 0x50) lightRow = y;
+      }
+    }
+    return { width: img.width, height: img.height, mean: sum / (img.width * img.height), lightRow };
+  }, png.toString('base64'));
+}
+
+// The boxes that decide the layout, and every shown element that reaches
+// beyond the window's left or right edge. Elements inside a box that clips
+// its content (a feed's address gives way to an ellipsis) do not count.
+function measure(page) {
+  return page.evaluate(() => {
+    const box = (q) => {
+      const r = document.querySelector(q).getBoundingClientRect();
+      return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    const width = document.documentElement.clientWidth;
+    const outside = [];
+    for (const e of document.body.querySelectorAll('*')) {
+      const r = e.getBoundingClientRect();
+      if (!r.width && !r.height) continue;
+      let clipped = false;
+      for (let a = e.parentElement; a && a !== document.body && !clipped; a = a.parentElement) {
+        clipped = getComputedStyle(a).overflowX !== 'visible';
+      }
+      if (clipped || (r.left >= -0.5 && r.right <= width + 0.5)) continue;
+      const name = e.tagName.toLowerCase() + (e.id ? '#' + e.id : '') + (e.className ? '.' + String(e.className).split(' ').join('.') : '');
+      outside.push(name + ' [' + Math.round(r.left) + ', ' + Math.round(r.right) + ']');
+    }
+    return {
+      width, height: innerHeight, scrollWidth: document.documentElement.scrollWidth,
+      pageHeight: document.documentElement.scrollHeight,
+      tv: box('.tv'), screen: box('#screen'), remote: box('#remote'), outside,
+    };
+  });
+}
+
+// beside: the TV and the remote side by side, both whole in the window.
+// full: the TV takes the width and the remote is below it. sharp: the
+// screen at its own 720 x 576 pixels.
+const LAYOUTS = [
+  { width: 400, height: 800, full: true },
+  { width: 800, height: 900, beside: true },
+  { width: 1440, height: 900, beside: true, sharp: true },
+];
+
+async function testLayouts(browser, port, disk) {
+  const dir = path.join(buildDir, 'screenshots');
+  fs.mkdirSync(dir, { recursive: true });
+  const feeds = feedList(disk).split('\n').length;
+  for (const layout of LAYOUTS) {
+    const at = layout.width + 'x' + layout.height;
+    const page = await browser.newPage({ viewport: { width: layout.width, height: layout.height } });
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto('http://127.0.0.1:' + port + '/');
+    await waitFor('the first frame at ' + at, 15000, async () => (await frameShown(page)) > 0);
+    await waitFor('the feed list at ' + at, 10000,
+      async () => (await page.locator('#feed-list li[data-n]').count()) === feeds);
+    await settle(page);
+    const m = await measure(page);
+    const fail = (what) => { throw new Error(at + ': ' + what + '\n' + JSON.stringify(m)); };
+
+    if (m.outside.length) fail('beyond the window\'s edges: ' + m.outside.join(', '));
+    if (m.scrollWidth > m.width) fail('the page scrolls sideways (' + m.scrollWidth + ' px wide)');
+    if (m.screen.width > 720.5 || Math.abs(m.screen.height - m.screen.width * 576 / 720) > 1) {
+      fail('the screen is ' + m.screen.width + ' x ' + m.screen.height + ', not 720 x 576 scaled evenly');
+    }
+    if (layout.sharp && (m.screen.width !== 720 || m.screen.height !== 576)) fail('the screen is not at its own pixels');
+    if (layout.beside) {
+      const whole = (b) => b.left >= 0 && b.top >= 0 && b.right <= m.width && b.bottom <= m.height;
+      const overlap = m.tv.top < m.remote.bottom && m.remote.top < m.tv.bottom;
+      if (!(m.tv.right <= m.remote.left && overlap)) fail('the TV and the remote are not side by side');
+      if (!whole(m.tv) || !whole(m.remote)) fail('the TV and the remote do not both fit in the window');
+    }
+    if (layout.full && !(m.screen.width >= 0.8 * m.width && m.remote.top >= m.tv.bottom)) {
+      fail('the TV does not take the width with the remote below it');
+    }
+
+    const shot = path.join(dir, 'page-' + layout.width + '-after.png');
+    const png = await page.screenshot({ path: shot, fullPage: true });
+    const facts = await pngFacts(page, png);
+    if (facts.height <= layout.height) fail('the page is not taller than the window, so its ground is not tested');
+    if (facts.lightRow >= 0) fail('the dark background stops at row ' + facts.lightRow + ' of ' + facts.height);
+    console.log('ok - ' + at + ': nothing beyond the edges, the screen ' + Math.round(m.screen.width) + ' px wide' +
+      (layout.beside ? ' beside the remote' : '') + (layout.full ? ' above the remote' : '') +
+      ', the background down the whole ' + facts.height + ' px page (' + shot + ')');
+
+    await checkAccessibility(page, at);
+    console.log('ok - ' + at + ': axe-core finds nothing serious or critical');
+    if (errors.length) throw new Error('script errors on the page at ' + at + ': ' + errors.join('; '));
+    await page.close();
+  }
+}
+
+// [SECTION] The remote without a TAP
+
+async function testEndTap(page) {
+  const keys = page.locator('#remote .key');
+  const lit = await pngFacts(page, await page.locator('#remote').screenshot());
+  const keyRequests = [];
+  page.on('request', (r) => { if (new URL(r.url()).pathname === '/key') keyRequests.push(r.url()); });
+
+  await page.click('[data-launcher="1"]');
+  await waitFor('the TAP to end', 15000, async () => (await page.textContent('#tap-pill')).includes('TAP ended'));
+  for (let i = 0; i < (await keys.count()); i++) {
+    if (!(await keys.nth(i).isDisabled())) throw new Error('remote key ' + (await keys.nth(i).textContent()) + ' is still enabled');
+  }
+  if (!(await page.locator('#remote-note').isVisible()) || !(await page.textContent('#remote-note')).includes('ended')) {
+    throw new Error('the remote does not say that the TAP has ended');
+  }
+  const off = await pngFacts(page, await page.locator('#remote').screenshot());
+  if (!(off.mean < 0.75 * lit.mean)) {
+    throw new Error('the remote does not look off: brightness ' + lit.mean.toFixed(1) + ' before, ' + off.mean.toFixed(1) + ' after');
+  }
+  // The shortcuts are off too: no key reaches the receiver before a request
+  // that the page makes after them.
+  await page.keyboard.press('i');
+  await page.keyboard.press('ArrowDown');
+  await Promise.all([
+    page.waitForRequest((r) => r.url().endsWith('/status?after-keys')),
+    page.evaluate(() => fetch('/status?after-keys', { cache: 'no-store' })),
+  ]);
+  if (keyRequests.length) throw new Error('keys went to the receiver without a TAP: ' + keyRequests.join(', '));
+  console.log('ok - after End TAP the remote is greyed (brightness ' + lit.mean.toFixed(1) + ' -> ' +
+    off.mean.toFixed(1) + '), its keys and shortcuts disabled');
+  await checkAccessibility(page, 'the remote off');
+  console.log('ok - the remote off: axe-core finds nothing serious or critical');
+
+  await page.click('#reload');
+  await waitFor('the TAP to run again', 30000, async () => (await page.textContent('#tap-pill')).includes('TAP running'));
+  if (await keys.first().isDisabled() || await page.locator('#remote-note').isVisible()) {
+    throw new Error('the remote stays off after the TAP was loaded again');
+  }
+  console.log('ok - Reload TAP turns the remote on again');
 }
 
 async function main() {

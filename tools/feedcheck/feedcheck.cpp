@@ -14,6 +14,7 @@
 //
 // Exit status: 0 when every feed was parsed, 1 when one was not, 2 for a
 // wrong command line.
+#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 
 #include "app/state.h"
 #include "feeds/feeds.h"
+#include "man/manpage.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
 
@@ -116,12 +118,8 @@ std::string ParseReason(const std::string &complaint) {
       return "no memory for the parse";
     case PARSE_TOOCOSTLY:  // the complaint says which bound the text passed
       return complaint.empty() ? "refused before parsing" : complaint;
-    case PARSE_NOTREAD: {  // the complaint names the encoding
-      FeedEncoding read;
-      LastEncoding(&read);
-      return complaint.empty() ? std::string("encoding ") + read.declared + " is not read"
-                               : complaint;
-    }
+    case PARSE_ENCODING:
+      return std::string("encoding ") + LastParseEncoding() + " is not read";
     default:
       return "not a usable feed";
   }
@@ -161,13 +159,12 @@ int ParseFile(const std::string &path, int mode, std::string *why) {
 
 // DownloadFailure - why RSStoArray gave 0.
 std::string DownloadFailure() {
-  int32_t status = 0;
-  switch (LastDownload(&status)) {
+  switch (LastDownload(nullptr)) {
     case DOWNLOAD_FAILED:
-      if (status < 0) return "download failed: address not usable, or wget not started";
-      if (status >= 128)
-        return "download failed: wget ended by signal " + std::to_string(status - 128);
-      return "download failed: exit " + std::to_string(status);
+    case DOWNLOAD_ADDRESS:
+      // In the receiver's plain words: the server's answer ("404 Not
+      // Found"), "host not found", "connection refused", "no answer in 5 s".
+      return rx::LastFeedRecord().result;
     case DOWNLOAD_UNREADABLE:
       return "download could not be read";
     case DOWNLOAD_TOOLARGE:
@@ -219,9 +216,16 @@ bool RunPass(const std::vector<std::string> &sources, int mode) {
   return allParsed;
 }
 
+// RecordText - a text field of the TAP's identification record (64 bytes,
+// zero-padded, ISO 8859-1) as UTF-8.
+std::string RecordText(const char (&field)[64]) {
+  return rx::Latin1ToUtf8(std::string(field, strnlen(field, sizeof field)));
+}
+
+// Usage - a wrong command line: the usage lines on standard error.
 int Usage() {
-  std::cerr << "usage: novti-feedcheck [--update] FILE|URL...   (at most " << MAXLISTS
-            << " feeds)\n";
+  std::cerr << novti_man::Usage(novti_man::kPageSource) << "  (at most " << MAXLISTS
+            << " feeds) Try 'novti-feedcheck --help' for more.\n";
   return 2;
 }
 
@@ -232,6 +236,7 @@ int main(int argc, char **argv) {
   static const option kOptions[] = {
       {"update", no_argument, nullptr, 'u'},
       {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'v'},
       {nullptr, 0, nullptr, 0},
   };
   for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
@@ -240,7 +245,12 @@ int main(int argc, char **argv) {
         update = true;
         break;
       case 'h':
-        Usage();
+        std::cout << novti_man::Help(novti_man::kPageSource);
+        return 0;
+      case 'v':
+        std::cout << novti_man::VersionLine("novti-feedcheck", RecordText(__tap_program_name__),
+                                            RecordText(__tap_etc_str__))
+                  << "\n";
         return 0;
       default:  // getopt_long has named the option
         return Usage();
@@ -256,7 +266,7 @@ int main(int argc, char **argv) {
     }
   }
 
-  reportFd = dup(1);
+  reportFd = fcntl(1, F_DUPFD_CLOEXEC, 3);
   if (reportFd < 0 || dup2(2, 1) < 0) {
     std::cerr << "novti-feedcheck: cannot set up the standard output\n";
     return 1;

@@ -3,6 +3,7 @@
 // temporary receiver disk, parses and cleans it into the news store. An
 // address that downloads but is no feed is read again as a web page, and
 // the feeds it announces are checked in turn.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,7 +58,7 @@ class StdoutAside {
   StdoutAside() {
     std::cout.flush();
     fflush(stdout);
-    saved_ = dup(1);
+    saved_ = fcntl(1, F_DUPFD_CLOEXEC, 3);
     dup2(2, 1);
   }
   ~StdoutAside() {
@@ -71,18 +72,20 @@ class StdoutAside {
 };
 
 // DownloadFailure - why RSStoArray gave 0.
-std::string DownloadFailure(int outcome, int32_t status) {
+std::string DownloadFailure(int outcome) {
   switch (outcome) {
     case DOWNLOAD_FAILED:
-      if (status < 0) return "download failed (address not usable, or wget not started)";
-      if (status >= 128)
-        return "download failed (wget ended by signal " + std::to_string(status - 128) + ")";
-      return "download failed (wget exit " + std::to_string(status) + ")";
+    case DOWNLOAD_ADDRESS:
+      // In the receiver's plain words: the server's answer ("404 Not
+      // Found"), "host not found", "connection refused", "no answer in 5 s".
+      return rx::LastFeedRecord().result;
     case DOWNLOAD_UNREADABLE:
       return "download could not be read";
     case DOWNLOAD_TOOLARGE:
       return "download larger than 4 MiB";
     default:
+      if (LastParse(nullptr) == PARSE_ENCODING)
+        return std::string("encoding ") + LastParseEncoding() + " is not read";
       return "not a feed";
   }
 }
@@ -95,11 +98,10 @@ int CheckFeed(const std::string &address, Outcome *out, int *outcome) {
   snprintf(feedlist[0].url, sizeof feedlist[0].url, "%s", address.c_str());
   strcpy(feedlist[0].enabled, "1");
   int result;
-  int32_t status = 0;
   {
     StdoutAside aside;
     result = RSStoArray(feedlist[0].url, 0, 0, 0);
-    *outcome = LastDownload(&status);
+    *outcome = LastDownload(nullptr);
   }
   rx::TakeLog();
   out->feed = address;
@@ -111,7 +113,7 @@ int CheckFeed(const std::string &address, Outcome *out, int *outcome) {
     out->reason.clear();
   } else {
     out->items = 0;
-    out->reason = result == 1 ? "a feed without items" : DownloadFailure(*outcome, status);
+    out->reason = result == 1 ? "a feed without items" : DownloadFailure(*outcome);
   }
   return out->parsed;
 }
@@ -170,7 +172,7 @@ Outcome Check(const std::string &address, const std::vector<std::string> &skip) 
     Outcome one;
     if (problem.empty()) {
       for (const std::string &known : skip) {
-        if (Normalize(feed) == known) {
+        if (Canonical(feed) == Canonical(known)) {
           out.feed = Normalize(feed);
           out.fromPage = true;
           out.known = true;

@@ -2,6 +2,7 @@
 // that an HTML page announces, found with libxml2's HTML parser and
 // resolved with its URI functions, after a linear pass that refuses a page
 // whose parse would cost more than any page needs.
+#include <arpa/inet.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/uri.h>
 
@@ -258,6 +259,134 @@ void Collect(xmlNode *node, std::string *base, const std::string &page,
 }
 
 }  // namespace
+
+namespace {
+
+// DecodeUnreserved - percent-encoded letters, digits and "-._~" as
+// themselves; every other encoding stays, its digits in upper case.
+std::string DecodeUnreserved(const std::string &s) {
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    if (s[i] != '%' || i + 2 >= s.size() || hex(s[i + 1]) < 0 || hex(s[i + 2]) < 0) {
+      out += s[i];
+      continue;
+    }
+    char c = static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+    bool unreserved = IsLetter(c) || (c >= '0' && c <= '9') || strchr("-._~", c);
+    if (unreserved && c != 0) {
+      out += c;
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[(static_cast<unsigned char>(c) >> 4) & 15];
+      out += kHex[static_cast<unsigned char>(c) & 15];
+    }
+    i += 2;
+  }
+  return out;
+}
+
+// RemoveDotSegments - a path without its "." and ".." segments, read as
+// RFC 3986 (5.2.4) reads them; "//" stays.
+std::string RemoveDotSegments(std::string in) {
+  std::string out;
+  while (!in.empty()) {
+    if (in.rfind("../", 0) == 0) {
+      in.erase(0, 3);
+    } else if (in.rfind("./", 0) == 0) {
+      in.erase(0, 2);
+    } else if (in.rfind("/./", 0) == 0) {
+      in.erase(0, 2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.rfind("/../", 0) == 0 || in == "/..") {
+      in = "/" + in.substr(in.size() == 3 ? 3 : 4);
+      size_t last = out.rfind('/');
+      out.erase(last == std::string::npos ? 0 : last);
+    } else if (in == "." || in == "..") {
+      in.clear();
+    } else {
+      size_t next = in.find('/', 1);
+      if (next == std::string::npos) next = in.size();
+      out += in.substr(0, next);
+      in.erase(0, next);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Canonical(const std::string &address) {
+  std::string a = Normalize(address);
+  size_t hash = a.find('#');
+  if (hash != std::string::npos) a.resize(hash);
+  size_t colon = a.find("://");
+  if (colon == std::string::npos) return a;
+  std::string scheme = Lower(a.substr(0, colon));
+  size_t start = colon + 3;
+  size_t end = a.find_first_of("/?", start);
+  if (end == std::string::npos) end = a.size();
+  std::string authority = a.substr(start, end - start);
+  std::string rest = a.substr(end);
+  size_t mark = rest.find('?');
+  std::string path = rest.substr(0, mark);
+  std::string query = mark == std::string::npos ? "" : rest.substr(mark + 1);
+
+  std::string userinfo;
+  size_t at = authority.rfind('@');
+  if (at != std::string::npos) {
+    userinfo = authority.substr(0, at + 1);
+    authority.erase(0, at + 1);
+  }
+  std::string host = authority, port;
+  size_t portColon = host[0] == '[' ? host.find("]:") : host.rfind(':');
+  if (portColon != std::string::npos) {
+    if (host[0] == '[') portColon++;
+    port = host.substr(portColon + 1);
+    host.resize(portColon);
+  }
+  host = Lower(DecodeUnreserved(host));
+  // A host in numbers is read as the resolver reads it: 127.1 and
+  // 127.000.000.001 are 127.0.0.1.
+  in_addr numeric;
+  char text[INET_ADDRSTRLEN];
+  if (!host.empty() && host[0] != '[' && inet_aton(host.c_str(), &numeric) &&
+      inet_ntop(AF_INET, &numeric, text, sizeof text))
+    host = text;
+  if (!port.empty() && port.size() <= 10 &&
+      port.find_first_not_of("0123456789") == std::string::npos) {
+    unsigned long n = std::stoul(port);
+    if (n <= 65535) port = std::to_string(n);
+  }
+  if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) port.clear();
+  path = RemoveDotSegments(DecodeUnreserved(path));
+  if (path.empty()) path = "/";
+  query = DecodeUnreserved(query);
+  return scheme + "://" + userinfo + host + (port.empty() ? "" : ":" + port) + path +
+         (query.empty() ? "" : "?" + query);
+}
+
+std::string Shown(const std::string &text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 std::string Normalize(const std::string &address) {
   if (Lower(address.substr(0, 7)) == "feed://") return "http://" + address.substr(7);

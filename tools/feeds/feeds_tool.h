@@ -6,11 +6,14 @@
 //   check.cpp     the check of an address with the application's feed code
 //                 (real wget, the parser, the cleaning) on a temporary disk,
 //                 and the search for the feeds a web page announces
-//   discover.cpp  addresses: what the list takes, the feeds announced by an
-//                 HTML page (libxml2's HTML parser and URI resolution)
+//   discover.cpp  addresses: what the list takes, how it compares them, the
+//                 feeds announced by an HTML page (libxml2's HTML parser and
+//                 URI resolution)
+//   workers.cpp   stop signals, and checks in parallel processes
 //   opml.cpp      OPML read and written with Mini-XML
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,14 +30,31 @@ struct Entry {
 
 // [SECTION] list.cpp
 
-// Why a disk cannot be used; empty when it can. The settings folder must be
-// there (the receiver makes it on its first start).
+// How long a change waits for the list's lock (the save lock of the
+// settings folder) before the tool gives up: "the feed list is busy".
+constexpr int kLockSeconds = 5;
+
+// The host paths of the disk's settings folder and of its feed.lst.
+std::string SettingsFolder(const std::string &disk);
+std::string ListFile(const std::string &disk);
+// Why the disk folder cannot be used; empty when it can.
 std::string DiskProblem(const std::string &disk);
-// The entries of the disk's feed.lst (none when the file is missing).
-std::vector<Entry> LoadEntries(const std::string &disk);
-// Writes the entries as the application does (temporary file, rename);
-// false when the file on the disk is not the list afterwards.
-bool SaveEntries(const std::string &disk, const std::vector<Entry> &entries);
+// The entries of the disk's feed.lst, read without changing anything on
+// the disk: none when there is no settings folder or no list yet. False
+// and `why` when the list is there but cannot be read: a link the
+// receiver does not follow, not a plain file, no permission, or no usable
+// line.
+bool ReadList(const std::string &disk, std::vector<Entry> *entries, std::string *why);
+// Why a change of the list could not be saved (a folder that cannot be
+// written, a list that may not be written); empty when it can. Changes
+// nothing.
+std::string WriteProblem(const std::string &disk);
+// Makes the settings folder where it is missing, as the receiver does.
+bool MakeSettingsFolder(const std::string &disk, std::string *why);
+// Writes the entries as the application does (the platform's save: a
+// temporary file of its own, renamed over the old one); false and `why`
+// when the file on the disk is not the list afterwards.
+bool SaveEntries(const std::string &disk, const std::vector<Entry> &entries, std::string *why);
 
 // [SECTION] discover.cpp
 
@@ -44,6 +64,14 @@ bool SaveEntries(const std::string &disk, const std::vector<Entry> &entries);
 std::string AddressProblem(const std::string &address);
 // "feed://" at the start becomes "http://", as a search rewrites it.
 std::string Normalize(const std::string &address);
+// The address as the list compares it: two spellings of one feed give the
+// same text. Scheme and host in lower case, the port as a number and the
+// scheme's default dropped, "." and ".." segments removed, percent-encoded
+// letters, digits and "-._~" decoded (other encodings in upper case), the
+// fragment and an empty query dropped, an empty path as "/", a host in
+// numbers as the resolver reads it (inet_aton). "//" in a path stays:
+// servers may tell it apart.
+std::string Canonical(const std::string &address);
 // The feeds an HTML page announces (<link rel="alternate" type=
 // "application/rss+xml" or "application/atom+xml" href=...), in document
 // order, resolved against the page's <base href> or its address. False and
@@ -82,6 +110,36 @@ Outcome Check(const std::string &address, const std::vector<std::string> &skip =
 // Ends the checks' receiver and removes its temporary disk.
 void EndChecks();
 
+// [SECTION] workers.cpp
+
+// SIGTERM and SIGINT from now on end the running wget (and the checks of
+// CheckInParallel) at once and make Stopped() true.
+void CatchStopSignals();
+bool Stopped();
+// After a stop signal: removes every temporary disk, saves nothing, and
+// ends the tool by that signal.
+[[noreturn]] void EndByStopSignal();
+
+// One address to check and what became of it.
+struct Job {
+  std::string address;  // as the check is asked
+  Outcome outcome;      // address: as the user gave it
+  std::string result;   // the check's: "would add", "refused", "already
+                        // there", "no room", or "not checked"
+  bool done = false;
+  bool started = false;  // its check runs or ran
+};
+// The time limit of one check: what a search gives one download.
+int CheckSeconds();
+// Checks the jobs in order, a few at a time, each by a `check` run of this
+// program on `disk` in a process of its own. A job starts only while
+// more() says its result may still be needed; settled() is called after
+// each job is done. After `seconds` the checks still running are ended and
+// they and the rest are "not checked"; the rest are "no room" once more()
+// says no.
+void CheckInParallel(const std::string &disk, std::vector<Job> &jobs, int seconds,
+                     const std::function<bool()> &more, const std::function<void()> &settled);
+
 // [SECTION] opml.cpp
 
 struct Outline {
@@ -98,5 +156,9 @@ std::string WriteOpml(const std::vector<Entry> &entries, const std::vector<std::
 // [SECTION] Texts
 
 std::string Latin1ToUtf8(const std::string &latin1);
+// Outside text as a terminal line shows it: every byte below 0x20 and 0x7F
+// as "\x1b", so that a feed's title cannot move the cursor, clear the
+// screen or start a line of its own.
+std::string Shown(const std::string &text);
 
 }  // namespace feeds_tool

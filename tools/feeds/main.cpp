@@ -5,42 +5,69 @@
 //   novti-feeds [--disk DIR] [--json] add [--force] ADDRESS
 //   novti-feeds [--disk DIR] [--json] check ADDRESS
 //   novti-feeds [--disk DIR] [--json] remove N | on N | off N
-//   novti-feeds [--disk DIR] [--json] import [--check] FILE.opml
+//   novti-feeds [--disk DIR] [--json] import [--check] [--name NAME] FILE.opml
 //   novti-feeds [--disk DIR] export
 //
 // --json prints each result line as one JSON object (export always prints
-// the OPML document).
+// the OPML document). Text lines show every control byte of outside text
+// escaped ("\x1b"). A command that changes the list ends with one line
+// that says whether it saved it: {"list":"saved"}, {"list":"unchanged"} or
+// {"list":"not saved","reason":"..."}.
 //
-// Exit status: 0 when everything asked was done, 1 when a feed was refused
-// or a line of an import was not added, 2 for a wrong command line or a disk
-// or file that cannot be used.
+// An import checks its outlines a few at a time, each in a process of its
+// own, for at most kImportSeconds; what is left then is "not checked".
+// SIGTERM and SIGINT end the tool at once: its wget and checks end, its
+// temporary disks go, and nothing is saved.
+//
+// A change is checked first (the downloads take seconds and hold nothing),
+// then made under the list's lock on the list as it is on the disk at that
+// moment, saved, and only then reported.
+//
+// Exit status: 0 when everything asked was done, 1 when a feed was refused,
+// a line of an import was not added or the list was busy, 2 for a wrong
+// command line or a disk or file that cannot be used.
 #include <getopt.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "man/manpage.h"
+#include "platform/tap.h"
+#include "receiver/receiver.h"
 #include "tools/feeds/feeds_tool.h"
 
 namespace feeds_tool {
 namespace {
 
 constexpr size_t kMaxOpmlBytes = 1024 * 1024;
+constexpr int kImportSeconds = 60;  // the checks of one import
 
 struct Tool {
   std::string disk = "novti-disk";
   bool json = false;
-  std::vector<Entry> entries;
+  std::vector<Entry> entries;  // the list as read at the start, and what a check adds to it
 };
 
+// One result of add, check or import, reported once the list is saved.
+struct Result {
+  std::string result;  // "added", "would add", "refused", "already there", "no room"
+  Outcome outcome;
+  bool on = true;  // the flag of an added feed
+};
+
+// RecordText - a text field of the TAP's identification record (64 bytes,
+// zero-padded, ISO 8859-1) as UTF-8.
+std::string RecordText(const char (&field)[64]) {
+  return Latin1ToUtf8(std::string(field, strnlen(field, sizeof field)));
+}
+
+// Usage - a wrong command line: the usage lines on standard error.
 int Usage() {
-  std::cerr << "usage: novti-feeds [--disk DIR] [--json] list\n"
-               "       novti-feeds [--disk DIR] [--json] add [--force] ADDRESS\n"
-               "       novti-feeds [--disk DIR] [--json] check ADDRESS\n"
-               "       novti-feeds [--disk DIR] [--json] remove N | on N | off N\n"
-               "       novti-feeds [--disk DIR] [--json] import [--check] FILE.opml\n"
-               "       novti-feeds [--disk DIR] export\n";
+  std::cerr << novti_man::Usage(novti_man::kPageSource) << "Try 'novti-feeds --help' for more.\n";
   return 2;
 }
 
@@ -49,8 +76,21 @@ int Fail(const std::string &why) {
   return 2;
 }
 
+std::string Dump(const nlohmann::json &line) {
+  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// ListOutcome - with --json, the last line of a command that changes the
+// list: "saved", "unchanged", or "not saved" and why.
+void ListOutcome(const Tool &tool, const std::string &list, const std::string &reason = "") {
+  if (!tool.json) return;
+  nlohmann::json line = {{"list", list}};
+  if (!reason.empty()) line["reason"] = reason;
+  std::cout << Dump(line) << "\n";
+}
+
 // Report - one line of a result: "added", "would add", "refused",
-// "already there", "no room".
+// "already there", "no room", "not checked".
 void Report(const Tool &tool, const std::string &result, const Outcome &o) {
   if (tool.json) {
     nlohmann::json line = {
@@ -61,29 +101,34 @@ void Report(const Tool &tool, const std::string &result, const Outcome &o) {
       line["headline"] = o.headline;
     }
     if (!o.reason.empty()) line["reason"] = o.reason;
-    std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    std::cout << Dump(line) << "\n";
     return;
   }
-  std::string feed = o.feed + (o.fromPage ? " (announced by " + o.address + ")" : "");
+  const std::string address = Shown(o.address);
+  std::string feed = Shown(o.feed) + (o.fromPage ? " (announced by " + address + ")" : "");
   if (result == "added" || result == "would add") {
     std::cout << result << " " << feed;
     if (o.parsed)
       std::cout << ": " << o.items << (o.items == 1 ? " item" : " items")
-                << ", first headline: " << o.headline << "\n";
+                << ", first headline: " << Shown(o.headline) << "\n";
     else
-      std::cout << " although its check failed: " << o.reason << "\n";
+      std::cout << " although its check failed: " << Shown(o.reason) << "\n";
   } else if (result == "already there") {
     std::cout << "already there " << feed << "\n";
   } else if (result == "no room") {
-    std::cout << "no room for " << o.address << ": the list holds " << kMaxFeeds << " feeds\n";
+    std::cout << "no room for " << address << ": the list holds " << kMaxFeeds << " feeds\n";
+  } else if (result == "not checked") {
+    std::cout << "not checked " << address << ": " << Shown(o.reason) << "\n";
   } else {
-    std::cout << "refused " << (o.fromPage ? feed : o.address) << ": " << o.reason << "\n";
+    std::cout << "refused " << (o.fromPage ? feed : address) << ": " << Shown(o.reason) << "\n";
   }
 }
 
+// Known - the list holds the feed, in this spelling or another.
 bool Known(const Tool &tool, const std::string &url) {
+  const std::string canonical = Canonical(url);
   for (const Entry &e : tool.entries)
-    if (e.url == url) return true;
+    if (Canonical(e.url) == canonical) return true;
   return false;
 }
 
@@ -113,20 +158,81 @@ std::string Judge(const Tool &tool, const std::string &address, bool force, Outc
   return "added";
 }
 
-// Offer - judges one address, reports it and adds it to tool.entries when
-// it may be added (also on a trial, so that room and duplicates count it);
-// the result.
-std::string Offer(Tool &tool, const std::string &address, bool on, bool force, bool trial) {
-  Outcome o;
-  std::string result = Judge(tool, address, force, &o);
-  if (result == "added") tool.entries.push_back({o.feed, on ? "1" : "0"});
-  if (result == "added" && trial) result = "would add";
-  Report(tool, result, o);
-  return result;
+// Offer - judges one address and adds it to tool.entries when it may be
+// added (also on a trial, so that room and duplicates count it); the
+// result, reported later.
+Result Offer(Tool &tool, const std::string &address, bool on, bool force, bool trial) {
+  Result r;
+  r.on = on;
+  r.result = Judge(tool, address, force, &r.outcome);
+  if (r.result == "added") tool.entries.push_back({r.outcome.feed, on ? "1" : "0"});
+  if (r.result == "added" && trial) r.result = "would add";
+  return r;
 }
 
-int Save(Tool &tool) {
-  if (!SaveEntries(tool.disk, tool.entries)) return Fail(tool.disk + ": cannot write feed.lst");
+// Locked - under the list's lock: reads the list as it is on the disk now,
+// lets `change` change it and saves what it leaves. `change` returns 0 to
+// save, -1 when it left nothing to save, or an exit status (it has said
+// why). The exit status of it all, and *saved when the list was saved. On
+// an exit status other than 0 the list's outcome is reported here; "the
+// feed list is busy" (1) when the lock does not come within kLockSeconds.
+int Locked(Tool &tool, const std::function<int(std::vector<Entry> &)> &change, bool *saved) {
+  *saved = false;
+  std::string why;
+  if (!MakeSettingsFolder(tool.disk, &why)) return ListOutcome(tool, "not saved", why), Fail(why);
+  rx::FolderLock lock(SettingsFolder(tool.disk), kLockSeconds);
+  if (!lock.Held()) {
+    ListOutcome(tool, "not saved", "the feed list is busy");
+    std::cerr << "novti-feeds: the feed list is busy (another program is changing it); try again\n";
+    return 1;
+  }
+  std::vector<Entry> now;
+  if (!ReadList(tool.disk, &now, &why)) return ListOutcome(tool, "not saved", why), Fail(why);
+  int status = change(now);
+  if (status > 0) return ListOutcome(tool, "unchanged"), status;
+  if (status < 0) return 0;
+  if (!SaveEntries(tool.disk, now, &why)) return ListOutcome(tool, "not saved", why), Fail(why);
+  tool.entries = now;
+  *saved = true;
+  return 0;
+}
+
+// Commit - the results of add or import: the feeds they add go onto the
+// list as it is on the disk now (one added there meanwhile is "already
+// there", a list filled meanwhile has "no room"), the list is saved, and
+// then every result is reported. The exit status.
+int Commit(Tool &tool, std::vector<Result> &results) {
+  bool saved = false, adds = false;
+  for (const Result &r : results) adds = adds || r.result == "added";
+  if (!adds) {  // nothing to save: no lock, no settings folder made
+    for (const Result &r : results) Report(tool, r.result, r.outcome);
+    ListOutcome(tool, "unchanged");
+    return 0;
+  }
+  int status = Locked(
+      tool,
+      [&](std::vector<Entry> &list) {
+        int added = 0;
+        for (Result &r : results) {
+          if (r.result != "added") continue;
+          bool there = false;
+          for (const Entry &e : list)
+            there = there || Canonical(e.url) == Canonical(r.outcome.feed);
+          if (there) {
+            r.result = "already there";
+          } else if (static_cast<int>(list.size()) >= kMaxFeeds) {
+            r.result = "no room";
+          } else {
+            list.push_back({r.outcome.feed, r.on ? "1" : "0"});
+            added++;
+          }
+        }
+        return added > 0 ? 0 : -1;
+      },
+      &saved);
+  if (status != 0) return status;
+  for (const Result &r : results) Report(tool, r.result, r.outcome);
+  ListOutcome(tool, saved ? "saved" : "unchanged");
   return 0;
 }
 
@@ -140,71 +246,168 @@ int List(const Tool &tool) {
   for (size_t i = 0; i < tool.entries.size(); i++) {
     const Entry &e = tool.entries[i];
     if (tool.json)
-      std::cout << nlohmann::json{{"n", i + 1}, {"on", e.On()}, {"address", e.url}}.dump(
-                       -1, ' ', false, nlohmann::json::error_handler_t::replace)
-                << "\n";
+      std::cout << Dump({{"n", i + 1}, {"on", e.On()}, {"address", e.url}}) << "\n";
     else
-      std::cout << i + 1 << (e.On() ? " on " : " off ") << e.url << "\n";
+      std::cout << i + 1 << (e.On() ? " on " : " off ") << Shown(e.url) << "\n";
   }
   return 0;
 }
 
+// Change - remove, on or off of feed N of the list as it is on the disk
+// when the lock is held.
 int Change(Tool &tool, const std::string &command, const std::string &word) {
   if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos)
     return std::cerr << "novti-feeds: " << command << " takes a feed's number, 1 to " << kMaxFeeds
                      << "\n",
            Usage();
-  int index = FeedNumber(tool, word);
-  if (index < 0) {
+  // A number the list did not hold when it was read is refused at once.
+  if (FeedNumber(tool, word) < 0) {
     std::cerr << "novti-feeds: no feed " << word << " in the list (it holds " << tool.entries.size()
               << ")\n";
-    return 1;
+    return ListOutcome(tool, "unchanged"), 1;
   }
-  std::string url = tool.entries[index].url;
-  if (command == "remove")
-    tool.entries.erase(tool.entries.begin() + index);
-  else
-    tool.entries[index].enabled = command == "on" ? "1" : "0";
-  if (int failed = Save(tool)) return failed;
+  int index = -1;
+  std::string url;
+  bool saved = false;
+  int status = Locked(
+      tool,
+      [&](std::vector<Entry> &list) {
+        tool.entries = list;
+        index = FeedNumber(tool, word);
+        if (index < 0) {
+          std::cerr << "novti-feeds: no feed " << word << " in the list (it holds " << list.size()
+                    << ")\n";
+          return 1;
+        }
+        url = list[index].url;
+        if (command == "remove")
+          list.erase(list.begin() + index);
+        else
+          list[index].enabled = command == "on" ? "1" : "0";
+        return 0;
+      },
+      &saved);
+  if (status != 0) return status;
+  std::string done = command == "remove" ? "removed" : command;
   if (tool.json)
-    std::cout << nlohmann::json{{"result", command == "remove" ? "removed" : command},
-                                {"n", index + 1},
-                                {"address", url}}
-                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-              << "\n";
+    std::cout << Dump({{"result", done}, {"n", index + 1}, {"address", url}}) << "\n";
   else
-    std::cout << (command == "remove" ? "removed" : command) << " " << index + 1 << " " << url
-              << "\n";
+    std::cout << done << " " << index + 1 << " " << Shown(url) << "\n";
+  ListOutcome(tool, "saved");
   return 0;
 }
 
-// Import - offers every outline of the file; a trial saves nothing.
-int Import(Tool &tool, const std::string &file, bool trial) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Fail(file + ": cannot be read");
+// Import - offers every outline of the file; a trial saves nothing. What
+// the list and the outlines before it decide is decided at once; the rest
+// are checked in parallel, and each line is reported in the file's order
+// as soon as it and those before it are decided. Its messages call the
+// file `name`: the user's name for it, when the file is a copy in a
+// temporary place (the page's upload).
+int Import(Tool &tool, const std::string &path, const std::string &name, bool trial) {
+  const std::string &file = name.empty() ? path : name;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail(Shown(file) + ": cannot be read");
   std::string text(kMaxOpmlBytes + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<size_t>(in.gcount()));
-  if (in.bad()) return Fail(file + ": cannot be read");
-  if (text.size() > kMaxOpmlBytes) return Fail(file + ": larger than 1 MiB, not a feed list");
+  if (in.bad()) return Fail(Shown(file) + ": cannot be read");
+  if (text.size() > kMaxOpmlBytes)
+    return Fail(Shown(file) + ": larger than 1 MiB, not a feed list");
   std::vector<Outline> outlines;
   std::string why;
-  if (!ReadOpml(text, &outlines, &why)) return Fail(file + ": not an OPML file (" + why + ")");
-  size_t before = tool.entries.size();
-  bool all = true;
+  if (!ReadOpml(text, &outlines, &why))
+    return Fail(Shown(file) + ": not an OPML file (" + Shown(why) + ")");
+
+  struct Line {
+    Outcome o;
+    std::string result;  // decided without a check; else from jobs[job]
+    int job = -1;
+    bool on = true;
+  };
+  std::vector<Line> lines;
+  std::vector<Job> jobs;
   for (const Outline &outline : outlines) {
-    std::string result = Offer(tool, outline.xmlUrl, outline.on, false, trial);
-    all = all && (result == "added" || result == "would add");
+    Line line;
+    line.on = outline.on;
+    line.o.address = line.o.feed = outline.xmlUrl;
+    line.o.reason = AddressProblem(outline.xmlUrl);
+    if (!line.o.reason.empty()) {
+      line.result = "refused";
+    } else {
+      line.o.feed = Normalize(outline.xmlUrl);
+      bool earlier = false;
+      for (const Line &before : lines)
+        earlier = earlier || (before.result != "refused" &&
+                              Canonical(before.o.feed) == Canonical(line.o.feed));
+      if (Known(tool, line.o.feed) || earlier) {
+        line.result = "already there";
+      } else {
+        line.job = static_cast<int>(jobs.size());
+        jobs.push_back({line.o.feed, line.o, "", false, false});
+      }
+    }
+    lines.push_back(line);
   }
-  if (!trial && tool.entries.size() != before)
-    if (int failed = Save(tool)) return failed;
-  return all ? 0 : 1;
+
+  size_t next = 0;
+  // Settle - reports the lines from `next` on whose result is known.
+  auto settle = [&] {
+    for (; next < lines.size(); next++) {
+      Line &line = lines[next];
+      if (line.job >= 0) {
+        const Job &job = jobs[static_cast<size_t>(line.job)];
+        if (!job.done) return;
+        std::string address = line.o.address;
+        line.o = job.outcome;
+        line.o.address = address;
+        line.result = job.result;
+        if (line.result == "would add") {
+          if (Known(tool, line.o.feed)) {
+            line.result = "already there";
+          } else if (static_cast<int>(tool.entries.size()) >= kMaxFeeds) {
+            line.result = "no room";
+          } else {
+            tool.entries.push_back({line.o.feed, line.on ? "1" : "0"});
+            line.result = trial ? "would add" : "added";
+          }
+        }
+      }
+      // A trial says each line at once; an import says them once the list
+      // is saved (Commit), since "added" means "on the disk".
+      if (trial) {
+        Report(tool, line.result, line.o);
+        std::cout.flush();
+      }
+    }
+  };
+  // More - a check may still find room: the list, what was found to be
+  // added and what is being checked do not fill it yet.
+  auto more = [&] {
+    size_t promised = tool.entries.size();
+    for (size_t i = next; i < lines.size(); i++) {
+      if (lines[i].job < 0) continue;
+      const Job &job = jobs[static_cast<size_t>(lines[i].job)];
+      promised += job.started && (!job.done || job.result == "would add");
+    }
+    return static_cast<int>(promised) < kMaxFeeds;
+  };
+  settle();
+  CheckInParallel(tool.disk, jobs, kImportSeconds, more, settle);
+  if (Stopped()) EndByStopSignal();
+  std::vector<Result> results;
+  for (const Line &line : lines) results.push_back({line.result, line.o, line.on});
+  if (!trial)
+    if (int status = Commit(tool, results)) return status;
+  for (const Result &r : results)
+    if (r.result != "added" && r.result != "would add") return 1;
+  return 0;
 }
 
 int Export(Tool &tool) {
   std::vector<std::string> titles;
   for (const Entry &e : tool.entries) {
     Outcome o = Check(e.url);
+    if (Stopped()) EndByStopSignal();
     titles.push_back(o.parsed && !o.fromPage ? o.title : "");
   }
   EndChecks();
@@ -217,29 +420,46 @@ int Run(int argc, char **argv) {
   static const option kGlobal[] = {{"disk", required_argument, nullptr, 'd'},
                                    {"json", no_argument, nullptr, 'j'},
                                    {"help", no_argument, nullptr, 'h'},
+                                   {"version", no_argument, nullptr, 'v'},
                                    {nullptr, 0, nullptr, 0}};
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, "+", kGlobal, nullptr)) != -1) {
-    if (c == 'd')
+  while ((c = getopt_long(argc, argv, "+h", kGlobal, nullptr)) != -1) {
+    if (c == 'd') {
       tool.disk = optarg;
-    else if (c == 'j')
+    } else if (c == 'j') {
       tool.json = true;
-    else if (c == 'h')
-      return Usage(), 0;
-    else
+    } else if (c == 'h') {
+      std::cout << novti_man::Help(novti_man::kPageSource);
+      return 0;
+    } else if (c == 'v') {
+      std::cout << novti_man::VersionLine("novti-feeds", RecordText(__tap_program_name__),
+                                          RecordText(__tap_etc_str__))
+                << "\n";
+      return 0;
+    } else {
       return std::cerr << "novti-feeds: unknown option " << argv[optind - 1] << "\n", Usage();
+    }
   }
   if (optind >= argc) return Usage();
   std::string command = argv[optind++];
   std::vector<std::string> args(argv + optind, argv + argc);
   bool force = false, trial = false;
+  std::string name;
   if (command == "add" && !args.empty() && args[0] == "--force") {
     force = true;
     args.erase(args.begin());
-  } else if (command == "import" && !args.empty() && args[0] == "--check") {
-    trial = true;
-    args.erase(args.begin());
+  }
+  while (command == "import" && !args.empty() && (args[0] == "--check" || args[0] == "--name")) {
+    if (args[0] == "--check") {
+      trial = true;
+      args.erase(args.begin());
+      continue;
+    }
+    if (args.size() < 2 || args[1].empty())
+      return std::cerr << "novti-feeds: --name needs the file's name\n", Usage();
+    name = args[1];
+    args.erase(args.begin(), args.begin() + 2);
   }
   // "--" ends the options: an address after it is taken as it is.
   if (!args.empty() && args[0] == "--")
@@ -253,18 +473,30 @@ int Run(int argc, char **argv) {
   size_t wanted = command == "list" || command == "export" ? 0 : 1;
   if (args.size() != wanted) return Usage();
 
+  // A reading command changes nothing on the disk; a missing settings
+  // folder is an empty list. A change is refused before its checks when it
+  // could not be saved.
+  bool writes = command == "add" || command == "remove" || command == "on" || command == "off" ||
+                (command == "import" && !trial);
   std::string problem = DiskProblem(tool.disk);
-  if (!problem.empty()) return Fail(problem);
-  tool.entries = LoadEntries(tool.disk);
+  if (problem.empty()) ReadList(tool.disk, &tool.entries, &problem);
+  if (problem.empty() && writes) problem = WriteProblem(tool.disk);
+  if (!problem.empty()) {
+    if (writes) ListOutcome(tool, "not saved", problem);
+    return Fail(problem);
+  }
 
   if (command == "list") return List(tool);
   if (command == "export") return Export(tool);
-  if (command == "import") return Import(tool, args[0], trial);
+  if (command == "import") return Import(tool, args[0], name, trial);
   if (command == "add" || command == "check") {
-    std::string result = Offer(tool, args[0], true, force, command == "check");
+    std::vector<Result> results = {Offer(tool, args[0], true, force, command == "check")};
+    if (Stopped()) EndByStopSignal();
     EndChecks();
-    if (result != "added" && result != "would add") return 1;
-    return command == "add" ? Save(tool) : 0;
+    if (command == "check") Report(tool, results[0].result, results[0].outcome);
+    int status = command == "add" ? Commit(tool, results) : 0;
+    if (status != 0) return status;
+    return results[0].result == "added" || results[0].result == "would add" ? 0 : 1;
   }
   return Change(tool, command, args[0]);
 }
@@ -273,7 +505,16 @@ int Run(int argc, char **argv) {
 }  // namespace feeds_tool
 
 int main(int argc, char **argv) {
-  int status = feeds_tool::Run(argc, argv);
+  feeds_tool::CatchStopSignals();
+  int status;
+  try {
+    status = feeds_tool::Run(argc, argv);
+  } catch (const std::exception &e) {
+    // Whatever went wrong, the temporary disk goes.
+    std::cerr << "novti-feeds: " << e.what() << "\n";
+    status = 2;
+  }
   feeds_tool::EndChecks();
+  if (feeds_tool::Stopped()) feeds_tool::EndByStopSignal();
   return status;
 }

@@ -61,15 +61,17 @@ const char *Whitespace(mxml_node_t *node, int where) {
   return nullptr;
 }
 
-// XmlAddress - the address as the document holds it: a line of feed.lst
-// that is not UTF-8 (written by hand in ISO 8859-1) has its bytes from 0x80
-// on percent-encoded, as wget sends them, so the document stays UTF-8.
+// XmlAddress - the address as the document holds it: control bytes (below
+// 0x20, and 0x7F), which XML cannot hold or an attribute would not keep,
+// are percent-encoded, as wget sends them; so are the bytes from 0x80 on
+// of a line of feed.lst that is not UTF-8 (written by hand in ISO 8859-1),
+// so the document stays UTF-8.
 std::string XmlAddress(const std::string &url) {
-  if (IsUTF8(url.c_str())) return url;
+  const bool utf8 = IsUTF8(url.c_str());
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : url) {
-    if (c < 0x80) {
+    if (c >= 0x20 && c != 0x7F && (c < 0x80 || utf8)) {
       out += static_cast<char>(c);
     } else {
       out += '%';
