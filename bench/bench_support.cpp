@@ -12,6 +12,7 @@
 
 #include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
 
@@ -290,6 +291,62 @@ std::string Rdf(int seed, Random &r) {
   return Latin1(x + "</rdf:RDF>\n");
 }
 
+// [SECTION] A Cyrillic feed
+
+// Russian news words (UTF-8 here).
+const char *const kRussian[] = {
+    "Москва",     "Россия",      "правительство",
+    "министр",    "заявил",      "новости",
+    "экономика",  "рубль",       "цены",
+    "выросли",    "регион",      "власти",
+    "президент",  "встреча",     "переговоры",
+    "Кремль",     "погода",      "снег",
+    "морозы",     "театр",       "концерт",
+    "школа",      "учителя",     "больница",
+    "врачи",      "граждане",    "жители",
+    "дорога",     "мост",        "ремонт",
+    "завод",      "работа",      "зарплата",
+    "бюджет",     "налоги",      "и",
+    "в",          "на",          "с",
+    "по",         "для",         "после",
+    "Петербург",  "Новосибирск", "Екатеринбург",
+    "суд",        "приговор",    "полиция",
+    "съезд",      "объявление",  "пятница",
+    "ЖКХ",        "Щукин",       "Жуков",
+    "Шостакович", "Юрьев",
+};
+constexpr int kRussianCount = sizeof kRussian / sizeof kRussian[0];
+
+// Windows1251 - UTF-8 Russian text (Cyrillic letters, ASCII, the en dash
+// and the guillemets) in windows-1251.
+std::string Windows1251(const std::string &utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = utf8[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      i++;
+      continue;
+    }
+    uint32_t code = c < 0xE0 ? (c & 0x1F) << 6 | (utf8[i + 1] & 0x3F)
+                             : (c & 0x0F) << 12 | (utf8[i + 1] & 0x3F) << 6 | (utf8[i + 2] & 0x3F);
+    i += c < 0xE0 ? 2 : 3;
+    if (code >= 0x410 && code <= 0x44F) out += static_cast<char>(0xC0 + code - 0x410);
+    if (code == 0x401) out += '\xA8';
+    if (code == 0x451) out += '\xB8';
+    if (code == 0x2013) out += '\x96';
+    if (code == 0xAB) out += '\xAB';
+    if (code == 0xBB) out += '\xBB';
+  }
+  return out;
+}
+
+std::string RussianWords(Random &r, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += (i ? " " : "") + std::string(kRussian[r.Below(kRussianCount)]);
+  return out;
+}
+
 }  // namespace
 
 // [SECTION] Feeds and texts
@@ -312,17 +369,38 @@ std::vector<std::string> MakeFeeds(int count) {
   return feeds;
 }
 
+std::string MakeCyrillicFeed() {
+  Random r(1251);
+  std::string x =
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+      "<rss version=\"2.0\">\n<channel>\n"
+      "  <title>Новости – Москва</title>\n  <link>https://news.example.ru/</link>\n"
+      "  <description>Главные новости дня</description>\n  <ttl>15</ttl>\n";
+  size_t budget = ItemBudget(x.size() + 30);
+  for (int i = 0; i < kFeedItems; i++) {
+    std::string item = "  <item>\n    <title>" + RussianWords(r, 5 + r.Below(5)) + "</title>\n";
+    item += "    <link>" + Link(1251, i) + "</link>\n    <pubDate>" + PubDate(i) + "</pubDate>\n";
+    std::string text;
+    // The budget is of the windows-1251 bytes, one a letter.
+    while (Windows1251(text + item).size() + 60 < budget) {
+      std::string s = RussianWords(r, 6 + r.Below(8));
+      if (r.Chance(20)) s += " – «" + RussianWords(r, 2) + "»";
+      text += "&lt;p&gt;" + s + ".&lt;/p&gt; ";
+    }
+    item += "    <description>" + text + "</description>\n  </item>\n";
+    x += item;
+  }
+  return Windows1251(x + "</channel>\n</rss>\n");
+}
+
 std::vector<std::string> AsMxmlReadsThem(const std::vector<std::string> &feeds) {
   std::vector<std::string> out;
   for (const std::string &feed : feeds) {
-    std::string text = feed;
-    if (text.find("-8859-") != std::string::npos) {
-      std::vector<char> buffer(2 * text.size() + 1);
-      memcpy(buffer.data(), text.c_str(), text.size() + 1);
-      StrMkUTF8(buffer.data());
-      text = buffer.data();
-    }
-    out.push_back(text);
+    std::vector<char> buffer(3 * feed.size() + 3);
+    memcpy(buffer.data(), feed.data(), feed.size());
+    FeedEncoding read;
+    uint32_t n = DecodeFeed(buffer.data(), static_cast<uint32_t>(feed.size()), &read);
+    out.emplace_back(buffer.data(), n);
   }
   return out;
 }
@@ -448,7 +526,8 @@ void FillStore(int count) {
   availablefeeds = 0;
   for (const std::string &feed : feeds) {
     if (availablefeeds >= count) break;
-    ParseFeed(DownloadCopy(feed), "http://news.example.com/feed.xml", 0);
+    ParseFeed(DownloadCopy(feed), static_cast<uint32_t>(feed.size()),
+              "http://news.example.com/feed.xml", 0);
   }
   Require(availablefeeds >= count, "the generated feeds fill the store");
   availablefeeds = count;
@@ -463,12 +542,13 @@ void Require(bool ok, const std::string &what) {
 
 // [SECTION] Fast paths against their byte-wise twins
 
-static std::string twinLatin1, twinUtf8, twinDense, twinHtml;
+static std::string twinLatin1, twinUtf8, twinDense, twinHtml, twinFeed, twinFeed1251;
 static std::vector<char> twinBuffer, twinOut;
 
 const char *TwinName(int twin) {
-  static const char *const names[kTwins] = {"bytesum", "mkutf8",       "toiso",        "findtext",
-                                            "copyrun", "copyrun-text", "continuation", "cleanxml"};
+  static const char *const names[kTwins] = {"bytesum", "mkutf8",        "toiso",        "findtext",
+                                            "copyrun", "copyrun-text",  "continuation", "cleanxml",
+                                            "decode",  "decode-single", "feedtoiso"};
   return twin >= 0 && twin < kTwins ? names[twin] : "?";
 }
 
@@ -484,7 +564,10 @@ void TwinSetUp(int twin) {
   // An item's HTML text as the parser hands it to cleanXML.
   Random r(29);
   twinHtml = Latin1(HtmlBody(r, kTextBytes)).substr(0, kTextBytes);
-  twinBuffer.resize(2 * twinLatin1.size() + 1);
+  // 10 KB of a UTF-8 feed and of a windows-1251 one, as downloaded.
+  twinFeed = MakeFeed(0).substr(0, kTextBytes);
+  twinFeed1251 = MakeCyrillicFeed().substr(0, kTextBytes);
+  twinBuffer.resize(3 * kTextBytes + 3);
   twinOut.resize(2 * kTextBytes + 2);
 }
 
@@ -544,6 +627,19 @@ uint32_t TwinRun(int twin, bool fast) {
     case kTwinCleanXML:
       // cleanXML's row skipping against every row run, on an item's text.
       (fast ? cleanXML : cleanXMLPlain)(twinOut.data(), twinHtml.c_str());
+      return (uint8_t)twinOut[100];
+    case kTwinDecode:
+    case kTwinDecodeSingle: {
+      // A download decoded in its buffer (the copy costs both alike).
+      const std::string &feed = twin == kTwinDecode ? twinFeed : twinFeed1251;
+      memcpy(twinBuffer.data(), feed.data(), feed.size());
+      FeedEncoding read;
+      return (fast ? DecodeFeed : DecodeFeedPlain)(twinBuffer.data(),
+                                                   static_cast<uint32_t>(feed.size()), &read);
+    }
+    case kTwinFeedToISO:
+      // An item's text from the parser into its working text.
+      (fast ? FeedToISO : FeedToISOPlain)(twinUtf8.c_str(), twinOut.data(), 10240);
       return (uint8_t)twinOut[100];
   }
   return 0;

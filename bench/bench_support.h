@@ -23,9 +23,13 @@ constexpr size_t kTextBytes = 10239;  // the longest text a news item holds
 // ISO 8859-1 with plain descriptions and character references.
 std::string MakeFeed(int seed);
 std::vector<std::string> MakeFeeds(int count);
-// The same feeds as Mini-XML alone reads them: a feed in ISO 8859-1 reaches
-// it converted to UTF-8 (read raw, it would stop at its first accented
-// letter and give no tree, which measures nothing).
+// A Russian news feed in windows-1251 of kFeedItems items and about
+// kFeedBytes bytes: RSS 2.0 with short HTML descriptions, the letters all
+// Cyrillic, as a feed of a Russian site is.
+std::string MakeCyrillicFeed();
+// The same feeds as Mini-XML alone reads them: decoded into UTF-8 as the
+// parser decodes them (read raw, a feed in another encoding would stop at
+// its first letter above ASCII and give no tree, which measures nothing).
 std::vector<std::string> AsMxmlReadsThem(const std::vector<std::string> &feeds);
 
 // Texts for cleanXML, as the parser hands them over (ISO 8859-1, raw
@@ -38,7 +42,7 @@ std::string DenseText(size_t length);
 // line-break marker, as the info window gets it from the store.
 std::string InfoText(size_t length);
 
-// A copy of `text` in a TAP_MemAlloc block of 2 * length + 2 bytes, as the
+// A copy of `text` in a TAP_MemAlloc block of 3 * length + 3 bytes, as the
 // download hands it to ParseFeed (which frees it).
 char *DownloadCopy(const std::string &text);
 
@@ -75,9 +79,12 @@ enum Twin {
   kTwinCopyRun,
   kTwinCopyRunPlainText,
   kTwinContinuation,
-  kTwinCleanXML
+  kTwinCleanXML,
+  kTwinDecode,
+  kTwinDecodeSingle,
+  kTwinFeedToISO
 };
-constexpr int kTwins = 8;
+constexpr int kTwins = 11;
 const char *TwinName(int twin);  // "bytesum", "mkutf8", ...
 // Prepares the texts of a twin's runs (once); then TwinRun makes one run
 // and gives back a number derived from its result, for DoNotOptimize.

@@ -89,7 +89,8 @@ Result Measure(const std::string &name, const std::string &text) {
     availablefeeds = 0;
     char *buffer = DownloadCopy(text);
     auto start = std::chrono::steady_clock::now();
-    int result = ParseFeed(buffer, "http://127.0.0.1/feed.xml", 0);
+    int result =
+        ParseFeed(buffer, static_cast<uint32_t>(text.size()), "http://127.0.0.1/feed.xml", 0);
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.seconds = std::min(r.seconds, s);
     r.accepted = result;

@@ -15,8 +15,9 @@
 // 10 KB and 40 KB texts dense with patterns), twin-NAME-fast and
 // twin-NAME-plain (a fast path and its byte-wise twin, bench_support.h),
 // parse-N (the parse half of RSStoArray over the first N generated feeds,
-// as the micro benchmark runs it) and mxml-N (Mini-XML alone on the same
-// texts).
+// as the micro benchmark runs it), mxml-N (Mini-XML alone on the same
+// texts, decoded), and parse-cyr and mxml-cyr (the same for the generated
+// windows-1251 feed).
 // Every TAP_GetTick
 // call is counted apart by callgrind, so bench/run can take the roll-in's
 // clock waits out of the ticker step.
@@ -53,17 +54,9 @@ enum Scenario {
   kParse,
   kMxml
 };
-int parseFeeds = 0;  // the parse and Mini-XML scenarios' number of feeds
-
-// The generated feeds, and the texts Mini-XML alone reads of them.
-const std::vector<std::string> &ParseFeeds() {
-  static const std::vector<std::string> feeds = MakeFeeds(kFeeds);
-  return feeds;
-}
-const std::vector<std::string> &MxmlTexts() {
-  static const std::vector<std::string> texts = AsMxmlReadsThem(ParseFeeds());
-  return texts;
-}
+// The feeds of the parse and Mini-XML scenarios, and the texts Mini-XML
+// alone reads of them.
+std::vector<std::string> parseFeeds, mxmlTexts;
 
 int twin = -1;               // the twin scenarios' fast path
 volatile uint32_t twinSink;  // their results, so that no run is left out
@@ -107,12 +100,13 @@ static void Runs(int scenario, int n) {
       case kParse:
         availablefeeds = 0;
         count = 0;
-        for (int f = 0; f < parseFeeds; f++)
-          ParseFeed(DownloadCopy(ParseFeeds()[f]), "http://news.example.com/feed.xml", 0);
+        for (const std::string &feed : parseFeeds)
+          ParseFeed(DownloadCopy(feed), static_cast<uint32_t>(feed.size()),
+                    "http://news.example.com/feed.xml", 0);
         break;
       case kMxml:
-        for (int f = 0; f < parseFeeds; f++)
-          mxmlDelete(mxmlLoadString(nullptr, MxmlTexts()[f].c_str(), MXML_OPAQUE_CALLBACK));
+        for (const std::string &text : mxmlTexts)
+          mxmlDelete(mxmlLoadString(nullptr, text.c_str(), MXML_OPAQUE_CALLBACK));
         break;
       default:
         cleanXML(cleanField, cleanSource.c_str());
@@ -129,14 +123,15 @@ extern "C" __attribute__((noinline)) void MeasuredRuns(int scenario, int n) {
 int main(int argc, char **argv) {
   if (argc == 3 && strcmp(argv[1], "write-feeds") == 0) return WriteFeeds(argv[2]);
   if (argc != 3) {
-    fprintf(stderr,
-            "usage: novti-bench-count write-feeds DIR | idle-nothing|idle-action|"
-            "ticker-step|clean-plain|clean-dense|clean-dense40|parse-N|mxml-N N\n");
+    fprintf(
+        stderr,
+        "usage: novti-bench-count write-feeds DIR | idle-nothing|idle-action|"
+        "ticker-step|clean-plain|clean-dense|clean-dense40|parse-N|mxml-N|parse-cyr|mxml-cyr N\n");
     return 2;
   }
   std::string name = argv[1];
   int n = atoi(argv[2]);
-  Scenario scenario;
+  Scenario scenario = kIdleNothing;
   if (name == "idle-nothing") {
     scenario = kIdleNothing;
   } else if (name == "idle-action") {
@@ -154,11 +149,18 @@ int main(int argc, char **argv) {
     cleanSource = DenseText(4 * kTextBytes);
   } else if (name.rfind("parse-", 0) == 0 || name.rfind("mxml-", 0) == 0) {
     scenario = name[0] == 'p' ? kParse : kMxml;
-    parseFeeds = atoi(name.c_str() + name.find('-') + 1);
-    if (parseFeeds < 1 || parseFeeds > kFeeds) {
-      fprintf(stderr, "novti-bench-count: %s: 1 to %d feeds\n", name.c_str(), kFeeds);
-      return 2;
+    std::string which = name.substr(name.find('-') + 1);
+    if (which == "cyr") {
+      parseFeeds = {MakeCyrillicFeed()};
+    } else {
+      int feeds = atoi(which.c_str());
+      if (feeds < 1 || feeds > kFeeds) {
+        fprintf(stderr, "novti-bench-count: %s: 1 to %d feeds, or cyr\n", name.c_str(), kFeeds);
+        return 2;
+      }
+      parseFeeds = MakeFeeds(feeds);
     }
+    mxmlTexts = AsMxmlReadsThem(parseFeeds);
   } else if (name.rfind("twin-", 0) == 0) {
     for (int t = 0; t < kTwins; t++) {
       std::string prefix = std::string("twin-") + TwinName(t) + "-";
@@ -185,6 +187,15 @@ int main(int argc, char **argv) {
   // One run outside the collection, so that first-use costs (the region's
   // first copy, lazy bindings) are not counted.
   Runs(scenario, 1);
+  if (scenario == kParse) {
+    Require(availablefeeds == static_cast<int32_t>(parseFeeds.size()) * kFeedItems,
+            "every item of the feeds stored");
+  }
+  for (const std::string &text : scenario == kMxml ? mxmlTexts : std::vector<std::string>{}) {
+    mxml_node_t *tree = mxmlLoadString(nullptr, text.c_str(), MXML_OPAQUE_CALLBACK);
+    Require(tree != nullptr, "Mini-XML reads the decoded feed");
+    mxmlDelete(tree);
+  }
   uint32_t before = rx::Now();
   MeasuredRuns(scenario, n);
   if (scenario == kIdleAction) {

@@ -50,7 +50,8 @@ void BM_ParseFeed(benchmark::State &state) {
   for (auto _ : state) {
     availablefeeds = 0;
     count = 0;
-    for (int i = 0; i < n; i++) ParseFeed(DownloadCopy(feeds[i]), kUrl, 0);
+    for (int i = 0; i < n; i++)
+      ParseFeed(DownloadCopy(feeds[i]), static_cast<uint32_t>(feeds[i].size()), kUrl, 0);
   }
   Require(availablefeeds == n * kFeedItems, "every item of the generated feeds stored");
   state.SetBytesProcessed(state.iterations() * FeedBytes(n));

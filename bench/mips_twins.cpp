@@ -4,7 +4,9 @@
 // texts of the kinds bench/run uses (10 KB: ISO 8859-1 words with
 // accented letters, its UTF-8 form, markup dense with patterns); cleanxml
 // and cleanxml-dense are cleanXML against cleanXMLPlain on the words and
-// on the markup.
+// on the markup; decode and decode-single DecodeFeed on the UTF-8 words
+// and on the ISO 8859-1 ones declared windows-1252, feedtoiso FeedToISO on
+// the UTF-8 words.
 //
 // Built alone with the feed code and the toolkit's conversions: the state
 // the new-item code refers to and the heap calls are defined here.
@@ -16,6 +18,7 @@
 
 #include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "platform/tap.h"
 
 int32_t count;
@@ -106,6 +109,16 @@ int main(int argc, char **argv) {
     } else if (twin == "cleanxml" || twin == "cleanxml-dense") {
       const std::string &text = twin == "cleanxml" ? latin1 : dense;
       (fast ? cleanXML : cleanXMLPlain)(out.data(), text.c_str());
+    } else if (twin == "decode" || twin == "decode-single") {
+      const std::string text = twin == "decode"
+                                   ? std::string(utf8.data())
+                                   : "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + latin1;
+      std::vector<char> download(3 * text.size() + 3);
+      memcpy(download.data(), text.data(), text.size());
+      FeedEncoding read;
+      sink = (fast ? DecodeFeed : DecodeFeedPlain)(download.data(), (uint32_t)text.size(), &read);
+    } else if (twin == "feedtoiso") {
+      (fast ? FeedToISO : FeedToISOPlain)(utf8.data(), out.data(), 10240);
     } else if (twin == "continuation") {
       auto scan = fast ? ContinuationWords : ContinuationPlain;
       size_t len = latin1.size();

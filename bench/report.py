@@ -29,6 +29,28 @@ IMPLIED_STATIC = [
 ]
 # source, title, text, ttl and the join buffer of one element, of one feed
 PARSE_TEXTS = 256 + 256 + 10240 + 10 + 65536
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TYPE_BYTES = {"char": 1, "uint8_t": 1, "uint16_t": 2, "uint32_t": 4, "uint64_t": 8,
+              "ConvRange": 6, "MarkRun": 4}
+
+
+def char_tables():
+    """The read-only character tables of feeds/chartables.h, by name, with
+    the bytes their declared shapes take."""
+    defines, tables = {}, []
+    with open(os.path.join(ROOT, "feeds", "chartables.h")) as f:
+        for line in f:
+            m = re.match(r"#define (\w+) (\d+|0x[0-9A-Fa-f]+)\b", line)
+            if m:
+                defines[m.group(1)] = int(m.group(2), 0)
+            m = re.match(r"CHARTABLE (\w+) (\w+)((?:\[\w+(?: \+ 1)?\])+);", line)
+            if m:
+                size = TYPE_BYTES[m.group(1)]
+                for dim in re.findall(r"\[(\w+)( \+ 1)?\]", m.group(3)):
+                    size *= (defines[dim[0]] if dim[0] in defines else int(dim[0], 0)) + \
+                        (1 if dim[1] else 0)
+                tables.append((m.group(2), size))
+    return tables
 
 
 def load(work, name):
@@ -121,13 +143,20 @@ def main():
         row("parse half of RSStoArray, %s" % label, wall, duration(ours),
             "Mini-XML alone %s" % duration(mxml), "%.2fx" % (ours / mxml), "<= 1.6x",
             ours / mxml <= 1.6)
+    for feeds, label in (("1", "1 feed"), ("10", "10 feeds"),
+                         ("cyr", "a Russian feed in windows-1251 (60 KB, 30 items)")):
+        ours_ir, _ = callgrind(work, "parse-%s" % feeds)
+        mxml_ir, _ = callgrind(work, "mxml-%s" % feeds)
+        row("parse half of RSStoArray, %s" % label, "instructions (callgrind)", count(ours_ir),
+            "Mini-XML alone on the same text decoded %s" % count(mxml_ir),
+            "%.2fx" % (ours_ir / mxml_ir), "<= 1.4x", ours_ir / mxml_ir <= 1.4)
 
     # [SECTION] What a text costs the parser against its size
     cost = {r["name"]: r for r in load(work, "cost.json")}
     mib = 1024.0 * 1024.0
     for kind in ("feed", "worst for memory", "worst for time"):
         small, big = cost[kind + " 1 MiB"], cost[kind + " 4 MiB"]
-        peak = big["tree"] + 2 * big["bytes"] + 2
+        peak = big["tree"] + 3 * big["bytes"] + 3
         time_ratio = big["seconds"] / small["seconds"]
         row("parse cost, %s, 4 MiB text" % kind, "wall, min of 5; heap: tree + buffer",
             "%s, %.1f ms per MiB; peak %s bytes, %.1fx the text" %
@@ -176,7 +205,10 @@ def main():
              ("copyrun", "CopyRun, one pass over the 10 KB dense text"),
              ("copyrun-text", "CopyRun, one pass over the 10 KB plain text"),
              ("continuation", "ContinuationWords, 10 KB ISO 8859-1 text"),
-             ("cleanxml", "cleanXML's row skipping, a 10 KB HTML item text"))
+             ("cleanxml", "cleanXML's row skipping, a 10 KB HTML item text"),
+             ("decode", "DecodeFeed, 10 KB of a UTF-8 feed"),
+             ("decode-single", "DecodeFeed, 10 KB of a windows-1251 feed"),
+             ("feedtoiso", "FeedToISO, 10 KB UTF-8 text"))
     for index, (name, label) in enumerate(twins):
         fast = micro["BM_Twin/%d/1" % index]
         plain = micro["BM_Twin/%d/0" % index]
@@ -224,23 +256,28 @@ def main():
     # [SECTION] Memory
     with open(os.path.join(work, "size.txt")) as f:
         text, data, bss = [int(v) for v in f.read().splitlines()[1].split()[:3]]
-    implied = sum(size for _, size in IMPLIED_STATIC)
-    sizes = {}
+    tables = char_tables()
+    implied = sum(size for _, size in IMPLIED_STATIC) + sum(size for _, size in tables)
+    sizes, readonly = {}, {}
     with open(os.path.join(work, "nm.txt")) as f:
         for line in f:
             parts = line.split(None, 3)
             if len(parts) == 4 and parts[2] in "bBdD":
                 sizes[parts[3].strip()] = int(parts[1], 16)
+            if len(parts) == 4 and parts[2] in "rR":
+                readonly[parts[3].strip()] = int(parts[1], 16)
     largest = sorted(sizes.items(), key=lambda kv: -kv[1])[:8]
-    static = data + bss
-    row("static memory of NOVTI.tap (data + bss of `size`)", "bytes", count(static),
-        "state table and named buffers %s" % count(implied), "%.3fx" % (static / implied),
-        "<= 1x", static <= implied,
-        "largest: " + ", ".join("%s %s" % (name, count(size)) for name, size in largest))
+    table_bytes = sum(readonly.get(name, 0) for name, _ in tables)
+    static = data + bss + table_bytes
+    row("static memory of NOVTI.tap (data + bss of `size`, and the character tables)", "bytes",
+        count(static), "state table, named buffers and tables %s" % count(implied),
+        "%.3fx" % (static / implied), "<= 1x", static <= implied,
+        "character tables %s (read-only); largest: " % count(table_bytes) +
+        ", ".join("%s %s" % (name, count(size)) for name, size in largest))
     peak = search["heap_peak"]
-    heap_implied = 2 * search["largest_feed"] + 2 + PARSE_TEXTS
+    heap_implied = 3 * search["largest_feed"] + 3 + PARSE_TEXTS
     row("heap peak of a full search of 10 feeds (tracked TAP_MemAlloc)", "bytes", count(peak),
-        "download buffer 2L+2 and parse texts %s" % count(heap_implied),
+        "download buffer 3L+3 and parse texts %s" % count(heap_implied),
         "%.3fx" % (peak / heap_implied), "<= 1x", peak <= heap_implied)
     row("heap in use after the search (leak)", "bytes", count(search["heap_after"]), "", "",
         "0", search["heap_after"] == 0)
@@ -273,7 +310,9 @@ def main():
         print(line(r))
     print()
     print("Implied static memory: " +
-          "; ".join("%s = %s" % (name, count(size)) for name, size in IMPLIED_STATIC))
+          "; ".join("%s = %s" % (name, count(size)) for name, size in IMPLIED_STATIC) +
+          "; the character tables of feeds/chartables.h = %s" %
+          count(sum(size for _, size in tables)))
     missed = [r[0] for r in rows if r[6] == "MISSED"]
     print("%d goals met, %d missed" % (sum(r[6] == "met" for r in rows), len(missed)))
 

@@ -80,42 +80,33 @@ static const char *const blocknames[] = {
 #define MAXBLOCKNAME 10
 static_assert(sizeof blocknames / sizeof blocknames[0] == MAXBLOCKNAME + 1, "a row per length");
 
-/* Typographic characters outside ISO 8859-1 and what the fonts draw for
- * them, by code point and as UTF-8. The low and left double quotation
- * marks and the en dash have rows of their own (utf8 0 here); their
- * references map through this table all the same. */
+/* Typographic characters outside ISO 8859-1, as UTF-8, and what the fonts
+ * draw for them, for a text that still holds them (the feed path converts
+ * them before; the low and left double quotation marks and the en dash
+ * have rows of their own). */
 typedef struct {
-  uint32_t code;
-  const char *utf8;
-  const char *text;
+  char utf8[4];
+  char text[4];
 } TypoChar;
 
 static const TypoChar typochars[] = {
-    {0x2018, "\xE2\x80\x98", "'"},
-    {0x2019, "\xE2\x80\x99", "'"},
-    {0x201A, "\xE2\x80\x9A", ","},
-    {0x201D, "\xE2\x80\x9D", "\""},
-    {0x2010, "\xE2\x80\x90", "-"},
-    {0x2011, "\xE2\x80\x91", "-"},
-    {0x2014, "\xE2\x80\x94", "-"},
-    {0x2212, "\xE2\x88\x92", "-"},
-    {0x2026, "\xE2\x80\xA6", "..."},
-    {0x20AC, "\xE2\x82\xAC", "EUR"},
-    {0x2022, "\xE2\x80\xA2", "\xB7"}, /* bullet: middle dot */
-    {0x2002, "\xE2\x80\x82", " "},
-    {0x2003, "\xE2\x80\x83", " "},
-    {0x2009, "\xE2\x80\x89", " "},
-    {0x202F, "\xE2\x80\xAF", " "},
-    {0x201C, 0, "\""},
-    {0x201E, 0, "\""},
-    {0x2013, 0, "-"},
+    {"\xE2\x80\x98", "'"},   {"\xE2\x80\x99", "'"},    {"\xE2\x80\x9A", ","},
+    {"\xE2\x80\x9D", "\""},  {"\xE2\x80\x90", "-"},    {"\xE2\x80\x91", "-"},
+    {"\xE2\x80\x94", "-"},   {"\xE2\x88\x92", "-"},    {"\xE2\x80\xA6", "..."},
+    {"\xE2\x82\xAC", "EUR"}, {"\xE2\x80\xA2", "\xB7"}, /* bullet: middle dot */
+    {"\xE2\x80\x82", " "},   {"\xE2\x80\x83", " "},    {"\xE2\x80\x89", " "},
+    {"\xE2\x80\xAF", " "},
 };
 
+/* The longest name of a reference, "thinsp" and its kin. */
+#define MAXREFNAME 6
+
 /* The names of the references that are decoded: the HTML names of ISO
- * 8859-1 (160 to 255), the five of XML and the typographic ones above,
- * sorted by name (in byte order) for a binary search. */
+ * 8859-1 (160 to 255), the five of XML and the typographic ones, sorted by
+ * name (in byte order) for a binary search. The names are held in the
+ * table itself, so that it needs no pointer of its own. */
 static const struct {
-  const char *name;
+  char name[MAXREFNAME + 1];
   uint32_t code;
 } refnames[] = {
     {"AElig", 198},     {"Aacute", 193},   {"Acirc", 194},     {"Agrave", 192},   {"Aring", 197},
@@ -146,8 +137,6 @@ static const struct {
 
 /* A code point above every one that exists: what too many digits read as. */
 #define NOCODE 0x110000u
-/* The longest name of a reference, "thinsp" and its kin. */
-#define MAXREFNAME 6
 
 /* [SECTION] Static functions */
 
@@ -507,14 +496,6 @@ static void BreakTags(void) {
   *wr = 0;
 }
 
-/* TypoText - what the fonts draw for a typographic character; 0 if none. */
-static const char *TypoText(uint32_t code) {
-  for (size_t i = 0; i < sizeof typochars / sizeof typochars[0]; i++) {
-    if (typochars[i].code == code) return typochars[i].text;
-  }
-  return 0;
-}
-
 /* TypographicChars - the UTF-8 typographic characters of typochars become
  * their ASCII (or ISO 8859-1) stand-ins; none is longer than its bytes. */
 static void TypographicChars(void) {
@@ -527,7 +508,7 @@ static void TypographicChars(void) {
       /* A match needs both following bytes, so the zero byte stops it. */
       for (size_t i = 0; i < sizeof typochars / sizeof typochars[0] && text == 0; i++) {
         const char *u = typochars[i].utf8;
-        if (u != 0 && rd[1] == u[1] && rd[2] == u[2]) text = typochars[i].text;
+        if (rd[1] == u[1] && rd[2] == u[2]) text = typochars[i].text;
       }
     }
     if (text != 0) {
@@ -599,18 +580,16 @@ static void RemoveUtf8Leftovers(void) {
   text[wr + len - rd] = 0;
 }
 
-/* CodeText - what a reference to code stands for: its byte (into one),
- * a blank for tab and line ends, a typographic stand-in, or "" when the
- * character cannot be drawn and goes with its reference. */
-static const char *CodeText(uint32_t code, char one[2]) {
-  if ((code >= 32 && code <= 126) || (code >= 160 && code <= 255)) {
-    one[0] = (char)code;
-    one[1] = 0;
-    return one;
-  }
-  if (code == 9 || code == 10 || code == 13) return " ";
-  const char *text = TypoText(code);
-  return text != 0 ? text : "";
+/* LowerByte - the ISO 8859-1 byte is a lower-case letter. */
+static int LowerByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || c == 0xB5 || (c >= 0xDF && c != 0xF7);
+}
+
+/* Closing - the punctuation before which a blank goes with a removed
+ * character. */
+static int Closing(char c) {
+  return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == ')' ||
+         c == ']' || c == '}';
 }
 
 /* HexValue - the value of a hexadecimal digit, or -1. */
@@ -641,14 +620,15 @@ static uint32_t NameCode(const char *s, size_t n) {
 }
 
 /* ReferenceAt - when the "&" at s starts a reference, its length, and in
- * *text what it stands for; 0 when it starts none and stays as text.
+ * *code the character it stands for; 0 when it starts none and stays as
+ * text.
  * Digits: decimal after "&#", hexadecimal after "&#x" or "&#X", as many as
  * there are (leading zeros change nothing; a value past every code point
  * reads as NOCODE). The zero byte ends every test, so s is never read
  * past its end. */
-static size_t ReferenceAt(const char *s, const char **text, char one[2]) {
+static size_t ReferenceAt(const char *s, uint32_t *code) {
   size_t k;
-  uint32_t code = 0;
+  *code = 0;
   if (s[1] == '#') {
     int hex = s[2] == 'x' || s[2] == 'X';
     int base = hex ? 16 : 10;
@@ -656,10 +636,10 @@ static size_t ReferenceAt(const char *s, const char **text, char one[2]) {
     size_t first = k;
     for (int d; (d = hex ? HexValue(s[k]) : (s[k] >= '0' && s[k] <= '9' ? s[k] - '0' : -1)) >= 0;
          k++) {
-      code = code >= NOCODE ? NOCODE : code * (uint32_t)base + (uint32_t)d;
+      *code = *code >= NOCODE ? NOCODE : *code * (uint32_t)base + (uint32_t)d;
     }
     if (k == first || s[k] != ';') return 0;
-    if (code > NOCODE) code = NOCODE;
+    if (*code > NOCODE) *code = NOCODE;
   } else {
     for (k = 1;
          k <= MAXREFNAME + 1 && ((s[k] >= 'a' && s[k] <= 'z') || (s[k] >= 'A' && s[k] <= 'Z') ||
@@ -667,10 +647,9 @@ static size_t ReferenceAt(const char *s, const char **text, char one[2]) {
          k++) {
     }
     if (k == 1 || k > MAXREFNAME + 1 || s[k] != ';') return 0;
-    code = NameCode(s + 1, k - 1);
-    if (code == NOCODE) return 0; /* an unknown name stays as text */
+    *code = NameCode(s + 1, k - 1);
+    if (*code == NOCODE) return 0; /* an unknown name stays as text */
   }
-  *text = CodeText(code, one);
   return k + 1;
 }
 
@@ -696,23 +675,36 @@ static int MayJoin(size_t from, size_t wr) {
 }
 
 /* DecodePass - one pass from left to right that decodes every reference
- * it meets; 1 when what it wrote may hold a reference that it made. */
+ * it meets; 1 when what it wrote may hold a reference that it made. Each
+ * character goes through the conversion of the feed path, the character
+ * after the reference in view: a converted letter counts by its case, the
+ * "&" of another reference as not lower case. */
 static int DecodePass(size_t len, size_t *newlen) {
   memcpy(cleancopy, cleanwork, len + 1);
   size_t wr = 0;
   int again = 0;
-  char one[2];
+  char text[5];
   for (size_t j = 0; j < len;) {
     j = CopyUpTo(j, len, '&', &wr);
     if (j >= len) break;
-    const char *text = 0;
-    size_t n = ReferenceAt(cleancopy + j, &text, one);
+    uint32_t code;
+    size_t n = ReferenceAt(cleancopy + j, &code);
     if (n == 0) {
       cleanwork[wr++] = cleancopy[j++];
       continue;
     }
+    char after = cleancopy[j + n];
+    uint32_t length = CodeToISO(code, after != '&' && LowerByte((unsigned char)after), text);
+    /* A blank before punctuation goes with a character that is removed,
+     * unless it is the blank of a line break or the two would make a
+     * reference ("&amp ;"). */
+    if (length == 0 && wr > 0 && cleanwork[wr - 1] == ' ' && Closing(after) &&
+        !(wr > 1 && cleanwork[wr - 2] == '\n') && !(after == ';' && MayJoin(wr - 1, wr - 1))) {
+      wr--;
+    }
     size_t from = wr;
-    for (; *text != 0; text++) cleanwork[wr++] = *text;
+    memcpy(cleanwork + wr, text, length);
+    wr += length;
     j += n;
     if (!again) again = MayJoin(from, wr);
   }

@@ -1,15 +1,654 @@
 /*
- * convert.cpp - the feed path's one conversion of a text into ISO 8859-1:
- * every title, text and feed name that the parser takes from a feed's tree
- * (UTF-8) goes through FeedToISO before it is cleaned and stored.
+ * convert.cpp - the feed path's one conversion into ISO 8859-1: every title,
+ * text and feed name that the parser takes from a feed's tree (UTF-8) goes
+ * through FeedToISO before it is cleaned and stored, and every character a
+ * reference gives through CodeToISO while it is cleaned.
+ *
+ * A text is first composed (Unicode NFC), so that "e" and a combining acute
+ * are one "é": it is read in segments of a starter and its marks, each
+ * decomposed, put in the order of the marks' classes and composed again
+ * (chartables.h holds what that needs, as far as it can change the
+ * result). Then each character becomes what convcodes says: its byte in
+ * ISO 8859-1, ASCII letters for Latin, Greek and Cyrillic ones, the
+ * stand-ins of punctuation and spaces, or nothing. A few rules look at the
+ * neighbours: a capital of Greek or Cyrillic that becomes two letters keeps
+ * only the first upper case before a lower-case letter ("Zhukov", "ZHKKH"),
+ * upsilon after omicron is "u", a dagger before a no-break space is "+", a
+ * carriage return without a line feed after it is a blank, and a blank
+ * before punctuation goes when a removed character stood between them
+ * ("emoji ." stays "emoji." without its emoji). No character outside ASCII
+ * becomes "<", ">", "&" or "=", so converting before the tags are removed
+ * cannot make or break a tag.
+ *
+ * Most characters need neither the composition nor their neighbours: a
+ * text is first scanned for marks, and the characters that convert by
+ * their table alone go in runs (ASCII eight bytes at a time, the letters
+ * of two bytes through convlead, in a loop of their own when the text has
+ * no mark). FeedToISOPlain (twins.h) takes every character the long way,
+ * the reference of the runs.
  */
+#include <string.h>
+
+#include "feeds/chartables.h"
 #include "feeds/feeds.h"
-#include "platform/tap.h"
+#include "feeds/twins.h"
+
+/* [SECTION] Defines and types */
+
+#define LOWBITS 0x0101010101010101ull
+#define HIGHBITS 0x8080808080808080ull
+/* No character: the end of the text, or a byte that starts no UTF-8. */
+#define NOCHAR 0xFFFFFFFFu
+/* The most characters of one segment; marks past them are dropped. */
+#define SEGMAX 32
+
+/* What is being written. */
+typedef struct {
+  char *dst;
+  uint32_t max;  /* the most bytes, not counting the zero */
+  uint32_t n;    /* bytes written */
+  int full;      /* a byte did not fit: the conversion is done */
+  int dropblank; /* a character was removed right after the blank at n - 1 */
+  int omicron;   /* the last letter was an omicron */
+} Out;
+
+/* One starter and its marks. */
+typedef struct {
+  uint32_t code[SEGMAX];
+  uint8_t ccc[SEGMAX];
+  uint32_t n;
+} Segment;
+
+/* [SECTION] Static functions: the tables */
+
+/* Range - the range of convranges that holds code, or 0. A text keeps to
+ * a script, so the range found last is tried first. */
+static const ConvRange *Range(uint32_t code) {
+  static const ConvRange *last = &convranges[0];
+  if (code >= last->first && code <= last->last) return last;
+  uint32_t lo = 0, hi = CONV_RANGES;
+  while (lo < hi) {
+    uint32_t mid = (lo + hi) / 2;
+    if (convranges[mid].last < code) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == CONV_RANGES || code < convranges[lo].first) return 0;
+  last = &convranges[lo];
+  return last;
+}
+
+/* Code - what code (0x80 and above) becomes, as a code of convcodes. */
+static uint8_t Code(uint32_t code) {
+  if (code < 0x800 && convlead[(code >> 6) - 2] != 0xFFFF) {
+    return convcodes[convlead[(code >> 6) - 2] + (code & 0x3F)];
+  }
+  const ConvRange *range = Range(code);
+  if (range != 0) return convcodes[range->offset + code - range->first];
+  /* The fullwidth forms are ASCII one block up, but for the markup. */
+  if (code >= 0xFF01 && code <= 0xFF5E) {
+    uint8_t c = (uint8_t)(code - 0xFEE0);
+    return c == '<' || c == '>' || c == '&' || c == '=' ? 0 : c;
+  }
+  return 0;
+}
+
+/* IsLower - code is a lower-case letter (Unicode category Ll). */
+__attribute__((cold)) static int IsLower(uint32_t code) {
+  if (code < 0x80) return code >= 'a' && code <= 'z';
+  const ConvRange *range = Range(code);
+  if (range != 0) {
+    uint32_t at = range->offset + code - range->first;
+    return (convlower[at / 8] >> (at % 8)) & 1;
+  }
+  if (code >= 0xFF41 && code <= 0xFF5A) return 1;
+  uint32_t lo = 0, hi = CONV_LOWERRUNS;
+  while (lo < hi) {
+    uint32_t mid = (lo + hi) / 2;
+    if ((convlowerruns[mid] >> 11) <= code) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == 0) return 0;
+  uint32_t run = convlowerruns[lo - 1];
+  uint32_t first = run >> 11, count = ((run >> 1) & 0x3FF) + 1, step = (run & 1) + 1;
+  return code < first + count * step && (code - first) % step == 0;
+}
+
+/* Ccc - the canonical combining class of code; 0 for a starter. */
+__attribute__((cold)) static uint8_t Ccc(uint32_t code) {
+  if (code < nfcmarkruns[0].first) return 0;
+  uint32_t lo = 0, hi = NFC_MARKRUNS;
+  while (lo < hi) {
+    uint32_t mid = (lo + hi) / 2;
+    if (nfcmarkruns[mid].first <= code) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  const MarkRun *run = &nfcmarkruns[lo - 1];
+  return code < (uint32_t)run->first + run->count ? run->ccc : 0;
+}
+
+/* Ones - the number of bits set in bits. */
+static uint32_t Ones(uint64_t bits) {
+  bits = bits - ((bits >> 1) & 0x5555555555555555ull);
+  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (uint32_t)((bits * 0x0101010101010101ull) >> 56);
+}
+
+/* Decomposed - the number of code's canonical decomposition, -1 if none. */
+__attribute__((cold)) static int32_t Decomposed(uint32_t code) {
+  uint32_t b = 0;
+  while (b < NFC_BLOCKS && nfcblock[b] < (code >> 6)) b++;
+  if (b == NFC_BLOCKS || nfcblock[b] != (code >> 6)) return -1;
+  uint64_t bit = 1ull << (code & 63);
+  if ((nfcbits[b] & bit) == 0) return -1;
+  return (int32_t)(nfcrank[b] + Ones(nfcbits[b] & (bit - 1)));
+}
+
+/* Composite - the character that decomposition number i is of. */
+__attribute__((cold)) static uint32_t Composite(uint32_t i) {
+  uint32_t b = NFC_BLOCKS - 1;
+  while (b > 0 && nfcrank[b] > i) b--;
+  uint64_t bits = nfcbits[b];
+  for (uint32_t k = i - nfcrank[b]; k > 0; k--) bits &= bits - 1;
+  uint32_t low = 0;
+  while ((bits & 1) == 0) bits >>= 1, low++;
+  return (uint32_t)nfcblock[b] << 6 | low;
+}
+
+/* Composed - the character first and mark compose to, NOCHAR if none. */
+__attribute__((cold)) static uint32_t Composed(uint32_t first, uint32_t mark) {
+  uint32_t m = 0;
+  while (m < NFC_MARKS && nfcmarks[m] != mark) m++;
+  if (m == NFC_MARKS || first > 0xFFFF) return NOCHAR;
+  uint32_t key = first << 8 | m;
+  uint32_t lo = 0, hi = NFC_COMPOSABLE;
+  while (lo < hi) {
+    uint32_t mid = (lo + hi) / 2;
+    uint32_t at = nfccompose[mid];
+    uint32_t k = (uint32_t)nfcfirst[at] << 8 | nfcsecond[at];
+    if (k == key) return Composite(at);
+    if (k < key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return NOCHAR;
+}
+
+/* [SECTION] Static functions: reading */
+
+/* Next - the code point at text[*i] (the text has len bytes), *i moved
+ * past it; NOCHAR for a byte that starts no valid sequence (one byte). */
+static uint32_t Next(const unsigned char *text, size_t len, size_t *i) {
+  unsigned char c = text[*i];
+  size_t more = c >= 0xC2 && c <= 0xDF   ? 1
+                : c >= 0xE0 && c <= 0xEF ? 2
+                : c >= 0xF0 && c <= 0xF4 ? 3
+                                         : 0;
+  if (c < 0x80 || more == 0 || *i + more >= len) {
+    (*i)++;
+    return c < 0x80 ? c : NOCHAR;
+  }
+  uint32_t code = c & (0x3F >> more);
+  for (size_t k = 1; k <= more; k++) {
+    unsigned char b = text[*i + k];
+    if ((b & 0xC0) != 0x80) {
+      (*i)++;
+      return NOCHAR;
+    }
+    code = code << 6 | (b & 0x3F);
+  }
+  static const uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
+  if (code < least[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    (*i)++;
+    return NOCHAR;
+  }
+  *i += more + 1;
+  return code;
+}
+
+/* Push - code, decomposed, onto the segment. */
+__attribute__((cold)) static void Push(Segment *seg, uint32_t code) {
+  int32_t d = code >= 0xC0 ? Decomposed(code) : -1;
+  if (d >= 0) {
+    Push(seg, nfcfirst[d]);
+    if (nfcsecond[d] != 0xFF) Push(seg, nfcmarks[nfcsecond[d]]);
+    return;
+  }
+  if (seg->n < SEGMAX) {
+    seg->code[seg->n] = code;
+    seg->ccc[seg->n] = Ccc(code);
+    seg->n++;
+  }
+}
+
+/* Compose - the segment in composed form: its marks in the order of their
+ * classes (equal ones as they came), each composed with the starter when
+ * nothing of its class or above stands uncomposed between them. */
+__attribute__((cold)) static void Compose(Segment *seg) {
+  uint32_t from = seg->ccc[0] != 0 ? 0 : 1;
+  for (uint32_t k = from + 1; k < seg->n; k++) {
+    for (uint32_t j = k; j > from && seg->ccc[j - 1] > seg->ccc[j]; j--) {
+      uint32_t code = seg->code[j];
+      uint8_t ccc = seg->ccc[j];
+      seg->code[j] = seg->code[j - 1], seg->ccc[j] = seg->ccc[j - 1];
+      seg->code[j - 1] = code, seg->ccc[j - 1] = ccc;
+    }
+  }
+  if (seg->n < 2 || seg->ccc[0] != 0) return;
+  uint32_t kept = 1;
+  uint8_t last = 0;
+  for (uint32_t k = 1; k < seg->n; k++) {
+    uint32_t composed = last < seg->ccc[k] ? Composed(seg->code[0], seg->code[k]) : NOCHAR;
+    if (composed != NOCHAR) {
+      seg->code[0] = composed;
+    } else {
+      last = seg->ccc[k];
+      seg->code[kept] = seg->code[k], seg->ccc[kept] = seg->ccc[k];
+      kept++;
+    }
+  }
+  seg->n = kept;
+}
+
+/* [SECTION] Static functions: writing */
+
+/* Closing - the punctuation before which a blank goes with a removed
+ * character. */
+static int Closing(char c) {
+  return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == ')' ||
+         c == ']' || c == '}';
+}
+
+/* OpensReference - the text before the blank at the end of the output ends
+ * in "&" and the characters of a reference name, which a ";" would make a
+ * reference: the blank stays, so that no removed character joins one. */
+__attribute__((cold)) static int OpensReference(const Out *out) {
+  for (uint32_t p = out->n - 1, seen = 0; p > 0 && seen < 32; p--, seen++) {
+    char c = out->dst[p - 1];
+    if (c == '&') return 1;
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '#')) {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+/* Put - n bytes of text onto the output, as many as fit. */
+static void Put(Out *out, const char *text, uint32_t n) {
+  if (n == 0) return;
+  if (out->dropblank && Closing(text[0]) && !(text[0] == ';' && OpensReference(out))) {
+    out->n--; /* the blank before goes */
+  }
+  out->dropblank = 0;
+  for (uint32_t k = 0; k < n; k++) {
+    if (out->n >= out->max) {
+      out->full = 1;
+      return;
+    }
+    out->dst[out->n++] = text[k];
+  }
+}
+
+/* Removed - a character that is removed: a blank before it may go. */
+static void Removed(Out *out) {
+  if (out->n > 0 && out->dst[out->n - 1] == ' ') out->dropblank = 1;
+}
+
+/* Done - nothing more can be written: the output is full and no blank at
+ * its end can give way to punctuation. */
+static int Done(const Out *out) {
+  return out->full || (out->n >= out->max && (out->n == 0 || out->dst[out->n - 1] != ' '));
+}
+
+/* Write - one character of the composed text, next the one after it
+ * (NOCHAR at the end); 1 when next is taken with it. */
+static int Write(Out *out, uint32_t code, uint32_t next) {
+  char c = (char)code;
+  if (code < 0x80) {
+    if (code >= 0x20 && code != 0x7F) {
+      Put(out, &c, 1);
+    } else if (code == '\t' || code == '\n') {
+      Put(out, &c, 1);
+    } else if (code == '\r') {
+      Put(out, next == '\n' ? "\r" : " ", 1);
+    } else {
+      Removed(out);
+      return 0;
+    }
+    out->omicron = 0;
+    return 0;
+  }
+  uint8_t value = code != NOCHAR ? Code(code) : 0;
+  if (value == 0) {
+    /* Marks left over by the composition belong to the letter before. */
+    if (code == NOCHAR || Ccc(code) == 0) out->omicron = 0;
+    Removed(out);
+    return 0;
+  }
+  if ((value >= 0x20 && value < 0x7F) || value >= 0xA0) {
+    c = (char)value;
+    Put(out, &c, 1);
+    out->omicron = 0;
+    return 0;
+  }
+  uint32_t t = value < 0x20 ? value - 1u : value - 0x7Fu + 31u;
+  const char *text = convtexts[t];
+  uint32_t n = (uint32_t)strlen(text);
+  int omicron = 0, taken = 0;
+  char pair[5];
+  switch (convkinds[t]) {
+    case CONV_CASEPAIR:
+      if (next != NOCHAR && IsLower(next)) {
+        for (uint32_t k = 0; k < n; k++) pair[k] = k == 0 ? text[k] : (char)(text[k] + 32);
+        text = pair;
+      }
+      break;
+    case CONV_OMICRON:
+      omicron = 1;
+      break;
+    case CONV_UPSILON:
+      if (out->omicron) text = text[0] == 'y' ? "u" : "U";
+      break;
+    case CONV_DAGGER:
+      if (next == 0xA0) {
+        text = "+", n = 1, taken = 1;
+      } else {
+        out->omicron = 0;
+        Removed(out);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  Put(out, text, n);
+  out->omicron = omicron;
+  return taken;
+}
+
+/* PlainAscii - the eight bytes are ASCII from 0x20 to 0x7E; some others
+ * may be taken for not, never the other way round. */
+static int PlainAscii(uint64_t word) {
+  uint64_t del = word ^ (0x7F * LOWBITS);
+  return ((word | (word - 0x20 * LOWBITS) | (del - LOWBITS)) & HIGHBITS) == 0;
+}
+
+/* MayBeMark - the character whose UTF-8 starts at p (zero-terminated) may
+ * be a mark: its bytes fall in one of the blocks of nfcmarkruns (U+0300 to
+ * U+036F, U+0483 to U+0489, U+1AB0 to U+1AFF, U+1DC0 to U+1DFF, U+20D0 to
+ * U+20FF, U+FE20 to U+FE2F), or near them. Never 0 for a mark. */
+static inline int MayBeMark(const unsigned char *p) {
+  unsigned char c = p[0];
+  /* The lead bytes of marks: 0xCC, 0xCD, 0xD2, 0xE1, 0xE2 and 0xEF. */
+  if (c < 0xCC || ((0x0000800600043000ull >> (c - 0xC0)) & 1) == 0) return 0;
+  if (c == 0xCC) return 1;
+  if (c == 0xCD) return p[1] < 0xB0;
+  if (c == 0xD2) return p[1] >= 0x83 && p[1] <= 0x89;
+  if (c == 0xE1) return p[1] == 0xAA || p[1] == 0xAB || p[1] == 0xB7;
+  /* A byte read past a zero would be past the text: p[1] is not zero here. */
+  if (c == 0xE2) return p[1] == 0x83 && p[2] >= 0x90;
+  if (c == 0xEF) return p[1] == 0xB8 && p[2] >= 0xA0 && p[2] <= 0xAF;
+  return 0;
+}
+
+/* IsMarkAt - the character at text[i] is a mark (the text has len bytes). */
+static int IsMarkAt(const unsigned char *text, size_t len, size_t i) {
+  if (i >= len || !MayBeMark(text + i)) return 0;
+  size_t k = i;
+  uint32_t code = Next(text, len, &k);
+  return code != NOCHAR && Ccc(code) != 0;
+}
+
+/* HasMarks - a character of the text may be a mark. Most texts hold none:
+ * then no character needs a look at the one after it. The lead bytes are
+ * looked for with the C library's scan, a handful of passes that cost less
+ * than a test at every character. */
+__attribute__((cold)) static int HasMarks(const unsigned char *text, size_t len) {
+  static const unsigned char leads[] = {0xCC, 0xCD, 0xD2, 0xE1, 0xE2, 0xEF};
+  for (size_t k = 0; k < sizeof leads; k++) {
+    const void *from = text;
+    for (const unsigned char *hit;
+         (hit = (const unsigned char *)memchr(
+              from, leads[k], len - (size_t)((const unsigned char *)from - text))) != 0;
+         from = hit + 1) {
+      if (MayBeMark(hit)) return 1;
+    }
+  }
+  return 0;
+}
+
+/* MARKLEADS - bit b - 0xC0 for each lead byte b of a mark (see MayBeMark). */
+#define MARKLEADS 0x0000800600043000ull
+
+/* Literal - the code of convcodes is a byte of its own. */
+static inline int Literal(uint8_t value) {
+  return (value >= 0x20 && value < 0x7F) || value >= 0xA0;
+}
+
+/* PlainText - the text and length of a text code that goes by itself
+ * (convtexts, kind CONV_PLAIN); 0 for any other. */
+static inline const char *PlainText(uint8_t value, uint32_t *k) {
+  uint32_t t = value < 0x20 ? value - 1u : value - 0x7Fu + 31u;
+  const char *s = convtexts[t];
+  if (convkinds[t] != CONV_PLAIN) return 0;
+  *k = s[1] == 0 ? 1 : s[2] == 0 ? 2 : s[3] == 0 ? 3 : 4;
+  return s;
+}
+
+/* Run - from text[*at] on, the characters that go by their table alone,
+ * without the character before or after them, as long as they come:
+ * printable ASCII, tab and line feed, and the characters of two and three
+ * bytes whose code is a byte or a plain text; none of them a mark or with
+ * a mark after it (when the text has marks), and none removed after a
+ * blank. Everything else is left to the character-by-character way, which
+ * gives the same. The text's zero ends every test, so nothing past it is
+ * read. */
+__attribute__((noinline)) static void Run(const unsigned char *text, size_t len, size_t *at,
+                                          Out *out, int marks) {
+  const unsigned char *p = text + *at;
+  const unsigned char *const pend = text + len;
+  char *const start = out->dst;
+  char *q = start + out->n;
+  char *const qend = start + out->max;
+  while (p < pend && q < qend) {
+    unsigned char c = p[0];
+    if (c < 0x80) {
+      if (c < 0x20 ? c != '\t' && c != '\n' : c == 0x7F) break;
+      /* Eight at a time where a word of ASCII begins. */
+      if (p[1] < 0x80 && pend - p >= 8 && qend - q >= 8) {
+        uint64_t word;
+        memcpy(&word, p, 8);
+        if (PlainAscii(word) && !(marks && MayBeMark(p + 8))) {
+          memcpy(q, &word, 8);
+          q += 8;
+          p += 8;
+          continue;
+        }
+      }
+      if (marks && MayBeMark(p + 1)) break;
+      *q++ = (char)c;
+      p++;
+      continue;
+    }
+    unsigned char c1 = p[1];
+    uint32_t code, width;
+    uint8_t value;
+    if ((unsigned)(c - 0xC2) <= 0xDF - 0xC2 && (c1 & 0xC0) == 0x80) {
+      code = (uint32_t)(c & 0x1F) << 6 | (c1 & 0x3F);
+      width = 2;
+      uint16_t block = convlead[c - 0xC2];
+      if (block != 0xFFFF) {
+        value = convcodes[block + (c1 & 0x3F)]; /* a whole block: no mark */
+      } else {
+        if (marks && MayBeMark(p)) break; /* a mark itself is the long way's */
+        value = Code(code);
+      }
+    } else if ((unsigned)(c - 0xE0) <= 0x0F && (c1 & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      code = (uint32_t)(c & 0x0F) << 12 | (uint32_t)(c1 & 0x3F) << 6 | (p[2] & 0x3F);
+      width = 3;
+      if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || (marks && MayBeMark(p))) break;
+      value = Code(code);
+    } else {
+      break;
+    }
+    if (marks && MayBeMark(p + width)) break;
+    if (Literal(value)) {
+      *q++ = (char)value;
+      p += width;
+      /* A text without marks needs no look at the next character: the
+       * letters of two bytes of a whole block and the single characters of
+       * printable ASCII between them go in the tightest loop. */
+      if (!marks && width == 2) {
+        while (q < qend) {
+          unsigned char a = p[0];
+          if (a - 0xC2u > 0xDF - 0xC2) {
+            if (a - 0x20u >= 0x5F || p[1] < 0x80) break; /* a word of ASCII: above */
+            *q++ = (char)a;
+            p++;
+            continue;
+          }
+          uint16_t block = convlead[a - 0xC2];
+          unsigned char b = p[1];
+          if (block == 0xFFFF || (b & 0xC0) != 0x80) break;
+          uint8_t v = convcodes[block + (b & 0x3F)];
+          if (Literal(v)) {
+            *q++ = (char)v;
+            /* Most letters come in twos of the same lead: the second one
+             * without the tests of the loop's head. */
+            if (p[2] == a && (p[3] & 0xC0) == 0x80 && q < qend) {
+              uint8_t v2 = convcodes[block + (p[3] & 0x3F)];
+              if (Literal(v2)) {
+                *q++ = (char)v2;
+                p += 4;
+                continue;
+              }
+            }
+          } else if (v == 0) {
+            if (q[-1] == ' ') break; /* the blank may go with it */
+          } else {
+            uint32_t k;
+            const char *t = PlainText(v, &k);
+            if (t == 0 || qend - q < 4) break;
+            memcpy(q, t, 4); /* the bytes past its k are written over or ended later */
+            q += k;
+          }
+          p += 2;
+        }
+      }
+      continue;
+    } else if (value == 0) {
+      if (q > start && q[-1] == ' ') break; /* the blank may go with it */
+    } else {
+      uint32_t k;
+      const char *s = PlainText(value, &k);
+      if (s == 0 || k > (size_t)(qend - q)) break;
+      memcpy(q, s, k);
+      q += k;
+    }
+    p += width;
+  }
+  if (p != text + *at) out->omicron = 0;
+  out->n = (uint32_t)(q - start);
+  *at = (size_t)(p - text);
+}
+
+/* Peek - the character at text[i] when it is ASCII or of two bytes, else
+ * NOCHAR; *width its bytes. */
+static uint32_t Peek(const unsigned char *text, size_t len, size_t i, size_t *width) {
+  unsigned char c = text[i];
+  *width = 1;
+  if (c < 0x80) return c;
+  *width = 2;
+  if (c >= 0xC2 && c <= 0xDF && i + 1 < len && (text[i + 1] & 0xC0) == 0x80) {
+    return (uint32_t)(c & 0x1F) << 6 | (text[i + 1] & 0x3F);
+  }
+  return NOCHAR;
+}
+
+/* Convert - FeedToISO, with its runs when fast. */
+static void Convert(const char *utf8, char *dst, uint32_t size, int fast) {
+  if (dst == 0 || size == 0) return;
+  Out out = {dst, size - 1, 0, 0, 0, 0};
+  const unsigned char *text = (const unsigned char *)(utf8 != 0 ? utf8 : "");
+  size_t len = strlen((const char *)text);
+  size_t i = 0;
+  uint32_t pending = NOCHAR; /* written once the character after it is known */
+  int havepending = 0;
+  int marks = fast ? HasMarks(text, len) : 1;
+  Segment seg;
+  while (i < len && !Done(&out)) {
+    if (fast) {
+      if (havepending) {
+        size_t width;
+        uint32_t next = Peek(text, len, i, &width);
+        if (next != NOCHAR) {
+          havepending = 0;
+          if (Write(&out, pending, next)) {
+            i += width; /* taken with the character before */
+            continue;
+          }
+        }
+      }
+      if (!havepending && !out.dropblank) {
+        Run(text, len, &i, &out, marks);
+        if (i >= len || Done(&out)) break;
+      }
+    }
+    /* A character alone is as its table says, which holds its composed
+     * form; only one with marks after it is composed here. */
+    uint32_t code = Next(text, len, &i);
+    seg.code[0] = code, seg.ccc[0] = 0, seg.n = 1;
+    if (code != NOCHAR && IsMarkAt(text, len, i)) {
+      seg.n = 0;
+      Push(&seg, code);
+      while (IsMarkAt(text, len, i)) Push(&seg, Next(text, len, &i));
+      Compose(&seg);
+    }
+    for (uint32_t k = 0; k < seg.n; k++) {
+      if (havepending && Write(&out, pending, seg.code[k])) {
+        havepending = 0;
+        continue; /* taken with the character before */
+      }
+      pending = seg.code[k];
+      havepending = 1;
+    }
+  }
+  if (havepending && !Done(&out)) Write(&out, pending, NOCHAR);
+  dst[out.n] = 0;
+}
 
 /* [SECTION] Global functions */
 
-/* FeedToISO - the UTF-8 text in ISO 8859-1 in dst of size bytes, cut to
- * size - 1 characters and zero-terminated. */
+/* FeedToISO - the UTF-8 text in ISO 8859-1 in dst of size bytes. */
 void FeedToISO(const char *utf8, char *dst, uint32_t size) {
-  StrToISO(utf8, dst, size);
+  Convert(utf8, dst, size, 1);
+}
+
+/* FeedToISOPlain - FeedToISO a character at a time: the reference of its
+ * runs for the tests and bench/run's "fast path: FeedToISO" figures. */
+void FeedToISOPlain(const char *utf8, char *dst, uint32_t size) {
+  Convert(utf8, dst, size, 0);
+}
+
+/* CodeToISO - what a reference's character becomes. */
+uint32_t CodeToISO(uint32_t code, int nextlower, char out[5]) {
+  /* Tab and line ends in a reference are blanks, as they always were. */
+  if (code == '\t' || code == '\n' || code == '\r') code = ' ';
+  Out o = {out, 4, 0, 0, 0, 0};
+  if (code > 0x10FFFF) code = NOCHAR;
+  /* Any lower-case letter stands for "the next one is lower case". */
+  Write(&o, code, nextlower ? 'a' : 'A');
+  out[o.n] = 0;
+  return o.n;
 }

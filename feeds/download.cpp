@@ -240,7 +240,7 @@ static int FetchFeed(char *url, int feedIndex, int mode) {
   if (text == 0) return ReadFailed(file);
   text[got] = 0;
 
-  int result = ParseFeed(text, url, mode);
+  int result = ParseFeed(text, got, url, mode);
   lastoutcome = result ? DOWNLOAD_PARSED : DOWNLOAD_UNUSABLE;
   return result;
 }

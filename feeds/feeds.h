@@ -34,14 +34,15 @@ void stripfilename(char *url, char *folder, char *file, char *query);
 int LastDownload(int32_t *status);
 
 /* [SECTION] Parser (parser.cpp, atom.cpp): the parse half of RSStoArray,
- * for RSS 2.0, RSS 1.0 / RDF and Atom 1.0. `text` is
- * zero-terminated in a buffer from TAP_MemAlloc of at least 2 * length + 2
- * bytes; the function frees it. 1 when parsed, 0 when not usable. */
-int ParseFeed(char *text, const char *url, int mode);
+ * for RSS 2.0, RSS 1.0 / RDF and Atom 1.0. `text` holds the `length` bytes
+ * of a download (a zero after them) in a buffer from FeedBuffer; the
+ * function frees it. 1 when parsed, 0 when not usable. */
+int ParseFeed(char *text, uint32_t length, const char *url, int mode);
 /* A buffer from TAP_MemAlloc as ParseFeed takes it: room for `length`
- * bytes of a download, their conversion to UTF-8 and the parser's end bytes
- * (2 * length + 2). The `length` bytes at `bytes` are copied in (none when
- * `bytes` is 0) and a zero follows them; 0 when there is no memory. */
+ * bytes of a download, their decoding into UTF-8 (at most three bytes for
+ * one) and the parser's end bytes (3 * length + 3). The `length` bytes at
+ * `bytes` are copied in (none when `bytes` is 0) and a zero follows them;
+ * 0 when there is no memory. */
 char *FeedBuffer(const char *bytes, uint32_t length);
 /* The name of the parser's own top node, under which every document is
  * read. The library reads a close tag's name up to a blank, so no text can
@@ -49,32 +50,58 @@ char *FeedBuffer(const char *bytes, uint32_t length);
  * without a parent, never freed). Mini-XML's complaints name it. */
 #define FEEDTOPNAME "novti top"
 /* How the last ParseFeed ended (for the feed check tool), and in which
- * encoding it read the text. */
+ * encoding it read the text (an encoding's number, see EncodingName). */
 #define PARSE_NONE 0
 #define PARSE_RSS 1       /* parsed: RSS 2.0 or an older RSS */
 #define PARSE_RDF 2       /* parsed: RSS 1.0 / RDF */
 #define PARSE_ATOM 3      /* parsed: Atom 1.0 */
 #define PARSE_NOTAFEED 4  /* not RSS, RDF or Atom */
 #define PARSE_BADXML 5    /* not well-formed XML */
-#define PARSE_NOMEMORY 6  /* no memory, or no room for the end bytes */
+#define PARSE_NOMEMORY 6  /* no memory for the parse */
 #define PARSE_TOOCOSTLY 7 /* refused by the cost check before Mini-XML */
 #define PARSE_ENCODING 8  /* declares an encoding that is not read (LastParseEncoding) */
-#define TEXT_UTF8 0
-#define TEXT_ISO8859 1 /* converted from ISO 8859-1, as declared */
-#define TEXT_CP1252 2  /* not UTF-8: read as Windows-1252 */
 int LastParse(int32_t *encoding);
 /* The encoding the last text declared when its parse ended as
- * PARSE_ENCODING, as the declaration names it; "" otherwise. */
+ * PARSE_ENCODING, as the declaration writes it; "" otherwise. */
 const char *LastParseEncoding(void);
 
-/* [SECTION] Conversion into ISO 8859-1 (convert.cpp): every title, text
- * and feed name from a feed's tree, cut to size - 1 characters. */
-void FeedToISO(const char *utf8, char *dst, uint32_t size);
-
-/* [SECTION] Encodings (encoding.cpp) */
-int DeclaresISO8859(const char *text);
+/* [SECTION] Encodings (encoding.cpp): how a download is read. Its
+ * byte-order mark decides, else the encoding its XML declaration names, else
+ * UTF-8; a text to be read as UTF-8 that is not valid UTF-8 is read as
+ * windows-1252, and one declared single-byte that is valid UTF-8 with
+ * multi-byte characters as UTF-8. */
+#define READ_DEFAULT 0  /* UTF-8: no encoding declared, or UTF-16 without a byte-order mark */
+#define READ_BOM 1      /* its byte-order mark */
+#define READ_DECLARED 2 /* the encoding its declaration names */
+#define READ_UTF8 3     /* declared single-byte, but the text is UTF-8 */
+#define READ_FALLBACK 4 /* to be read as UTF-8, but not valid UTF-8: windows-1252 */
+#define READ_NOTREAD 5  /* its declaration names an encoding that is not read */
+typedef struct {
+  int32_t encoding;  /* the encoding's number (EncodingName) */
+  int32_t why;       /* READ_... */
+  char declared[40]; /* the declaration's encoding as written, "" without one */
+} FeedEncoding;
+/* Decodes the `length` bytes at text into UTF-8 in place, in a buffer of
+ * 3 * length + 3 bytes: C0 control bytes other than tab, line feed and
+ * carriage return go, bytes an encoding leaves undefined go, and three
+ * zero bytes end the text. Its length, and in *read what was read and why
+ * (READ_NOTREAD: nothing decoded, 0). */
+uint32_t DecodeFeed(char *text, uint32_t length, FeedEncoding *read);
+/* What the last ParseFeed read, as DecodeFeed said. */
+void LastEncoding(FeedEncoding *read);
+/* The name of an encoding's number ("UTF-8", "windows-1251"). */
+const char *EncodingName(int32_t encoding);
+/* 1 when the zero-terminated text is well-formed UTF-8. */
 int IsUTF8(const char *text);
-uint32_t Win1252ToUTF8(const char *src, char *dst);
+
+/* [SECTION] Conversion into ISO 8859-1 (convert.cpp) */
+/* Every title, text and feed name from a feed's tree (UTF-8): composed
+ * (NFC), each character converted, cut to size - 1 bytes, zero-terminated. */
+void FeedToISO(const char *utf8, char *dst, uint32_t size);
+/* What the character of a numeric or named reference becomes: at most four
+ * bytes into out, zero-terminated, and their number. nextlower: the
+ * character after the reference is a lower-case letter. */
+uint32_t CodeToISO(uint32_t code, int nextlower, char out[5]);
 
 /* [SECTION] Cost check (precheck.cpp): one linear pass before Mini-XML.
  * A text is refused when one tag has more than FEEDMAXATTRS attributes or
@@ -84,6 +111,10 @@ uint32_t Win1252ToUTF8(const char *src, char *dst);
 #define FEEDBYTESPERNODE 8
 uint32_t FeedNodeLimit(uint32_t length);
 int CheckFeedCost(const char *text, uint32_t length, char *why, uint32_t whySize);
+/* The same with the node limit of `allowed` bytes: a download's, whose
+ * decoding may have made the text longer. */
+int CheckFeedCostOf(const char *text, uint32_t length, uint32_t allowed, char *why,
+                    uint32_t whySize);
 
 /* [SECTION] Text cleaning (clean.cpp) */
 void cleanXML(char *dst, const char *src);

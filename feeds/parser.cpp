@@ -1,10 +1,10 @@
 /*
  * parser.cpp - the parse half of RSStoArray: one downloaded feed text
- * becomes news items in Feed. The text is prepared (indentation after tags,
- * ISO 8859-1 to UTF-8 when its declaration says so), checked for its cost,
- * parsed with Mini-XML (once more as Windows-1252 when it is not UTF-8),
- * and walked for the channel's name, its time-to-live and the items; each
- * item is cleaned, tested with isNew and stored.
+ * becomes news items in Feed. The text is decoded into UTF-8 (encoding.cpp)
+ * before anything else reads it, prepared (indentation after tags),
+ * checked for its cost, parsed with Mini-XML, and walked for the channel's
+ * name, its time-to-live and the items; each item is cleaned, tested with
+ * isNew and stored.
  *
  * The document's first element says what it is: rss with a channel, or
  * rdf:RDF, is RSS; feed is Atom (atom.cpp, with the same element texts and
@@ -34,10 +34,7 @@
 /* [SECTION] Static variables */
 
 static int32_t lastparse = PARSE_NONE;
-static int32_t lastencoding = TEXT_UTF8;
-static char unreadencoding[64]; /* the declared name, with PARSE_ENCODING */
-static int holdcomplaint;
-static char heldcomplaint[256];
+static FeedEncoding lastread;
 
 /* [SECTION] Element texts */
 
@@ -262,15 +259,9 @@ void StoreItems(mxml_node_t *root, const char *name, ItemReader read, int mode, 
 /* [SECTION] Static functions */
 
 /* ParserError - Mini-XML's messages about a bad feed go to the journal,
- * never to the user's screen or console. While a first reading may still
- * be followed by a second one, its message is held back: only the reading
- * that decides is journaled. */
+ * never to the user's screen or console. */
 static void ParserError(const char *message) {
-  if (holdcomplaint) {
-    TAP_SPrint(heldcomplaint, "%s", message);
-  } else {
-    TAP_Print("feed parser: %s", message);
-  }
+  TAP_Print("feed parser: %s", message);
 }
 
 /* LoadTree - the document as a tree, or NULL when it is not well-formed.
@@ -325,31 +316,6 @@ static int RssItem(mxml_node_t *item, int mode, ParseTexts *texts) {
   return StoreItem(texts, title, candidates, 2, mode);
 }
 
-/* LoadFeedTree - the text as a tree; a text that Mini-XML rejects and that
- * is neither converted from ISO 8859-1 nor valid UTF-8 is read once more
- * from Windows-1252. NULL when neither reading gives a tree. */
-static mxml_node_t *LoadFeedTree(const char *text, size_t length) {
-  heldcomplaint[0] = 0;
-  holdcomplaint = 1;
-  mxml_node_t *tree = LoadTree(text);
-  holdcomplaint = 0;
-  if (tree != NULL) return tree;
-  if (lastencoding == TEXT_ISO8859 || IsUTF8(text)) {
-    if (heldcomplaint[0] != 0) TAP_Print("feed parser: %s", heldcomplaint);
-    return NULL;
-  }
-  /* Three bytes at most for each character, and the three end bytes. */
-  char *wide = (char *)TAP_MemAlloc((uint32_t)(3 * length + 3));
-  if (wide == 0) return NULL;
-  uint32_t n = Win1252ToUTF8(text, wide);
-  wide[n + 1] = 0;
-  wide[n + 2] = 0;
-  lastencoding = TEXT_CP1252;
-  tree = LoadTree(wide);
-  TAP_MemFree(wide);
-  return tree;
-}
-
 /* DocumentElement - the document's first element, NULL when it has none.
  * The declaration, processing instructions, comments and the doctype are
  * elements to Mini-XML; a document read without a parent hangs under its
@@ -385,7 +351,7 @@ static void ReadRss(mxml_node_t *root, const char *url, int mode, ParseTexts *te
 
 /* FeedBuffer - the buffer of a download's text, as ParseFeed takes it. */
 char *FeedBuffer(const char *bytes, uint32_t length) {
-  char *text = (char *)TAP_MemAlloc(2u * length + 2u);
+  char *text = (char *)TAP_MemAlloc(3u * length + 3u);
   if (text == 0) return 0;
   if (bytes != 0 && length > 0) memcpy(text, bytes, length);
   text[bytes != 0 ? length : 0] = 0;
@@ -394,19 +360,19 @@ char *FeedBuffer(const char *bytes, uint32_t length) {
 
 /* ParseFeed - parses one downloaded feed text into Feed and frees the text;
  * 1 when parsed (even without items), 0 when it is not a usable feed. */
-int ParseFeed(char *text, const char *url, int mode) {
-  /* The buffer holds at least 2 * length + 2 bytes of the text as given. */
-  size_t capacity = 2 * strlen(text) + 2;
+int ParseFeed(char *text, uint32_t download, const char *url, int mode) {
   lastparse = PARSE_NOTAFEED;
-  lastencoding = TEXT_UTF8;
+  /* Every text is read in UTF-8 from here on: the decoding decides the
+   * encoding from the bytes before anything else looks at them. */
+  DecodeFeed(text, download, &lastread);
+  if (lastread.why == READ_NOTREAD) {
+    TAP_Print("feed parser: encoding %s is not read", lastread.declared);
+    TAP_MemFree(text);
+    lastparse = PARSE_ENCODING;
+    return 0;
+  }
 
   strReplace(text, ">\r\n    ", ">");
-  /* Only the declaration says the text is ISO 8859: a UTF-8 text that
-   * merely mentions such an encoding is not converted. */
-  if (DeclaresISO8859(text)) {
-    StrMkUTF8(text);
-    lastencoding = TEXT_ISO8859;
-  }
 
   size_t length = strlen(text);
   /* A text without a tag holds no element: not a feed. */
@@ -416,20 +382,16 @@ int ParseFeed(char *text, const char *url, int mode) {
   }
   /* Mini-XML can read up to two bytes past the end of its text (bytes FE
    * FF or FF FE switch it to reading byte pairs), so the text ends in three
-   * zero bytes. The conversion from ISO 8859-1 doubles at most the bytes
-   * after the declaration's ASCII, so these bytes fit. */
-  if (length + 3 > capacity) {
-    lastparse = PARSE_NOMEMORY;
-    TAP_MemFree(text);
-    return 0;
-  }
+   * zero bytes; the decoding left room for them, and the replacement above
+   * only shortened the text. */
   text[length + 1] = 0;
   text[length + 2] = 0;
 
   /* A text whose tree would cost more than a feed needs never reaches
-   * Mini-XML: the journal says which bound it passed. */
+   * Mini-XML: the journal says which bound it passed. The allowance is the
+   * download's, so a text that decoding made longer gets no more nodes. */
   char why[128];
-  if (!CheckFeedCost(text, (uint32_t)length, why, sizeof why)) {
+  if (!CheckFeedCostOf(text, (uint32_t)length, download, why, sizeof why)) {
     ParserError(why);
     TAP_MemFree(text);
     lastparse = PARSE_TOOCOSTLY;
@@ -437,7 +399,7 @@ int ParseFeed(char *text, const char *url, int mode) {
   }
 
   mxmlSetErrorCallback(ParserError);
-  mxml_node_t *tree = LoadFeedTree(text, length);
+  mxml_node_t *tree = LoadTree(text);
   TAP_MemFree(text);
   lastparse = PARSE_BADXML;
   if (tree == NULL) return 0;
@@ -475,12 +437,17 @@ int ParseFeed(char *text, const char *url, int mode) {
 
 /* LastParse - how the last ParseFeed ended, and the encoding it read. */
 int LastParse(int32_t *encoding) {
-  if (encoding != 0) *encoding = lastencoding;
+  if (encoding != 0) *encoding = lastread.encoding;
   return lastparse;
 }
 
 /* LastParseEncoding - the encoding named by a text that ended as
  * PARSE_ENCODING. */
 const char *LastParseEncoding(void) {
-  return lastparse == PARSE_ENCODING ? unreadencoding : "";
+  return lastparse == PARSE_ENCODING ? lastread.declared : "";
+}
+
+/* LastEncoding - what the last ParseFeed read, and why. */
+void LastEncoding(FeedEncoding *read) {
+  if (read != 0) *read = lastread;
 }

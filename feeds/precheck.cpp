@@ -107,9 +107,15 @@ uint32_t FeedNodeLimit(uint32_t length) {
 /* CheckFeedCost - 1 when the text may go to Mini-XML, 0 when its tree would
  * pass a bound; then why (of whySize bytes) says which. */
 int CheckFeedCost(const char *text, uint32_t length, char *why, uint32_t whySize) {
+  return CheckFeedCostOf(text, length, length, why, whySize);
+}
+
+/* CheckFeedCostOf - CheckFeedCost with the node limit of `allowed` bytes. */
+int CheckFeedCostOf(const char *text, uint32_t length, uint32_t allowed, char *why,
+                    uint32_t whySize) {
   const char *p = text;
   const char *end = text + length;
-  uint32_t limit = FeedNodeLimit(length);
+  uint32_t limit = FeedNodeLimit(allowed);
   uint32_t nodes = 0;
   while (p < end) {
     if (*p != '<') {
@@ -149,7 +155,7 @@ int CheckFeedCost(const char *text, uint32_t length, char *why, uint32_t whySize
         TAP_SNPrint(why, whySize,
                     "refused before parsing: more than %u nodes (%u bytes allow 1 per %d "
                     "bytes and %d more)",
-                    (unsigned)limit, (unsigned)length, FEEDBYTESPERNODE, FEEDMAXNODES);
+                    (unsigned)limit, (unsigned)allowed, FEEDBYTESPERNODE, FEEDMAXNODES);
       }
       return 0;
     }

@@ -5,7 +5,9 @@
 // search (else full); bit 1: the store already holds 290 items; bit 2: the
 // feed address is as long as a feed-list entry can hold (1023 characters,
 // the source name when the channel has no title); bit 3: the known items
-// are refreshed from newslist first, as the ticker's start does.
+// are refreshed from newslist first, as the ticker's start does. Every
+// stored title, text and name is checked for its end and for control
+// bytes.
 //
 // Control bit 4: the bytes do not go to the parser; they describe a feed
 // (RSS 2.0, RDF or Atom) that is generated from them, whose items carry
@@ -171,7 +173,7 @@ void GeneratedFeed(Bytes bytes, int32_t start) {
   availablefeeds = start;
   char *text = FeedBuffer(xml.data(), (uint32_t)xml.size());
   if (text == nullptr) Fail("TAP_MemAlloc failed for the download buffer");
-  if (ParseFeed(text, "http://127.0.0.1/feed.xml", 0) != 1)
+  if (ParseFeed(text, (uint32_t)xml.size(), "http://127.0.0.1/feed.xml", 0) != 1)
     Fail("a generated feed was not read", xml);
   size_t want = expected.size();
   if (want > MAXPERFEED) want = MAXPERFEED;
@@ -234,11 +236,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int32_t countBefore = count;
   uint64_t heap = rx::HeapInUse();
 
-  // The download half's buffer: the bytes, a zero, room for UTF-8.
+  // The download half's buffer: the bytes, a zero, room for their decoding.
   char *text = FeedBuffer(reinterpret_cast<const char *>(data), (uint32_t)size);
   if (text == nullptr) Fail("TAP_MemAlloc failed for the download buffer");
 
-  int result = ParseFeed(text, url, mode);
+  int result = ParseFeed(text, (uint32_t)size, url, mode);
   CheckHeap(heap, "ParseFeed left memory behind");
 
   int32_t stored = availablefeeds - start;
@@ -260,6 +262,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!Terminated(item.text, sizeof item.text)) Fail("a stored text lacks its end");
     if (!Terminated(item.source, sizeof item.source)) Fail("a source name lacks its end");
     if (item.source[0] == 0) Fail("an item without a source name");
+    // No control byte in the store: the line feed of the line-break marker
+    // is the only byte below 0x20, and none lies from 0x7F to 0x9F.
+    for (const char *field : {item.title, item.text, item.source}) {
+      for (const unsigned char *p = (const unsigned char *)field; *p != 0; p++) {
+        if (*p == '\n' && p[1] == ' ') continue;
+        if (*p < 0x20 || (*p >= 0x7F && *p <= 0x9F))
+          Fail("a stored text holds a control byte", std::to_string(*p));
+      }
+    }
   }
   EndRun();
   return 0;

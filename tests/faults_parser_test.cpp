@@ -32,7 +32,7 @@ class ParserFaults : public novti_test::BootedReceiverTest {
  protected:
   int Parse(const std::string &text) {
     char *buffer = FeedBuffer(text.data(), static_cast<uint32_t>(text.size()));
-    return ParseFeed(buffer, "http://127.0.0.1:9/feed.xml", 0);
+    return ParseFeed(buffer, static_cast<uint32_t>(text.size()), "http://127.0.0.1:9/feed.xml", 0);
   }
 };
 

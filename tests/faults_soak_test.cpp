@@ -73,7 +73,7 @@ std::string RoundFeed(int feed, int round) {
 // ParseFeed on a copy of `text` in a buffer as the download makes it.
 int ParseAsDownloaded(const std::string &text, int mode) {
   char *buffer = FeedBuffer(text.data(), static_cast<uint32_t>(text.size()));
-  return ParseFeed(buffer, "http://127.0.0.1:9/feed.xml", mode);
+  return ParseFeed(buffer, static_cast<uint32_t>(text.size()), "http://127.0.0.1:9/feed.xml", mode);
 }
 
 class Soak : public novti_test::BootedReceiverTest {};

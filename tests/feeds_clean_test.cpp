@@ -232,8 +232,11 @@ TEST(CleanXML, References) {
       {"leading zeros, also past seven digits", "&#0000039;&#00000000039;&#x00000041;", "''A"},
       {"ISO 8859-1 letters", "&#160;&#233;&#255;", "\xA0\xE9\xFF"},
       {"tab and line ends are blanks", "a&#9;b&#10;c&#13;d", "a b c d"},
-      {"control characters go", "a&#1;b&#31;c&#127;d&#128;e&#159;f&#0;g", "abcdefg"},
-      {"code points without a stand-in go", "a&#256;b&#x1F60B;c&#1114111;d&#99999999;e", "abcde"},
+      {"control characters go", "a&#1;b&#31;c&#127;d&#0;e", "abcde"},
+      {"128 to 159 are read as Windows-1252", "&#128;&#x92;&#150;&#159;&#129;&#x9D;", "EUR'-Y"},
+      {"code points without a stand-in go", "a&#x4E2D;b&#x1F60B;c&#1114111;d&#99999999;e", "abcde"},
+      {"and take the blank before punctuation", "Yum &#x1F60B;! x &#x1F60B;y", "Yum! x y"},
+      {"but not the blank of a line break", "a\r\n&#x1F60B;.", "a\n ."},
       // Names.
       {"the names of ISO 8859-1", "&eacute;&Eacute;&szlig;&yuml;&nbsp;&copy;",
        "\xE9\xC9\xDF\xFF \xA9"},
@@ -253,7 +256,7 @@ TEST(CleanXML, References) {
       {"escaped twice", "&amp;#8217;&amp;rsquo;&amp;amp;", "''&"},
       {"an ampersand by number before a number", "&#x26;#39;&#38;#x41;", "'A"},
       {"digits completed by a decoded one", "&#3&#57;;", "'"},
-      {"pieces joined twice", "&#0&#&#128;X0;;", ""},
+      {"pieces joined twice", "&#0&#&#129;X0;;", ""},
       {"a removed character between the pieces",
        "&#3\xF0\x9F\x98\x8B"
        "9;",
@@ -266,7 +269,8 @@ TEST(CleanXML, References) {
 }
 
 TEST(CleanXML, EveryNameOfIsoLatin1) {
-  // The HTML names of 160 to 255 in code order; each gives its byte.
+  // The HTML names of 160 to 255 in code order; each gives its byte but the
+  // soft hyphen.
   const char *const names[96] = {
       "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
       "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
@@ -282,8 +286,9 @@ TEST(CleanXML, EveryNameOfIsoLatin1) {
   for (int i = 0; i < 96; i++) {
     SCOPED_TRACE(names[i]);
     // Escaped twice, so that the row for "&nbsp;" does not take it first.
-    EXPECT_EQ(Clean(std::string("x&amp;") + names[i] + ";"),
-              std::string("x") + static_cast<char>(160 + i));
+    // The soft hyphen is the one that is not drawn: it goes.
+    std::string want = std::string("x") + (160 + i == 0xAD ? "" : std::string(1, char(160 + i)));
+    EXPECT_EQ(Clean(std::string("x&amp;") + names[i] + ";"), want);
   }
 }
 

@@ -39,7 +39,7 @@ TEST(Feedcheck, FixtureFiles) {
   EXPECT_EQ(
       r.out,
       "feed " + rss2 +
-          ": 1 (parsed as RSS, UTF-8, 3 items)\n"
+          ": 1 (parsed as RSS, UTF-8 as declared, 3 items)\n"
           "{\"index\":0,\"source\":\"Example News\",\"title\":\"First headline\","
           "\"text\":\"The first text.\"}\n"
           "{\"index\":1,\"source\":\"Example News\",\"title\":\"Second bold & more\","
@@ -48,11 +48,12 @@ TEST(Feedcheck, FixtureFiles) {
           "\"text\":\"shown \\\"quoted\\\" \\\"low\\\"\"}\n"
           "feed " +
           html +
-          ": 0 (not well-formed XML: Mismatched close tag </head> under "
+          ": 0 (not well-formed XML (read as UTF-8, no encoding declared): Mismatched close tag "
+          "</head> under "
           "parent <meta> on line 2.)\n"
           "feed " +
           latin1 +
-          ": 1 (parsed as RSS, ISO 8859-1 as declared, 2 items)\n"
+          ": 1 (parsed as RSS, windows-1252 as declared (ISO-8859-1), 2 items)\n"
           "{\"index\":3,\"source\":\"Nachrichten f\xC3\xBCr alle\",\"title\":\"Gr\xC3\xBC\xC3\x9F"
           "e aus K\xC3\xB6ln\",\"text\":\"\xC3\x84rger \xC3\xBC"
           "ber \xC3\x96l\"}\n"
@@ -68,7 +69,7 @@ TEST(Feedcheck, ShowsTheCleanedNamesAndTexts) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "feed " + blog +
-                ": 1 (parsed as RSS, UTF-8, 2 items)\n"
+                ": 1 (parsed as RSS, UTF-8 as declared, 2 items)\n"
                 "{\"index\":0,\"source\":\"Caf\xC3\xA9 & Co\",\"title\":\"It's Rhubarb Season "
                 "- Here's My \\\"Lazy\\\" Crumble\",\"text\":\"It's here at last.\\n You'll "
                 "need:\\n 500 g rhubarb\\n 100 g sugar\\n \\n The oven does the rest.\\n Out "
@@ -77,7 +78,7 @@ TEST(Feedcheck, ShowsTheCleanedNamesAndTexts) {
                 "'proper' custard\",\"text\":\"Tip one\\n Don't rush it ... really.\"}\n"
                 "feed " +
                 podcast +
-                ": 1 (parsed as RSS, UTF-8, 2 items)\n"
+                ": 1 (parsed as RSS, UTF-8 as declared, 2 items)\n"
                 "{\"index\":2,\"source\":\"Kitchen Talk\",\"title\":\"LIVE: Ask us "
                 "anything\",\"text\":\"Questions from you and answers from us\"}\n"
                 "{\"index\":3,\"source\":\"Kitchen Talk\",\"title\":\"Episode 12 - "
@@ -100,14 +101,15 @@ TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);)
     if (line.rfind("feed ", 0) == 0) lines.push_back(line);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "feed " + atom + ": 1 (parsed as Atom, UTF-8, 10 items)",
-                       "feed " + cp1252 + ": 1 (parsed as RSS, Windows-1252 (not UTF-8), 2 items)",
-                       "feed " + notFeed + ": 0 (not RSS, RDF or Atom)",
-                       "feed " + broken +
-                           ": 0 (not well-formed XML (not UTF-8, read as Windows-1252): Missing "
-                           "close tag </feed> under parent <novti top> on line 1.)",
-                   }));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "feed " + atom + ": 1 (parsed as Atom, UTF-8 as declared, 10 items)",
+                "feed " + cp1252 + ": 1 (parsed as RSS, windows-1252 as declared, 2 items)",
+                "feed " + notFeed + ": 0 (not RSS, RDF or Atom)",
+                "feed " + broken +
+                    ": 0 (not well-formed XML (read as windows-1252, not valid UTF-8): Missing "
+                    "close tag </feed> under parent <novti top> on line 1.)",
+            }));
   EXPECT_NE(r.out.find("{\"index\":3,\"source\":\"Code & Clips\",\"title\":\"XHTML entry\","
                        "\"text\":\"Markup kept & cleaned\\n second line\"}\n"),
             std::string::npos)
@@ -117,6 +119,63 @@ TEST(Feedcheck, EachResultSaysWhatWasReadOrWhy) {
                        "e\""),
             std::string::npos)
       << r.out;
+}
+
+// The line of a parsed feed names the encoding it was read in and why, and
+// its item's title reads as written; a feed in an encoding that is not read
+// says so.
+TEST(Feedcheck, NamesTheEncodingAndWhy) {
+  novti_test::TempDir dir;
+  auto feed = [](const std::string &title) {
+    return "<rss><channel><title>N</title><description>c</description><item><title>" + title +
+           "</title><description>d</description></item></channel></rss>";
+  };
+  const std::string declaration = "<?xml version=\"1.0\" encoding=";
+  struct {
+    const char *file;
+    std::string text;
+    std::string line;   // after "feed FILE: "
+    std::string title;  // the stored title, in UTF-8; "" for no item
+  } cases[] = {
+      {"bom.xml", "\xEF\xBB\xBF" + feed("\xC3\xBC"),
+       "1 (parsed as RSS, UTF-8 by its byte-order mark, 1 item)", "\xC3\xBC"},
+      {"declared.xml", declaration + "\"KOI8-R\"?>" + feed("\xC1\xC2"),
+       "1 (parsed as RSS, KOI8-R as declared, 1 item)", "ab"},
+      {"alias.xml", declaration + "\"latin1\"?>\n" + feed("\xFC"),
+       "1 (parsed as RSS, windows-1252 as declared (latin1), 1 item)", "\xC3\xBC"},
+      {"utf8.xml", declaration + "\"windows-1251\"?>" + feed("\xC3\xBC"),
+       "1 (parsed as RSS, UTF-8, declared windows-1251 but written in UTF-8, 1 item)", "\xC3\xBC"},
+      {"fallback.xml", feed("\xFC\x80"), "1 (parsed as RSS, windows-1252, not valid UTF-8, 1 item)",
+       std::string("\xC3\xBC") + "EUR"},
+      {"utf16.xml", declaration + "\"UTF-16\"?>" + feed("\xC3\xBC"),
+       "1 (parsed as RSS, UTF-8, UTF-16 declared without a byte-order mark, 1 item)", "\xC3\xBC"},
+      {"default.xml", feed("\xC3\xBC"), "1 (parsed as RSS, UTF-8, no encoding declared, 1 item)",
+       "\xC3\xBC"},
+      {"sjis.xml", declaration + "\"Shift_JIS\"?>" + feed("\x82\xA0"),
+       "0 (encoding Shift_JIS is not read)", ""},
+  };
+  std::vector<std::string> files;
+  for (const auto &c : cases) {
+    files.push_back(dir.path() + "/" + c.file);
+    std::ofstream(files.back(), std::ios::binary) << c.text;
+  }
+  Result r = RunFeedcheck(files);
+  EXPECT_EQ(r.status, 1) << "the last one is not read";
+  std::vector<std::string> lines, titles;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("feed ", 0) == 0) {
+      lines.push_back(line);
+      titles.emplace_back();
+    } else if (line.rfind("{", 0) == 0 && !titles.empty()) {
+      titles.back() = nlohmann::json::parse(line)["title"];
+    }
+  }
+  ASSERT_EQ(lines.size(), files.size()) << r.out;
+  for (size_t i = 0; i < files.size(); i++) {
+    EXPECT_EQ(lines[i], "feed " + files[i] + ": " + cases[i].line);
+    EXPECT_EQ(titles[i], cases[i].title) << cases[i].file;
+  }
 }
 
 // The feeds whose items the old walk broke: the tool lists each item with
@@ -158,13 +217,13 @@ TEST(Feedcheck, UpdatePassListsOnlyNewItems) {
   EXPECT_EQ(
       r.out,
       "feed " + rdf +
-          ": 1 (parsed as RDF, UTF-8, 2 items)\n"
+          ": 1 (parsed as RDF, UTF-8 as declared, 2 items)\n"
           "{\"index\":0,\"source\":\"RDF News\",\"title\":\"RDF one\",\"text\":\"Text one\"}\n"
           "{\"index\":1,\"source\":\"RDF News\",\"title\":\"RDF two\",\"text\":\"Text two\"}\n"
           "feed /no/such/feed.xml: 0 (cannot read the file)\n"
           "update feed " +
           rdf +
-          ": 1 (parsed as RDF, UTF-8, 0 new items)\n"
+          ": 1 (parsed as RDF, UTF-8 as declared, 0 new items)\n"
           "update feed /no/such/feed.xml: 0 (cannot read the file)\n");
 }
 
@@ -179,10 +238,11 @@ TEST(Feedcheck, AddressesAreDownloaded) {
   EXPECT_EQ(r.status, 1);
   const std::string item =
       "\"source\":\"Served\",\"title\":\"Item 1\",\"text\":\"Text of Item 1\"}\n";
-  EXPECT_EQ(r.out, "feed " + server.Url("/ok.xml") + ": 1 (parsed as RSS, UTF-8, 1 item)\n" +
-                       "{\"index\":0," + item + "feed " + server.Url("/missing.xml") +
-                       ": 0 (404 Not Found)\n" + "feed " + feedScheme +
-                       ": 1 (parsed as RSS, UTF-8, 1 item)\n{\"index\":1," + item);
+  EXPECT_EQ(r.out, "feed " + server.Url("/ok.xml") +
+                       ": 1 (parsed as RSS, UTF-8 as declared, 1 item)\n" + "{\"index\":0," + item +
+                       "feed " + server.Url("/missing.xml") + ": 0 (404 Not Found)\n" + "feed " +
+                       feedScheme +
+                       ": 1 (parsed as RSS, UTF-8 as declared, 1 item)\n{\"index\":1," + item);
   ASSERT_EQ(server.Requests().size(), 3u);
   EXPECT_EQ(server.Requests()[0].path, "/ok.xml");
   EXPECT_EQ(server.Requests()[2].path, "/ok.xml");

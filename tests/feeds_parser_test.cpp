@@ -1,6 +1,6 @@
 // feeds_parser_test.cpp - the parse half of RSStoArray on small feeds: the
-// feed formats, encodings, CDATA, the channel name, the time-to-live, the
-// item walk and its limits, and bad input.
+// feed formats, CDATA, the channel name, the time-to-live, the item walk
+// and its limits, and bad input (the encodings: feeds_encoding_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,188 +42,6 @@ TEST_F(Parser, RdfItemsBesideTheChannel) {
   EXPECT_STREQ(Feed[1].text, "Text two");
   EXPECT_STREQ(Feed[0].source, "RDF News");
   EXPECT_EQ(LastParse(nullptr), PARSE_RDF);
-}
-
-TEST_F(Parser, Encodings) {
-  // An ISO 8859-1 feed keeps its letters byte for byte through UTF-8 and back.
-  ASSERT_EQ(Parse(Fixture("feed_latin1.xml")), 1);
-  ASSERT_EQ(availablefeeds, 2);
-  EXPECT_STREQ(Feed[0].title,
-               "Gr\xFC\xDF"
-               "e aus K\xF6ln");
-  EXPECT_STREQ(Feed[0].text,
-               "\xC4rger \xFC"
-               "ber \xD6l");
-  EXPECT_STREQ(Feed[0].source, "Nachrichten f\xFCr alle");
-  int32_t encoding = -1;
-  EXPECT_EQ(LastParse(&encoding), PARSE_RSS);
-  EXPECT_EQ(encoding, TEXT_ISO8859);
-
-  // A UTF-8 feed that mentions "-8859-" only in its text is not converted:
-  // each of its letters stays one character.
-  availablefeeds = 0;
-  ASSERT_EQ(Parse(Fixture("feed_utf8_mentions_8859.xml")), 1);
-  ASSERT_EQ(availablefeeds, 2);
-  EXPECT_STREQ(Feed[0].title,
-               "\xFC"
-               "ber ISO-8859-1");
-  EXPECT_STREQ(Feed[1].text, "M\xFCller");
-  EXPECT_EQ(LastParse(&encoding), PARSE_RSS);
-  EXPECT_EQ(encoding, TEXT_UTF8);
-}
-
-TEST_F(Parser, TheDeclarationDecidesIso8859) {
-  // The same item as UTF-8 ("\xC3\xBC") or as ISO 8859-1 ("\xFC") bytes
-  // under each kind of start; the title comes out as the one letter when
-  // the bytes were read in the encoding they are in.
-  const std::string body =
-      "<rss><channel><title>E</title><description>c</description>"
-      "<item><title>LETTER</title><description>d</description></item></channel></rss>";
-  struct {
-    const char *name;
-    std::string start;
-    const char *letter;  // the bytes of "ü" in the feed
-    int encoding;
-  } cases[] = {
-      {"declared ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", "\xFC",
-       TEXT_ISO8859},
-      {"declared ISO-8859-15 after a byte-order mark and blanks",
-       "\xEF\xBB\xBF \n<?xml version=\"1.0\" encoding=\"iso-8859-15\"?>", "\xFC", TEXT_ISO8859},
-      {"declared UTF-8, a comment names ISO-8859-1",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- was ISO-8859-1 -->", "\xC3\xBC", TEXT_UTF8},
-      {"no declaration, UTF-8", "", "\xC3\xBC", TEXT_UTF8},
-      {"a declaration not at the start", "\n<!-- c --><?xml encoding=\"ISO-8859-1\"?>", "\xC3\xBC",
-       TEXT_UTF8},
-      {"undeclared ISO 8859-1 is read as Windows-1252", "", "\xFC", TEXT_CP1252},
-      {"declared UTF-8 but not UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xFC",
-       TEXT_CP1252},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetState();
-    std::string text = c.start + body;
-    text.replace(text.find("LETTER"), 6, std::string("Gr") + c.letter + "n");
-    ASSERT_EQ(Parse(text), 1);
-    ASSERT_EQ(availablefeeds, 1);
-    EXPECT_STREQ(Feed[0].title, "Gr\xFCn");
-    int32_t encoding = -1;
-    LastParse(&encoding);
-    EXPECT_EQ(encoding, c.encoding);
-  }
-}
-
-TEST_F(Parser, Windows1252Feed) {
-  ASSERT_EQ(Parse(Fixture("feed_cp1252.xml")), 1);
-  ASSERT_EQ(availablefeeds, 2);
-  int32_t encoding = -1;
-  EXPECT_EQ(LastParse(&encoding), PARSE_RSS);
-  EXPECT_EQ(encoding, TEXT_CP1252);
-  EXPECT_STREQ(Feed[0].source,
-               "Stra\xDF"
-               "e");
-  EXPECT_STREQ(Feed[0].title,
-               "Gr\xFC\xDF"
-               "e");
-  // The typographic bytes reach the cleaning as their characters in UTF-8
-  // and come out as they do from a UTF-8 feed.
-  std::string utf8 =
-      "<rss><channel><title>U</title><description>c</description>"
-      "<item><title>Gr\xC3\xBC\xC3\x9F"
-      "e</title><description>Preis: \xE2\x82\xAC 5 \xE2\x80\x9Eunten\xE2\x80\x9C \xE2\x80\x93 "
-      "Strich</description></item>"
-      "<item><title>Zitat</title><description>\xE2\x80\x9C"
-      "oben\xE2\x80\x9D \xE2\x80\x98"
-      "einfach\xE2\x80\x99 Ende</description></item></channel></rss>";
-  EXPECT_STREQ(Feed[0].text, "Preis: EUR 5 \"unten\" - Strich");
-  EXPECT_STREQ(Feed[1].text, "\"oben\" 'einfach' Ende");
-  std::string fromCp1252[2] = {Feed[0].text, Feed[1].text};
-  EXPECT_NE(fromCp1252[0].find("\"unten\" - Strich"), std::string::npos) << fromCp1252[0];
-  availablefeeds = 0;
-  ASSERT_EQ(Parse(utf8), 1);
-  ASSERT_EQ(availablefeeds, 2);
-  EXPECT_EQ(fromCp1252[0], std::string(Feed[0].text));
-  // The unassigned byte 0x81 is dropped.
-  EXPECT_EQ(fromCp1252[1], std::string(Feed[1].text));
-}
-
-TEST_F(Parser, Windows1252Conversion) {
-  struct {
-    std::string in, out;
-  } cases[] = {
-      {"abc", "abc"},
-      {"\x80", "\xE2\x82\xAC"},
-      {"\x84\x93\x94\x91\x92", "\xE2\x80\x9E\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\x98\xE2\x80\x99"},
-      {"\x85\x95\x96\x97\x99", "\xE2\x80\xA6\xE2\x80\xA2\xE2\x80\x93\xE2\x80\x94\xE2\x84\xA2"},
-      {"\x8A\x9F\x83", "\xC5\xA0\xC5\xB8\xC6\x92"},
-      {"a\x81\x8D\x8F\x90\x9D"
-       "b",
-       "ab"},  // the five unassigned bytes
-      {"\xA0\xE9\xFF", "\xC2\xA0\xC3\xA9\xC3\xBF"},
-      {std::string(100, '\x80'),
-       [] {
-         std::string s;
-         for (int i = 0; i < 100; i++) s += "\xE2\x82\xAC";
-         return s;
-       }()},
-  };
-  for (const auto &c : cases) {
-    std::vector<char> out(3 * c.in.size() + 1, 'X');
-    uint32_t n = Win1252ToUTF8(c.in.c_str(), out.data());
-    EXPECT_EQ(std::string(out.data()), c.out);
-    EXPECT_EQ(n, c.out.size());
-    EXPECT_EQ(IsUTF8(out.data()), 1);
-  }
-}
-
-TEST_F(Parser, WhatCountsAsUtf8) {
-  struct {
-    const char *name;
-    std::string text;
-    int utf8;
-  } cases[] = {
-      {"ASCII", "plain", 1},
-      {"two, three and four bytes", "\xC3\xBC \xE2\x82\xAC \xF0\x9F\x98\x80", 1},
-      {"highest code point", "\xF4\x8F\xBF\xBF", 1},
-      {"a lone Latin-1 byte", "Gr\xFCn", 0},
-      {"a stray continuation byte", "\x80", 0},
-      {"cut short at the end", "ab\xE2\x82", 0},
-      {"overlong two bytes", "\xC0\xAF", 0},
-      {"overlong three bytes", "\xE0\x80\xAF", 0},
-      {"a surrogate", "\xED\xA0\x80", 0},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", 0},
-  };
-  for (const auto &c : cases) EXPECT_EQ(IsUTF8(c.text.c_str()), c.utf8) << c.name;
-}
-
-TEST_F(Parser, TheFallbackReadsOnlyTextsThatAreNotUtf8) {
-  // Broken XML is not rescued by the second reading: valid UTF-8 is read
-  // once, a text that is not UTF-8 a second time as Windows-1252; both give
-  // 0, and the journal holds the complaint of the reading that decided.
-  const std::string broken =
-      "<rss><channel><title>T</title><description>a</description><description>b"
-      "</description><item><title>Gr\xC3\xBCn</title></channel></rss>";
-  std::string notUtf8 = broken;
-  notUtf8.replace(notUtf8.find("\xC3\xBC"), 2, "\xFC");
-  struct {
-    const char *name;
-    std::string text;
-    int encoding;
-  } cases[] = {{"valid UTF-8", broken, TEXT_UTF8}, {"not UTF-8", notUtf8, TEXT_CP1252}};
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    rx::TakeLog();
-    EXPECT_EQ(Parse(c.text), 0);
-    int32_t encoding = -1;
-    EXPECT_EQ(LastParse(&encoding), PARSE_BADXML);
-    EXPECT_EQ(encoding, c.encoding);
-    std::vector<std::string> complaints;
-    for (const auto &line : rx::TakeLog())
-      if (line.find("feed parser:") != std::string::npos) complaints.push_back(line);
-    ASSERT_EQ(complaints.size(), 1u);
-    EXPECT_NE(complaints[0].find("Mismatched close tag </channel>"), std::string::npos)
-        << complaints[0];
-  }
-  EXPECT_EQ(availablefeeds, 0);
 }
 
 // [SECTION] Atom
@@ -900,7 +718,7 @@ TEST_F(Parser, NoMemoryForTheWorkingTexts) {
   std::string text = Rss("T", 2);
   char *buf = FeedBuffer(text.data(), static_cast<uint32_t>(text.size()));
   rx::FailAllocations(1);
-  EXPECT_EQ(ParseFeed(buf, "u", 0), 0);
+  EXPECT_EQ(ParseFeed(buf, static_cast<uint32_t>(text.size()), "u", 0), 0);
   EXPECT_EQ(availablefeeds, 0);
 }
 

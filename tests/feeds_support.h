@@ -79,14 +79,14 @@ class FeedsTest : public novti_test::BootedReceiverTest {
   }
 
   // ParseFeed on a copy of `text` in a buffer as the download makes it
-  // (twice the length plus two bytes). The spare bytes after the zero hold
-  // garbage, as fresh heap memory may, so that nothing relies on them
-  // being zero.
+  // (three times the length plus three bytes). The spare bytes after the
+  // zero hold garbage, as fresh heap memory may, so that nothing relies on
+  // them being zero.
   int Parse(const std::string &text, int mode = 0, const char *url = "http://feeds.test/f.xml") {
     const uint32_t n = static_cast<uint32_t>(text.size());
     char *buf = FeedBuffer(text.data(), n);
-    memset(buf + n + 1, 'A', n + 1);
-    return ParseFeed(buf, url, mode);
+    memset(buf + n + 1, 'A', 2 * n + 2);
+    return ParseFeed(buf, n, url, mode);
   }
 
   uint64_t heapBefore = 0;

@@ -7,7 +7,7 @@
 // temporary disk: an address (anything with "://") is downloaded with the
 // real wget exactly as a search does, a file is handed to the parser as a
 // download would be. Per feed it prints one line with the result and why
-// (1: what was read, RSS, RDF or Atom, and in which encoding; 0: what
+// (1: what was read, RSS, RDF or Atom, in which encoding and why; 0: what
 // failed), then one JSON object per stored item in UTF-8. With --update a
 // second pass runs as an update search after the ticker has shown the
 // first one, and lists only what would count as new.
@@ -18,6 +18,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,17 +78,40 @@ std::string LastParserMessage() {
   return last;
 }
 
+// ReadAs - the encoding the last parse read the text in, and why:
+// "windows-1251 as declared", "UTF-8, no encoding declared" and the like.
+std::string ReadAs() {
+  FeedEncoding read;
+  LastEncoding(&read);
+  const std::string name = EncodingName(read.encoding);
+  const std::string declared = read.declared;
+  std::string lower = declared;
+  for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  std::string named = name;
+  for (char &c : named) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  switch (read.why) {
+    case READ_BOM:
+      return name + " by its byte-order mark";
+    case READ_DECLARED:
+      return name + " as declared" + (lower == named ? "" : " (" + declared + ")");
+    case READ_UTF8:
+      return name + ", declared " + declared + " but written in UTF-8";
+    case READ_FALLBACK:
+      return name + ", not valid UTF-8";
+    default:
+      return declared.empty() ? name + ", no encoding declared"
+                              : name + ", " + declared + " declared without a byte-order mark";
+  }
+}
+
 // ParseReason - why the last parse gave 0: the kind of text, and Mini-XML's
 // complaint for a text that is not well-formed.
 std::string ParseReason(const std::string &complaint) {
-  int32_t encoding = TEXT_UTF8;
-  switch (LastParse(&encoding)) {
+  switch (LastParse(nullptr)) {
     case PARSE_NOTAFEED:
       return "not RSS, RDF or Atom";
     case PARSE_BADXML: {
-      std::string why = "not well-formed XML";
-      if (encoding == TEXT_CP1252) why += " (not UTF-8, read as Windows-1252)";
-      if (encoding == TEXT_ISO8859) why += " (read as ISO 8859-1, as declared)";
+      std::string why = "not well-formed XML (read as " + ReadAs() + ")";
       return complaint.empty() ? why : why + ": " + complaint;
     }
     case PARSE_NOMEMORY:
@@ -101,15 +125,11 @@ std::string ParseReason(const std::string &complaint) {
   }
 }
 
-// ParsedAs - what the last parse read: "RSS, UTF-8" and the like.
+// ParsedAs - what the last parse read: "RSS, UTF-8 as declared" and the like.
 std::string ParsedAs() {
-  int32_t encoding = TEXT_UTF8;
-  int kind = LastParse(&encoding);
+  int kind = LastParse(nullptr);
   std::string out = kind == PARSE_ATOM ? "Atom" : kind == PARSE_RDF ? "RDF" : "RSS";
-  out += encoding == TEXT_ISO8859  ? ", ISO 8859-1 as declared"
-         : encoding == TEXT_CP1252 ? ", Windows-1252 (not UTF-8)"
-                                   : ", UTF-8";
-  return out;
+  return out + ", " + ReadAs();
 }
 
 // ParseFile - the parse half on a local file; why says what went wrong.
@@ -134,7 +154,7 @@ int ParseFile(const std::string &path, int mode, std::string *why) {
     *why = "no memory";
     return 0;
   }
-  return ParseFeed(buf, path.c_str(), mode);
+  return ParseFeed(buf, static_cast<uint32_t>(text.size()), path.c_str(), mode);
 }
 
 // DownloadFailure - why RSStoArray gave 0.

@@ -11,6 +11,21 @@
 namespace feeds_tool {
 namespace {
 
+// DeclaresISO8859 - the list's XML declaration (at its start, after a UTF-8
+// byte-order mark and white space, up to the first "?>") names an ISO 8859
+// encoding.
+bool DeclaresISO8859(const char *text) {
+  if (strncmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
+  while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') text++;
+  if (strncmp(text, "<?xml", 5) != 0) return false;
+  const char *end = strstr(text, "?>");
+  if (end == nullptr) return false;
+  for (const char *p = text + 5; p + 6 <= end; p++) {
+    if (memcmp(p, "-8859-", 6) == 0) return true;
+  }
+  return false;
+}
+
 // The attribute that marks a feed exported switched off, so that an import
 // gives back the same list; other readers ignore it.
 constexpr const char kOnAttribute[] = "novti:on";
@@ -97,7 +112,7 @@ std::string Label(mxml_node_t *node, const char *first, const char *second) {
 
 bool ReadOpml(const std::string &text, std::vector<Outline> *outlines, std::string *why) {
   // Mini-XML reads UTF-8 only; a list that declares ISO 8859-1 is turned
-  // into UTF-8 first, as the feed parser does with such a feed.
+  // into UTF-8 first.
   const std::string utf8 = DeclaresISO8859(text.c_str()) ? Latin1ToUtf8(text) : text;
   // What would cost Mini-XML more time or memory than a list can need
   // (thousands of attributes in one element) is refused before it parses,
