@@ -228,16 +228,22 @@ std::vector<std::string> Entries(const std::string &folder) {
 // Starts a program with TMPDIR set to `tmp`, standard output and error
 // to /dev/null.
 pid_t StartWithTmp(const std::vector<std::string> &argv, const std::string &tmp) {
+  // Everything the child needs is made before the fork: a child of a
+  // process with threads may not allocate (another thread may have held the
+  // allocator's lock at the fork).
+  std::vector<char *> words;
+  for (const std::string &word : argv) words.push_back(const_cast<char *>(word.c_str()));
+  words.push_back(nullptr);
+  std::vector<std::string> environment = novti_test::EnvironmentWith("TMPDIR", tmp);
+  std::vector<char *> env;
+  for (std::string &e : environment) env.push_back(e.data());
+  env.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    setenv("TMPDIR", tmp.c_str(), 1);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 1);
     dup2(null, 2);
-    std::vector<char *> words;
-    for (const std::string &word : argv) words.push_back(const_cast<char *>(word.c_str()));
-    words.push_back(nullptr);
-    execv(words[0], words.data());
+    execve(words[0], words.data(), env.data());
     _exit(127);
   }
   return pid;

@@ -19,6 +19,16 @@
 
 namespace novti_test {
 
+std::vector<std::string> EnvironmentWith(const std::string &name, const std::string &value) {
+  std::vector<std::string> out;
+  const std::string prefix = name + "=";
+  for (char **e = environ; *e != nullptr; e++) {
+    if (std::string(*e).rfind(prefix, 0) != 0) out.push_back(*e);
+  }
+  out.push_back(prefix + value);
+  return out;
+}
+
 TempDir::TempDir() {
   if (!rx::MakeTempFolder("novti-test", &path_))
     ADD_FAILURE() << "cannot make a temporary folder from " << path_;

@@ -41,6 +41,11 @@ class TempDir {
   std::string path_;
 };
 
+// This process's environment with `name` set to `value`, as "NAME=VALUE"
+// texts for execve: made before a fork, since the child of a process with
+// threads may not allocate (setenv would).
+std::vector<std::string> EnvironmentWith(const std::string &name, const std::string &value);
+
 // The identification record and entry points of the application linked into
 // the test program.
 rx::TapSymbols LinkedTap();

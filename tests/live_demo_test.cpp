@@ -368,17 +368,22 @@ class DemoProgram {
     int out[2];
     if (pipe(out) != 0) return;
     args.insert(args.begin(), {exe, "--demo"});
+    // Made before the fork: the child of a process with threads may not
+    // allocate.
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = novti_test::EnvironmentWith("TMPDIR", tmp);
+    std::vector<char *> env;
+    for (std::string &e : environment) env.push_back(e.data());
+    env.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], 1);
       dup2(out[1], 2);
       close(out[0]);
       close(out[1]);
-      setenv("TMPDIR", tmp.c_str(), 1);
-      std::vector<char *> argv;
-      for (std::string &a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(exe.c_str(), argv.data());
+      execve(exe.c_str(), argv.data(), env.data());
       _exit(127);
     }
     close(out[1]);

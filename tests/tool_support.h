@@ -42,6 +42,13 @@ inline ToolResult RunProgramAt(std::string path, const std::vector<std::string> 
     ADD_FAILURE() << path << " is not there";
     return result;
   }
+  // The argument vector is made before the fork: the child of a process
+  // with threads (a test's HTTP server) may not allocate, since another
+  // thread may have held the allocator's lock at the fork.
+  std::vector<std::string> copy = args;
+  std::vector<char *> argv{path.data()};
+  for (auto &a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
   int out[2], err[2];
   if (pipe(out) != 0) return result;
   if (pipe(err) != 0) return result;
@@ -62,10 +69,6 @@ inline ToolResult RunProgramAt(std::string path, const std::vector<std::string> 
     close(out[1]);
     close(err[0]);
     close(err[1]);
-    std::vector<std::string> copy = args;
-    std::vector<char *> argv{path.data()};
-    for (auto &a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
     execv(path.c_str(), argv.data());
     _exit(127);
   }
