@@ -395,10 +395,12 @@ TEST_F(Ending, TheLiveReceiversProgramsStartWithOnlyTheStandardDescriptors) {
   // A page connection stays open while the TAP runs its wget.
   httplib::Client page("127.0.0.1", port);
   page.set_keep_alive(true);
-  const std::string listing = ProgramFiles() + "/fds.txt";
+  // The listing is whole once its line has ended: the file is there a
+  // moment before its bytes are.
   bool ran = Within(std::chrono::seconds(20), [&] {
     page.Get("/status");
-    return access(listing.c_str(), F_OK) == 0;
+    const std::string listing = novti_test::ReadDiskFile(disk.path(), "/ProgramFiles/fds.txt");
+    return !listing.empty() && listing.back() == '\n';
   });
   kill(pid, SIGTERM);
   int status = 0;
