@@ -49,13 +49,17 @@ typedef struct {
   uint16_t first, last, offset;
 } ConvRange;
 #define CONV_RANGES 10
-#define CONV_CODES 1561
+#define CONV_CODES 1625
 CHARTABLE ConvRange convranges[CONV_RANGES];
 /* A code: 0 removed; 0x20 to 0x7E and 0xA0 to 0xFF that byte; 1 to 31 and
- * 0x7F to 0x9F text 0 to 63 of convtexts, with its kind. */
+ * 0x7F to 0x9E text 0 to 62 of convtexts, with its kind; CONV_NOCODE none,
+ * in the row CONV_NOBLOCK after the ranges' codes. */
+#define CONV_NOCODE 0x9F
+#define CONV_NOBLOCK 1561
 CHARTABLE uint8_t convcodes[CONV_CODES];
 /* For each lead byte 0xC2 to 0xDF of two bytes, where in convcodes the 64
- * code points it opens begin; 0xFFFF when they are not all in one range. */
+ * code points it opens begin; CONV_NOBLOCK when they are not all in one
+ * range. */
 CHARTABLE uint16_t convlead[30];
 /* Bit k of byte i: character i * 8 + k of the ranges is a lower-case letter. */
 CHARTABLE uint8_t convlower[196];

@@ -20,12 +20,12 @@
  * becomes "<", ">", "&" or "=", so converting before the tags are removed
  * cannot make or break a tag.
  *
- * Most characters need neither the composition nor their neighbours: a
- * text is first scanned for marks, and the characters that convert by
- * their table alone go in runs (ASCII eight bytes at a time, the letters
- * of two bytes through convlead, in a loop of their own when the text has
- * no mark). FeedToISOPlain (twins.h) takes every character the long way,
- * the reference of the runs.
+ * Most characters need neither the composition nor their neighbours: the
+ * characters that convert by their table alone, and the capitals whose
+ * case the next letter decides, go in runs (ASCII eight bytes at a time,
+ * the letters of two bytes through convlead); a run that meets a mark
+ * takes back the character before it for the long way. FeedToISOPlain
+ * (twins.h) takes every character the long way, the reference of the runs.
  */
 #include <string.h>
 
@@ -82,7 +82,7 @@ static const ConvRange *Range(uint32_t code) {
 
 /* Code - what code (0x80 and above) becomes, as a code of convcodes. */
 static uint8_t Code(uint32_t code) {
-  if (code < 0x800 && convlead[(code >> 6) - 2] != 0xFFFF) {
+  if (code < 0x800 && convlead[(code >> 6) - 2] != CONV_NOBLOCK) {
     return convcodes[convlead[(code >> 6) - 2] + (code & 0x3F)];
   }
   const ConvRange *range = Range(code);
@@ -410,155 +410,193 @@ static int IsMarkAt(const unsigned char *text, size_t len, size_t i) {
   return code != NOCHAR && Ccc(code) != 0;
 }
 
-/* HasMarks - a character of the text may be a mark. Most texts hold none:
- * then no character needs a look at the one after it. The lead bytes are
- * looked for with the C library's scan, a handful of passes that cost less
- * than a test at every character. */
-__attribute__((cold)) static int HasMarks(const unsigned char *text, size_t len) {
-  static const unsigned char leads[] = {0xCC, 0xCD, 0xD2, 0xE1, 0xE2, 0xEF};
-  for (size_t k = 0; k < sizeof leads; k++) {
-    const void *from = text;
-    for (const unsigned char *hit;
-         (hit = (const unsigned char *)memchr(
-              from, leads[k], len - (size_t)((const unsigned char *)from - text))) != 0;
-         from = hit + 1) {
-      if (MayBeMark(hit)) return 1;
-    }
-  }
-  return 0;
-}
-
-/* MARKLEADS - bit b - 0xC0 for each lead byte b of a mark (see MayBeMark). */
-#define MARKLEADS 0x0000800600043000ull
-
 /* Literal - the code of convcodes is a byte of its own. */
 static inline int Literal(uint8_t value) {
-  return (value >= 0x20 && value < 0x7F) || value >= 0xA0;
+  return value - 0x20u < 0x5F || value >= 0xA0;
 }
 
-/* PlainText - the text and length of a text code that goes by itself
- * (convtexts, kind CONV_PLAIN); 0 for any other. */
-static inline const char *PlainText(uint8_t value, uint32_t *k) {
-  uint32_t t = value < 0x20 ? value - 1u : value - 0x7Fu + 31u;
-  const char *s = convtexts[t];
-  if (convkinds[t] != CONV_PLAIN) return 0;
-  *k = s[1] == 0 ? 1 : s[2] == 0 ? 2 : s[3] == 0 ? 3 : 4;
-  return s;
+/* TextLength - the length of a text of convtexts (one to four letters). */
+static inline uint32_t TextLength(const char *s) {
+  return s[1] == 0 ? 1 : s[2] == 0 ? 2 : s[3] == 0 ? 3 : 4;
 }
 
-/* Run - from text[*at] on, the characters that go by their table alone,
- * without the character before or after them, as long as they come:
- * printable ASCII, tab and line feed, and the characters of two and three
- * bytes whose code is a byte or a plain text; none of them a mark or with
- * a mark after it (when the text has marks), and none removed after a
- * blank. Everything else is left to the character-by-character way, which
- * gives the same. The text's zero ends every test, so nothing past it is
- * read. */
-__attribute__((noinline)) static void Run(const unsigned char *text, size_t len, size_t *at,
-                                          Out *out, int marks) {
-  const unsigned char *p = text + *at;
-  const unsigned char *const pend = text + len;
-  char *const start = out->dst;
-  char *q = start + out->n;
-  char *const qend = start + out->max;
-  while (p < pend && q < qend) {
-    unsigned char c = p[0];
-    if (c < 0x80) {
-      if (c < 0x20 ? c != '\t' && c != '\n' : c == 0x7F) break;
+/* LowerNext - 1 when the character at r is a lower-case letter, 0 when it
+ * is none (the text's end too), as far as the run can tell by its bytes:
+ * ASCII, or a letter of two bytes of a whole block; -1 for every other.
+ * Marks after it would not change it: composing keeps a letter's case. */
+static int LowerNext(const unsigned char *r) {
+  uint32_t c = r[0];
+  if (c < 0x80) return c - 'a' < 26u;
+  uint32_t index = r[1] - 0x80u;
+  if (c - 0xC2u > 0xDF - 0xC2 || index >= 0x40 || convlead[c - 0xC2] == CONV_NOBLOCK) return -1;
+  uint32_t at = convlead[c - 0xC2] + index;
+  return (convlower[at / 8] >> (at % 8)) & 1;
+}
+
+/* TakeBack - the character before *p, which the run wrote ending at *q,
+ * taken back: a mark follows it, and the long way composes the two. */
+__attribute__((cold)) static void TakeBack(const unsigned char **p, char **q) {
+  const unsigned char *s = *p - 1;
+  while ((*s & 0xC0) == 0x80) s--; /* the run took only whole characters */
+  uint32_t code = s[0], n = 1;
+  if (code >= 0x80) {
+    code = code < 0xE0 ? (code & 0x1F) << 6 | (s[1] & 0x3F)
+                       : (code & 0x0F) << 12 | (uint32_t)(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
+    uint8_t value = Code(code);
+    if (!Literal(value)) {
+      n = value == 0 ? 0 : TextLength(convtexts[value < 0x20 ? value - 1u : value - 0x7Fu + 31u]);
+    }
+  }
+  *p = s;
+  *q -= n;
+}
+
+/* Other - the code of the character at p that is neither ASCII nor of a
+ * whole block of two bytes, plus 256 times its bytes; CONV_NOCODE when the
+ * run leaves it (a mark, or no character of two or three bytes). */
+static uint32_t Other(const unsigned char *p) {
+  uint32_t c = p[0], index = p[1] - 0x80u;
+  if (index >= 0x40 || MayBeMark(p)) return CONV_NOCODE;
+  if (c - 0xC2u <= 0xDF - 0xC2) return Code((c & 0x1F) << 6 | index) | 2u << 8;
+  if (c - 0xE0u > 0x0F || (p[2] & 0xC0) != 0x80) return CONV_NOCODE;
+  uint32_t code = (c & 0x0F) << 12 | index << 6 | (p[2] & 0x3F);
+  if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)) return CONV_NOCODE;
+  return Code(code) | 3u << 8;
+}
+
+/* Where a run stands: the next byte to read and the next to write. */
+typedef struct {
+  const unsigned char *p;
+  char *q;
+} Place;
+
+/* LettersOf - Letters, with the test of the room only when it is not roomy:
+ * a roomy output has room for twice the rest of the text, more than the
+ * characters of Letters can make of it. Built twice, for each of the two. */
+__attribute__((always_inline)) static inline Place LettersOf(Place at, const char *last,
+                                                             const unsigned char *end, int roomy) {
+  const unsigned char *p = at.p;
+  char *q = at.q;
+  while (roomy || q <= last) {
+    size_t c = p[0];
+    if (c - 0xC2 > 0xDF - 0xC2) {
+      *q = (char)c; /* kept when it is printable */
+      if (c - 0x20 >= 0x5F) break;
       /* Eight at a time where a word of ASCII begins. */
-      if (p[1] < 0x80 && pend - p >= 8 && qend - q >= 8) {
+      if (p[1] - (size_t)0x20 < 0x5F && (roomy || last - q >= 4) && end - p >= 8) {
         uint64_t word;
         memcpy(&word, p, 8);
-        if (PlainAscii(word) && !(marks && MayBeMark(p + 8))) {
+        if (PlainAscii(word)) {
           memcpy(q, &word, 8);
           q += 8;
           p += 8;
           continue;
         }
       }
-      if (marks && MayBeMark(p + 1)) break;
+      q++;
+      p++;
+      continue;
+    }
+    size_t index = p[1] - (size_t)0x80;
+    if (index >= 0x40) break;
+    size_t value = convcodes[convlead[c - 0xC2] + index];
+    /* Kept when it is the letter; most letters are ASCII. */
+    *q = (char)value;
+    if (__builtin_expect(value - 0x20 < 0x5F, 1)) {
+      q++;
+    } else if (value >= 0xA0) {
+      q++;
+    } else if (value == 0) {
+      if (q == at.q || q[-1] == ' ') break; /* the blank may go with it */
+    } else {
+      /* A text of letters; CONV_NOCODE for a lead whose block is not whole. */
+      size_t t = value < 0x20 ? value - 1 : value - 0x7F + 31;
+      if (value == CONV_NOCODE || convkinds[t] != CONV_PLAIN) break;
+      memcpy(q, convtexts[t], 4); /* the bytes past its length are written over or ended later */
+      q += TextLength(convtexts[t]);
+    }
+    p += 2;
+  }
+  at.p = p;
+  at.q = q;
+  return at;
+}
+
+/* Letters - from at on, printable ASCII and the letters of two bytes of
+ * whole blocks that are a byte or a plain text, up to the last place of
+ * the output (end: the text's end); where they end. The run's tightest
+ * loop: most characters of a text in one script go here. The text's zero
+ * ends it; none of these characters makes more than twice its bytes. */
+__attribute__((noinline)) static Place Letters(Place at, const char *last,
+                                               const unsigned char *end) {
+  if (last >= at.q && (size_t)(last - at.q) / 2 >= (size_t)(end - at.p)) {
+    return LettersOf(at, last, end, 1);
+  }
+  return LettersOf(at, last, end, 0);
+}
+
+/* Run - from text[*at] on, the characters that go by their table and, for
+ * a capital that becomes two letters, the case of the one after it, as long
+ * as they come: printable ASCII, tab and line feed, and the characters of
+ * two and three bytes whose code is a byte, a plain text or such a capital;
+ * none of them a mark, and none removed after a blank. Everything else is
+ * left to the character-by-character way, which gives the same; so is the
+ * character before a mark, which the run takes back when it meets one (a
+ * text holds marks seldom, and a test for them at every character would
+ * cost more). The run stops four bytes before the end of the output, so
+ * that no character needs a test of the room; the text's zero ends it.
+ * Letters takes the most characters; the rest go here one by one. */
+__attribute__((noinline)) static void Run(const unsigned char *text, size_t len, size_t *at,
+                                          Out *out) {
+  char *const start = out->dst;
+  if (out->max - out->n < 4) return;
+  char *const last = start + out->max - 4; /* the last place a text of four fits */
+  const unsigned char *const from = text + *at, *const end = text + len;
+  const unsigned char *p = from;
+  char *q = start + out->n;
+  while (q <= last) {
+    Place next = Letters((Place){p, q}, last, end);
+    p = next.p, q = next.q;
+    if (q > last) break;
+    size_t c = p[0], width = 2, value;
+    if (c == '\t' || c == '\n') {
       *q++ = (char)c;
       p++;
       continue;
     }
-    unsigned char c1 = p[1];
-    uint32_t code, width;
-    uint8_t value;
-    if ((unsigned)(c - 0xC2) <= 0xDF - 0xC2 && (c1 & 0xC0) == 0x80) {
-      code = (uint32_t)(c & 0x1F) << 6 | (c1 & 0x3F);
-      width = 2;
-      uint16_t block = convlead[c - 0xC2];
-      if (block != 0xFFFF) {
-        value = convcodes[block + (c1 & 0x3F)]; /* a whole block: no mark */
-      } else {
-        if (marks && MayBeMark(p)) break; /* a mark itself is the long way's */
-        value = Code(code);
-      }
-    } else if ((unsigned)(c - 0xE0) <= 0x0F && (c1 & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-      code = (uint32_t)(c & 0x0F) << 12 | (uint32_t)(c1 & 0x3F) << 6 | (p[2] & 0x3F);
-      width = 3;
-      if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || (marks && MayBeMark(p))) break;
-      value = Code(code);
+    if (c < 0x80) break;
+    if (c - 0xC2 <= 0xDF - 0xC2 && p[1] - (size_t)0x80 < 0x40 &&
+        convlead[c - 0xC2] != CONV_NOBLOCK) {
+      value = convcodes[convlead[c - 0xC2] + p[1] - 0x80]; /* one Letters left */
     } else {
-      break;
+      value = Other(p);
+      width = value >> 8, value &= 0xFF;
     }
-    if (marks && MayBeMark(p + width)) break;
-    if (Literal(value)) {
+    if (Literal((uint8_t)value)) {
       *q++ = (char)value;
-      p += width;
-      /* A text without marks needs no look at the next character: the
-       * letters of two bytes of a whole block and the single characters of
-       * printable ASCII between them go in the tightest loop. */
-      if (!marks && width == 2) {
-        while (q < qend) {
-          unsigned char a = p[0];
-          if (a - 0xC2u > 0xDF - 0xC2) {
-            if (a - 0x20u >= 0x5F || p[1] < 0x80) break; /* a word of ASCII: above */
-            *q++ = (char)a;
-            p++;
-            continue;
-          }
-          uint16_t block = convlead[a - 0xC2];
-          unsigned char b = p[1];
-          if (block == 0xFFFF || (b & 0xC0) != 0x80) break;
-          uint8_t v = convcodes[block + (b & 0x3F)];
-          if (Literal(v)) {
-            *q++ = (char)v;
-            /* Most letters come in twos of the same lead: the second one
-             * without the tests of the loop's head. */
-            if (p[2] == a && (p[3] & 0xC0) == 0x80 && q < qend) {
-              uint8_t v2 = convcodes[block + (p[3] & 0x3F)];
-              if (Literal(v2)) {
-                *q++ = (char)v2;
-                p += 4;
-                continue;
-              }
-            }
-          } else if (v == 0) {
-            if (q[-1] == ' ') break; /* the blank may go with it */
-          } else {
-            uint32_t k;
-            const char *t = PlainText(v, &k);
-            if (t == 0 || qend - q < 4) break;
-            memcpy(q, t, 4); /* the bytes past its k are written over or ended later */
-            q += k;
-          }
-          p += 2;
-        }
-      }
-      continue;
     } else if (value == 0) {
       if (q > start && q[-1] == ' ') break; /* the blank may go with it */
     } else {
-      uint32_t k;
-      const char *s = PlainText(value, &k);
-      if (s == 0 || k > (size_t)(qend - q)) break;
-      memcpy(q, s, k);
+      if (value == CONV_NOCODE) break;
+      size_t t = value < 0x20 ? value - 1 : value - 0x7F + 31;
+      const char *s = convtexts[t];
+      uint32_t k = TextLength(s);
+      memcpy(q, s, 4); /* the bytes past its k are written over or ended later */
+      if (convkinds[t] == CONV_CASEPAIR) {
+        int lower = LowerNext(p + width);
+        if (lower < 0) break;
+        for (uint32_t j = 1; lower && j < k; j++) q[j] = (char)(q[j] + 32);
+      } else if (convkinds[t] != CONV_PLAIN) {
+        break;
+      }
       q += k;
     }
     p += width;
   }
-  if (p != text + *at) out->omicron = 0;
+  if (p != from) {
+    if (MayBeMark(p) && IsMarkAt(text, len, (size_t)(p - text))) TakeBack(&p, &q);
+    out->omicron = 0;
+  }
   out->n = (uint32_t)(q - start);
   *at = (size_t)(p - text);
 }
@@ -585,7 +623,6 @@ static void Convert(const char *utf8, char *dst, uint32_t size, int fast) {
   size_t i = 0;
   uint32_t pending = NOCHAR; /* written once the character after it is known */
   int havepending = 0;
-  int marks = fast ? HasMarks(text, len) : 1;
   Segment seg;
   while (i < len && !Done(&out)) {
     if (fast) {
@@ -601,7 +638,7 @@ static void Convert(const char *utf8, char *dst, uint32_t size, int fast) {
         }
       }
       if (!havepending && !out.dropblank) {
-        Run(text, len, &i, &out, marks);
+        Run(text, len, &i, &out);
         if (i >= len || Done(&out)) break;
       }
     }

@@ -207,58 +207,63 @@ __attribute__((cold)) static void ByteTable(int32_t e, uint16_t high[128]) {
   }
 }
 
+/* Width - the fourth byte in memory of a table entry of DecodeSingle. */
+static inline uint32_t Width(uint32_t entry) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return entry & 0xFF;
+#else
+  return entry >> 24;
+#endif
+}
+
 /* DecodeSingle - src[0, n) of a single-byte encoding as UTF-8 at dst; the
  * length written. dst may lie before src when it is at most three bytes
  * for each byte read ahead. */
 __attribute__((noinline)) static uint32_t DecodeSingle(const unsigned char *src, uint32_t n,
                                                        int32_t encoding, char *dst, int fast) {
   /* What each byte gives, made once for the text: its UTF-8 (up to three
-   * bytes, zeros after them) and their number, 0 for a byte that goes. */
+   * bytes, zeros after them) with their number as the fourth byte, all
+   * zero for a byte that goes. The fourth byte is written over by the next
+   * character or the end bytes. */
   uint16_t high[128];
   ByteTable(encoding - ENC_FIRSTSINGLE, high);
-  char utf8[256][4] = {};
-  uint8_t width[256];
+  uint32_t utf8[256];
   for (uint32_t b = 0; b < 256; b++) {
     uint32_t code = b < 0x80 ? (KeptByte((unsigned char)b) ? b : 0) : high[b - 0x80];
-    width[b] = (uint8_t)(code != 0 ? PutUtf8(utf8[b], code) : 0);
+    char bytes[4] = {};
+    bytes[3] = (char)(code != 0 ? PutUtf8(bytes, code) : 0);
+    memcpy(&utf8[b], bytes, 4);
   }
   const unsigned char *s = src;
   const unsigned char *const send = src + n;
   char *d = dst;
-  while (s < send) {
-    const unsigned char *end = send;
-    if (fast && send - s >= 8) {
-      uint64_t word;
-      memcpy(&word, s, 8);
-      if (PlainWord(word)) {
-        memcpy(d, &word, 8);
-        d += 8;
-        s += 8;
-        continue;
-      }
-      end = s + 8; /* this word a byte at a time */
-    }
-    /* Four bytes are copied and the width kept: dst has room for them, as
-     * the text they overwrite was read before (a byte makes at most three,
-     * and the last one has the end bytes after it). Each byte is read
-     * before the copy, which may reach it. A word that holds other bytes
-     * goes whole, without a test between its bytes. */
-    if (end - s == 8) {
-      unsigned char b[8];
-      memcpy(b, s, 8);
-#pragma GCC unroll 8
-      for (int k = 0; k < 8; k++) {
-        memcpy(d, utf8[b[k]], 4);
-        d += width[b[k]];
-      }
+  /* Four bytes are copied and the width kept: dst has room for them, as
+   * the text they overwrite was read before (a byte makes at most three,
+   * and the last one has the end bytes after it). Each byte is read before
+   * its own copy, which may reach it, and no copy reaches a byte after it.
+   * A word of plain ASCII goes whole; one that holds other bytes goes
+   * whole too, a byte at a time without a test between its bytes. */
+  while (fast && send - s >= 8) {
+    uint64_t word;
+    memcpy(&word, s, 8);
+    if (PlainWord(word)) {
+      memcpy(d, &word, 8);
+      d += 8;
       s += 8;
       continue;
     }
-    for (; s < end; s++) {
-      unsigned char c = *s;
-      memcpy(d, utf8[c], 4);
-      d += width[c];
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; k++) {
+      uint32_t e = utf8[s[k]];
+      memcpy(d, &e, 4);
+      d += Width(e);
     }
+    s += 8;
+  }
+  for (; s < send; s++) {
+    uint32_t e = utf8[*s];
+    memcpy(d, &e, 4);
+    d += Width(e);
   }
   return (uint32_t)(d - dst);
 }

@@ -5,6 +5,8 @@
 // vectors that tools/chartables/vectors.py wrote with Python's own NFC.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -347,6 +349,94 @@ TEST(Conversion, RunsMatchTheByteWiseTwinForEveryCharacter) {
     }
   }
   EXPECT_GT(checked, 300000);
+}
+
+// FeedToISO and its byte-wise twin on one text, into fields of the given
+// sizes; the first size where they differ, or 0.
+uint32_t TwinsDiffer(const std::string &utf8, const std::vector<uint32_t> &sizes) {
+  for (uint32_t size : sizes) {
+    std::string fast(size + 1, 'X'), plain(size + 1, 'Y');
+    FeedToISO(utf8.c_str(), fast.data(), size);
+    FeedToISOPlain(utf8.c_str(), plain.data(), size);
+    if (strcmp(fast.c_str(), plain.c_str()) != 0) return size;
+  }
+  return 0;
+}
+
+// The runs give what the twin gives on every feed fixture, decoded as the
+// parser decodes it (windows-1251, KOI8-R, ISO-8859-2 and -7, Atom, CDATA,
+// emoji), in a field of every size up to past its end: the cut comes at
+// each place, also inside a run and in the last bytes before the end of
+// the field, which the runs leave to the long way.
+TEST(Conversion, RunsMatchTheByteWiseTwinOnTheFixtures) {
+  int fixtures = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(feeds_test::FixturePath(""))) {
+    if (entry.path().extension() != ".xml") continue;
+    std::string text = feeds_test::Fixture(entry.path().filename().string());
+    std::vector<char> buffer(3 * text.size() + 3);
+    memcpy(buffer.data(), text.data(), text.size());
+    FeedEncoding read;
+    const std::string decoded(buffer.data(),
+                              DecodeFeed(buffer.data(), static_cast<uint32_t>(text.size()), &read));
+    std::vector<uint32_t> sizes;
+    for (uint32_t size = 1; size <= decoded.size() + 8; size++) sizes.push_back(size);
+    EXPECT_EQ(TwinsDiffer(decoded, sizes), 0u) << entry.path().filename();
+    fixtures++;
+  }
+  EXPECT_GE(fixtures, 30) << "the fixtures are there";
+}
+
+// The same on generated texts of the pieces where the runs decide
+// something: capitals that become two letters before small letters,
+// capitals, blanks and marks; letters the runs take back for a mark after
+// them; removed characters after a blank and before punctuation; omicron
+// and upsilon; the dagger; controls, line ends and bytes that are no
+// UTF-8; all in fields short and long.
+TEST(Conversion, RunsMatchTheByteWiseTwinOnGeneratedTexts) {
+  const std::vector<std::vector<std::string>> groups = {
+      // ASCII, line ends and controls
+      {"a", "Zx", " ", "  ", ".", ",", "!", ")", ";", "&amp", "abcdefghijk", "\t", "\n", "\r",
+       "\r\n", "\x01", "\x7F"},
+      // é ß, no-break space, soft hyphen, C1 quote, ł ő ǘ
+      {"\xC3\xA9", "\xC3\x9F", "\xC2\xA0", "\xC2\xAD", "\xC2\x92", "\xC5\x82", "\xC5\x91",
+       "\xC7\x98"},
+      // а ж щ ь ё Ж Щ М Ь Џ ї ґ Ґ Ә
+      {"\xD0\xB0", "\xD0\xB6", "\xD1\x89", "\xD1\x8C", "\xD1\x91", "\xD0\x96", "\xD0\xA9",
+       "\xD0\x9C", "\xD0\xAC", "\xD0\x8F", "\xD1\x97", "\xD2\x91", "\xD2\x90", "\xD3\x98"},
+      // ο υ ϋ Θ Ο Υ ά
+      {"\xCE\xBF", "\xCF\x85", "\xCF\x8B", "\xCE\x98", "\xCE\x9F", "\xCE\xA5", "\xCE\xAC"},
+      // marks of each block the composition knows
+      {"\xCC\x81", "\xCC\x88", "\xCC\xA3", "\xD2\x83", "\xE2\x83\x97", "\xEF\xB8\xA0",
+       "\xE1\xB7\x80"},
+      // – € † Ａ 中, a thin space, an emoji
+      {"\xE2\x80\x93", "\xE2\x82\xAC", "\xE2\x80\xA0", "\xEF\xBC\xA1", "\xE4\xB8\xAD",
+       "\xE2\x80\x89", "\xF0\x9F\x9A\xA2"},
+      // no UTF-8: a stray byte, a lone lead, a sequence cut short, a
+      // surrogate, an overlong form
+      {"\xFF", "\x80", "\xD0", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF"},
+  };
+  std::vector<std::string> pieces;
+  for (const auto &group : groups) pieces.insert(pieces.end(), group.begin(), group.end());
+  std::mt19937 r(20);
+  for (int t = 0; t < 20000; t++) {
+    std::string text;
+    // Texts mostly of one script, as feeds are, and some of everything.
+    size_t from = r() % pieces.size(), span = t % 2 ? pieces.size() : 12;
+    for (int n = r() % 60; n > 0; n--) text += pieces[(from + r() % span) % pieces.size()];
+    uint32_t size = 1 + r() % (text.size() + 8);
+    ASSERT_EQ(TwinsDiffer(text, {size, 10240}), 0u) << testing::PrintToString(text);
+  }
+  // The texts that grow most, four letters of two bytes, in every field
+  // up to past the end: the runs must not take the room for more.
+  for (const char *letter : {"\xD1\x89", "\xD0\xB6", "\xD0\xA9"}) {  // щ ж Щ
+    for (const char *between : {"", " ", "a"}) {
+      std::string text;
+      for (int n = 0; n < 40; n++) text += std::string(letter) + between;
+      std::vector<uint32_t> sizes;
+      for (uint32_t size = 1; size <= 4 * text.size(); size++) sizes.push_back(size);
+      EXPECT_EQ(TwinsDiffer(text, sizes), 0u) << text;
+    }
+  }
 }
 
 // The vectors of tools/chartables/vectors.py: each text through FeedToISO

@@ -6,6 +6,7 @@
 // allowance, and its runs of eight bytes against the byte-wise twin.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -397,6 +398,20 @@ TEST(Decoding, RunsMatchTheByteWiseTwin) {
     for (int n = r() % 40; n > 0; n--) text += pieces[r() % (sizeof pieces / sizeof pieces[0])];
     Decoded(text.substr(0, r() % (text.size() + 1)));
   }
+}
+
+// The same on every feed fixture, written in its own encoding, cut at every
+// length: the runs of eight bytes meet each end and each kind of byte.
+TEST(Decoding, RunsMatchTheByteWiseTwinOnTheFixtures) {
+  int fixtures = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(feeds_test::FixturePath(""))) {
+    if (entry.path().extension() != ".xml") continue;
+    SCOPED_TRACE(entry.path().filename());
+    const std::string text = feeds_test::Fixture(entry.path().filename().string());
+    for (size_t n = 0; n <= text.size(); n++) Decoded(text.substr(0, n));
+    fixtures++;
+  }
+  EXPECT_GE(fixtures, 30) << "the fixtures are there";
 }
 
 // The cost check's allowance is the download's: a windows-1251 text that

@@ -214,6 +214,11 @@ def front_coded(labels):
 # [SECTION] Conversion
 
 
+# The conversion's code of no character (the texts' codes stop below it):
+# the row of each lead byte of two bytes whose block is not whole.
+NOCODE = 0x9F
+
+
 # Where the conversion has an answer other than "removed": ranges of code
 # points above ASCII. Everything outside them is removed (the fullwidth
 # forms are the code's: they are ASCII one block up).
@@ -237,13 +242,13 @@ def conv_ranges():
     return ranges
 
 
-def lead_blocks(ranges, offsets):
+def lead_blocks(ranges, offsets, noblock):
     """For each lead byte 0xC2 to 0xDF, where in convcodes its 64 code points
-    begin, or 0xFFFF when they are not all in one range."""
+    begin, or noblock when they are not all in one range."""
     out = []
     for lead in range(0xC2, 0xE0):
         block = (lead & 0x1F) << 6
-        at = 0xFFFF
+        at = noblock
         for (a, b), o in zip(ranges, offsets):
             if a <= block and block + 63 <= b:
                 at = o + block - a
@@ -511,10 +516,21 @@ def main():
                 k = texts.index(key)
                 codes.append(k + 1 if k < 31 else 0x7F + (k - 31))
             lower.append(1 if is_lower(c) else 0)
-    assert len(texts) <= 64, "more multi-character texts than codes"
+    # The last code, 0x9F, is no text's: the row of the lead bytes whose
+    # block is not whole holds it, so that the runs find such a lead by its
+    # code alone.
+    assert len(texts) <= 63, "more multi-character texts than codes"
     # The conversion's runs take a character in a range for no mark.
     assert not any(kept_ccc(c) for a, b in ranges for c in range(a, b + 1)), "a mark in a range"
-    leads = lead_blocks(ranges, offsets)
+    noblock = len(codes)
+    codes += [NOCODE] * 64
+    leads = lead_blocks(ranges, offsets, noblock)
+    # The runs read the case of the letter after a capital before they look
+    # for marks after it: composing must keep the case of every letter.
+    for c in range(0x110000):
+        d = ud.decomposition(chr(c)).split()
+        if len(d) == 2 and not d[0].startswith("<"):
+            assert is_lower(c) == is_lower(int(d[0], 16)), "composing changes a case"
     lowerbits = [sum(lower[i + k] << k for k in range(8) if i + k < len(lower))
                  for i in range(0, len(lower), 8)]
     covered = lambda c: c < 0x80 or any(a <= c <= b for a, b in ranges) or 0xFF01 <= c <= 0xFF5E
@@ -624,10 +640,14 @@ def main():
           "#define CONV_CODES %d" % len(codes),
           "CHARTABLE ConvRange convranges[CONV_RANGES];",
           "/* A code: 0 removed; 0x20 to 0x7E and 0xA0 to 0xFF that byte; 1 to 31 and",
-          " * 0x7F to 0x9F text 0 to 63 of convtexts, with its kind. */",
+          " * 0x7F to 0x9E text 0 to 62 of convtexts, with its kind; CONV_NOCODE none,",
+          " * in the row CONV_NOBLOCK after the ranges' codes. */",
+          "#define CONV_NOCODE 0x%02X" % NOCODE,
+          "#define CONV_NOBLOCK %d" % noblock,
           "CHARTABLE uint8_t convcodes[CONV_CODES];",
           "/* For each lead byte 0xC2 to 0xDF of two bytes, where in convcodes the 64",
-          " * code points it opens begin; 0xFFFF when they are not all in one range. */",
+          " * code points it opens begin; CONV_NOBLOCK when they are not all in one",
+          " * range. */",
           "CHARTABLE uint16_t convlead[30];",
           "/* Bit k of byte i: character i * 8 + k of the ranges is a lower-case letter. */",
           "CHARTABLE uint8_t convlower[%d];" % len(lowerbits),
