@@ -112,14 +112,14 @@ struct TapThread {
   std::atomic<bool> done{false};
 };
 
-// The TAP's status for the page, from its journal lines.
+// The TAP's status for the page, from the kinds of its log records.
 void WatchJournal(rx::web::WebServer &web, TapThread &tap, rx::web::NewFeedKeys &newFeed,
-                  const std::string &line) {
-  web.PublishJournal(line);
+                  const rx::LogRecord &record) {
+  web.PublishJournal(record);
   int lang;
-  bool loaded = line.rfind("loaded ", 0) == 0;
+  bool loaded = record.kind == rx::LogKind::kTapLoaded;
   if (loaded) newFeed.Loaded();
-  bool ended = line == "TAP ended" || line.rfind("loader: ", 0) == 0;
+  bool ended = record.kind == rx::LogKind::kTapEnded || record.kind == rx::LogKind::kTapRefused;
   {
     std::lock_guard<std::mutex> lock(tap.mutex);
     lang = tap.lang;
@@ -129,7 +129,7 @@ void WatchJournal(rx::web::WebServer &web, TapThread &tap, rx::web::NewFeedKeys 
     web.PublishTap("running", lang);
   else if (ended)
     web.PublishTap("ended", lang);
-  else if (line == "TAP unloaded")
+  else if (record.kind == rx::LogKind::kTapUnloaded)
     web.PublishTap("loading", lang);
 }
 
@@ -288,9 +288,10 @@ int RunLiveMode(const LiveOptions &options) {
   // while the TAP runs.
   rx::WatchForTap(kFeedListPath);
   web.PublishTap("loading", config.lang);
-  for (const std::string &line : rx::TakeLog()) web.PublishJournal(line);
-  rx::OnJournal(
-      [&web, &tap, &newFeed](const std::string &line) { WatchJournal(web, tap, newFeed, line); });
+  for (const rx::LogRecord &record : rx::TakeLogRecords()) web.PublishJournal(record);
+  rx::OnJournal([&web, &tap, &newFeed](const rx::LogRecord &record) {
+    WatchJournal(web, tap, newFeed, record);
+  });
   rx::OnFeedRecord([&web, &newFeed, nextFeedKey](const rx::FeedRecord &record) {
     web.PublishFeedRecord(record.address, record.Json());
     // Posted now, the presses reach the TAP once its search has returned

@@ -297,7 +297,10 @@ void ResetScreen(const Config &config) {
   std::shared_ptr<const Pixels> background;
   if (!config.picture.empty()) {
     background = ScaledPicture(config.picture);
-    if (!background) LogLine("picture: cannot read " + config.picture + ", showing the test card");
+    if (!background)
+      LogLine(LogKind::kPicture,
+              "picture: cannot read " + config.picture + ", showing the test card",
+              {{"path", config.picture}});
   }
   if (!background) {
     static std::shared_ptr<const Pixels> testCard;

@@ -1219,9 +1219,16 @@ std::string WebServer::NextEvents(Cursor &cursor) {
     out += "event: status\ndata: " + Dump(StatusLocked()) + "\n\n";
   }
   if (journalSeq_ != cursor.journal) {
+    // Each record: "t" its time of arrival, "s" its line, "k" its kind and
+    // "f" its fields, when it has any.
     nlohmann::json lines = nlohmann::json::array();
-    for (const JournalLine &entry : journal_)
-      if (entry.seq > cursor.journal) lines.push_back({{"t", entry.time}, {"s", entry.line}});
+    for (const JournalLine &entry : journal_) {
+      if (entry.seq <= cursor.journal) continue;
+      nlohmann::json line = {
+          {"t", entry.time}, {"s", entry.record.line}, {"k", LogKindName(entry.record.kind)}};
+      for (const auto &[name, value] : entry.record.fields) line["f"][name] = value;
+      lines.push_back(std::move(line));
+    }
     cursor.journal = journalSeq_;
     out += "event: journal\ndata: " + Dump(lines) + "\n\n";
   }
@@ -1259,15 +1266,18 @@ void WebServer::PublishFrame(uint64_t number, const std::vector<uint32_t> &argb)
   changed_.notify_all();
 }
 
-void WebServer::PublishJournal(const std::string &line) {
+void WebServer::PublishJournal(const LogRecord &record) {
   time_t now = time(nullptr);
   struct tm local;
   localtime_r(&now, &local);
   char stamp[16];
   strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
+  LogRecord utf8 = record;
+  utf8.line = Utf8Text(record.line);
+  for (auto &field : utf8.fields) field.second = Utf8Text(field.second);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    journal_.push_back({++journalSeq_, stamp, Utf8Text(line)});
+    journal_.push_back({++journalSeq_, stamp, std::move(utf8)});
     while (journal_.size() > kJournalKept) journal_.pop_front();
   }
   changed_.notify_all();

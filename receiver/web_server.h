@@ -1,6 +1,6 @@
 // web_server.h - the live receiver's web page server: one page, its style
 // and script, the screen as PNG, a Server-Sent Events stream (frame numbers,
-// journal lines, receiver status, feed reports, changes of the feed list)
+// journal records, receiver status, feed reports, changes of the feed list)
 // and the requests of the page's buttons.
 //
 // The server never touches the receiver directly: the live mode hands it the
@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "receiver/receiver.h"
 #include "receiver/web_feeds.h"
 
 namespace httplib {
@@ -65,7 +66,8 @@ class WebServer {
 
   // Fed by the live mode. A frame is 720 x 576 ARGB pixels.
   void PublishFrame(uint64_t number, const std::vector<uint32_t> &argb);
-  void PublishJournal(const std::string &line);
+  // A log record: the page shows its line and reads its kind and fields.
+  void PublishJournal(const LogRecord &record);
   // `tap`: "loading", "running" or "ended"; `lang` the language it runs in.
   void PublishTap(const std::string &tap, int lang);
   // One feed report of the TAP as its JSON record (rx::FeedRecord::Json):
@@ -134,7 +136,7 @@ class WebServer {
   struct JournalLine {
     uint64_t seq;
     std::string time;  // local time of arrival, "HH:MM:SS"
-    std::string line;
+    LogRecord record;  // its texts valid UTF-8
   };
   std::deque<JournalLine> journal_;
   uint64_t journalSeq_ = 0;

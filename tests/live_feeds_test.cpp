@@ -526,7 +526,7 @@ TEST_F(FeedsRoutes, OpenPagesHearOfEveryChangeOfTheList) {
   events = ReadEvents("the check has ended", [&] {
     Finish(Start("/feeds/check?address=http://127.0.0.1:9/b.xml"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    web->PublishJournal("the check has ended");
+    web->PublishJournal({rx::LogKind::kPrint, "the check has ended", {}});
   });
   EXPECT_NE(events.find("the check has ended"), std::string::npos) << events;
   EXPECT_EQ(events.find("event: list"), std::string::npos) << events;

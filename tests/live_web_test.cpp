@@ -373,24 +373,43 @@ TEST_F(Web, FeedRecordsReachOpenPagesAsFeedEvents) {
   EXPECT_EQ(records,
             (std::vector<nlohmann::json>{nlohmann::json::parse(one), nlohmann::json::parse(two)}))
       << events;
-  web->PublishJournal("a line for the late page");
+  web->PublishJournal({rx::LogKind::kPrint, "a line for the late page", {}});
   std::string later = ReadEvents("a line for the late page");
   EXPECT_EQ(later.find("event: feed"), std::string::npos) << later;
 }
 
+// Each journal record reaches the page with its line ("s"), its kind
+// ("k") and its fields ("f", none when it has none), all in UTF-8.
 TEST_F(Web, TheStreamCarriesFramesJournalAndStatus) {
   std::string events = ReadEvents("event: frame\ndata: 12\n", [&] {
     web->PublishTap("ended", LAN_German);
-    web->PublishJournal("notice Datei k\xF6nnte \"x\" nicht lesen");  // ISO 8859-1 byte
-    web->PublishJournal("key to firmware 0x10021");
+    web->PublishJournal({rx::LogKind::kNotice,
+                         "notice Datei k\xF6nnte \"x\" nicht lesen",  // ISO 8859-1 byte
+                         {{"text", "Datei k\xF6nnte \"x\" nicht lesen"}}});
+    web->PublishJournal(
+        {rx::LogKind::kKeyToFirmware, "key to firmware 0x10021", {{"code", "0x10021"}}});
+    web->PublishJournal({rx::LogKind::kTapEnded, "TAP ended", {}});
     web->PublishFrame(12, Pattern(1));
   });
   const nlohmann::json ended = {{"tap", "ended"}, {"lang", "de"}, {"state", "tv"}};
   EXPECT_EQ(EventData(events, "status").back(), ended) << events;
-  EXPECT_NE(events.find("\"s\":\"notice Datei k\xC3\xB6nnte \\\"x\\\" nicht lesen\""),
-            std::string::npos)
+  std::vector<nlohmann::json> records;
+  for (const nlohmann::json &batch : EventData(events, "journal"))
+    for (nlohmann::json record : batch) {
+      EXPECT_TRUE(record["t"].is_string()) << record;
+      record.erase("t");
+      records.push_back(record);
+    }
+  EXPECT_EQ(records, (std::vector<nlohmann::json>{
+                         {{"s", "notice Datei k\xC3\xB6nnte \"x\" nicht lesen"},
+                          {"k", "notice"},
+                          {"f", {{"text", "Datei k\xC3\xB6nnte \"x\" nicht lesen"}}}},
+                         {{"s", "key to firmware 0x10021"},
+                          {"k", "key-to-firmware"},
+                          {"f", {{"code", "0x10021"}}}},
+                         {{"s", "TAP ended"}, {"k", "tap-ended"}},
+                     }))
       << events;
-  EXPECT_NE(events.find("key to firmware 0x10021"), std::string::npos) << events;
   EXPECT_NE(events.find("event: frame\ndata: 12\n"), std::string::npos) << events;
 
   // A page that connects later still gets the recent journal.

@@ -69,12 +69,16 @@ bool IsAddress(const std::string &source) {
   return source.find("://") != std::string::npos;
 }
 
-// LastParserMessage - Mini-XML's last complaint since the previous call.
+// LastParserMessage - Mini-XML's last complaint since the previous call,
+// which the TAP prints as "feed parser: " and the complaint.
 std::string LastParserMessage() {
-  const std::string mark = "print: feed parser: ";
+  const std::string mark = "feed parser: ";
   std::string last;
-  for (const auto &line : rx::TakeLog())
-    if (line.rfind(mark, 0) == 0) last = line.substr(mark.size());
+  for (const rx::LogRecord &record : rx::TakeLogRecords()) {
+    std::string text = record.Field("text");
+    if (record.kind == rx::LogKind::kPrint && text.rfind(mark, 0) == 0)
+      last = text.substr(mark.size());
+  }
   return last;
 }
 
