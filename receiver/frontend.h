@@ -2,9 +2,9 @@
 // real clock with its posts from other threads, the frame hand-over to a
 // page, the log's records as they come, the end of the receiver, the
 // headless script runner and the key names the script and the page share.
-// The front ends (live_frontend.cpp, script.cpp, the web page, main.cpp)
-// and the tests that drive them include it; the rest of the receiver's
-// side is receiver.h.
+// The front ends (main.cpp, script.cpp, live_frontend.cpp, the web page's
+// server and the demo) and the tests that drive them include it and
+// receiver.h, never internal.h.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +66,12 @@ void PostWatchCheck();
 // exit status is 0 unless a command failed.
 int RunScript(std::istream &in, std::ostream &out);
 
-// Key names of the script runner and the web page ("ok", "exit", ...).
+// [SECTION] Key names (key_names.cpp) of the script runner and the web
+// page ("ok", "exit", ...)
 bool KeyByName(const std::string &name, uint32_t *code);
 std::vector<std::pair<std::string, uint32_t>> KeyNames();
+
+// A code as the journal writes it: "0x10021".
+std::string Hex(uint32_t value);
 
 }  // namespace rx

@@ -1,8 +1,8 @@
 // internal.h - what the emulated receiver's subsystem files share with each
 // other (one file per subsystem: journal, clock, screen and its artwork,
 // image, text, disk, events, memory, print, process, feed_reports, loader,
-// realtime_loop, script, png). Neither the application nor the front ends include it; they
-// use receiver.h.
+// realtime_loop, png). Neither the application nor the front ends include
+// it; they use receiver.h and frontend.h.
 //
 // Threads: everything here runs on the TAP's thread (the thread that boots,
 // loads and drives the receiver), except what says otherwise: the journal,
@@ -29,7 +29,6 @@ void Record(const std::string &line);  // a journal record only (draw calls, reg
 // kind's fields (receiver.h, LogKind).
 void LogLine(LogKind kind, const std::string &line,
              std::vector<std::pair<std::string, std::string>> fields = {});
-std::string Hex(uint32_t value);                  // "0x10021"
 std::string Hex8(uint32_t value);                 // "0xFFFFFFE0"
 std::string JsonString(const std::string &utf8);  // quoted and escaped
 
