@@ -1,7 +1,7 @@
 // internal.h - what the emulated receiver's subsystem files share with each
 // other (one file per subsystem: journal, clock, screen and its artwork,
-// image, text, disk, events, memory, print, process, feed_reports, loader,
-// realtime_loop, png). Neither the application nor the front ends include
+// draw_image, text, disk, events, memory, print, process, feed_reports,
+// loader, realtime_loop). Neither the application nor the front ends include
 // it; they use receiver.h and frontend.h.
 //
 // Threads: everything here runs on the TAP's thread (the thread that boots,

@@ -33,7 +33,7 @@
 #include <thread>
 
 #include "platform/tap.h"
-#include "receiver/imagecodec.h"
+#include "receiver/image_formats.h"
 #include "receiver/web_page.h"
 
 namespace rx::web {

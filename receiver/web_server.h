@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "receiver/receiver.h"
-#include "receiver/web_feeds.h"
+#include "receiver/web_feedlist.h"
 
 namespace httplib {
 class Server;

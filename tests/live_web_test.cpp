@@ -18,7 +18,7 @@
 
 #include "platform/tap.h"
 #include "receiver/frontend.h"
-#include "receiver/imagecodec.h"
+#include "receiver/image_formats.h"
 #include "receiver/receiver.h"
 #include "receiver/web_page.h"
 #include "receiver/web_server.h"

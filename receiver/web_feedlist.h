@@ -1,4 +1,4 @@
-// web_feeds.h - the page's Feeds panel on the server side: runs novti-feeds
+// web_feedlist.h - the page's Feeds panel on the server side: runs novti-feeds
 // as a program (an argument vector, no shell) on the receiver's disk, one
 // run at a time on a thread of its own, so no request waits for a check.
 // A page starts a run and then asks for its result, or cancels it; a run

@@ -1,6 +1,6 @@
-// web_feeds.cpp - runs novti-feeds for the page's Feeds panel (see
-// web_feeds.h).
-#include "receiver/web_feeds.h"
+// web_feedlist.cpp - runs novti-feeds for the page's Feeds panel (see
+// web_feedlist.h).
+#include "receiver/web_feedlist.h"
 
 #include <fcntl.h>
 #include <poll.h>
