@@ -184,7 +184,7 @@ int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *o
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-FeedsRunner::~FeedsRunner() {
+FeedListRunner::~FeedListRunner() {
   // The run going on is ended, and those that wait never start: the
   // receiver does not wait for an import, and the tool ends what it
   // started.
@@ -201,29 +201,29 @@ FeedsRunner::~FeedsRunner() {
     if (!job.run.done && !job.run.inputFile.empty()) unlink(job.run.inputFile.c_str());
 }
 
-void FeedsRunner::Configure(std::string tool, std::string disk) {
+void FeedListRunner::Configure(std::string tool, std::string disk) {
   std::lock_guard<std::mutex> lock(mutex_);
   tool_ = std::move(tool);
   disk_ = std::move(disk);
 }
 
-bool FeedsRunner::Configured() const {
+bool FeedListRunner::Configured() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return !tool_.empty();
 }
 
-void FeedsRunner::OnEnd(std::function<void(const Run &)> listener) {
+void FeedListRunner::OnEnd(std::function<void(const Run &)> listener) {
   std::lock_guard<std::mutex> lock(mutex_);
   listener_ = std::move(listener);
 }
 
-std::vector<std::string> FeedsRunner::Argv(const std::vector<std::string> &words) const {
+std::vector<std::string> FeedListRunner::Argv(const std::vector<std::string> &words) const {
   std::vector<std::string> argv = {tool_, "--disk", disk_, "--json"};
   argv.insert(argv.end(), words.begin(), words.end());
   return argv;
 }
 
-FeedsRunner::Job *FeedsRunner::Find(uint64_t id) {
+FeedListRunner::Job *FeedListRunner::Find(uint64_t id) {
   for (Job &job : runs_)
     if (id != 0 && job.run.id == id) return &job;
   return nullptr;
@@ -231,7 +231,7 @@ FeedsRunner::Job *FeedsRunner::Find(uint64_t id) {
 
 // DropOldRuns - ended runs beyond kKept, the oldest first, and those ended
 // longer than kKeptSeconds ago.
-void FeedsRunner::DropOldRuns() {
+void FeedListRunner::DropOldRuns() {
   auto now = std::chrono::steady_clock::now();
   size_t ended = 0;
   for (const Job &job : runs_) ended += job.run.done;
@@ -247,7 +247,8 @@ void FeedsRunner::DropOldRuns() {
   }
 }
 
-uint64_t FeedsRunner::Start(const std::vector<std::string> &words, const std::string &inputFile) {
+uint64_t FeedListRunner::Start(const std::vector<std::string> &words,
+                               const std::string &inputFile) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (tool_.empty() || quit_) return 0;
   size_t waiting = 0;
@@ -266,7 +267,7 @@ uint64_t FeedsRunner::Start(const std::vector<std::string> &words, const std::st
   return runs_.back().run.id;
 }
 
-void FeedsRunner::Work() {
+void FeedListRunner::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     Job *next = nullptr;
@@ -301,7 +302,7 @@ void FeedsRunner::Work() {
   }
 }
 
-std::optional<FeedsRunner::Run> FeedsRunner::Get(uint64_t id) {
+std::optional<FeedListRunner::Run> FeedListRunner::Get(uint64_t id) {
   std::lock_guard<std::mutex> lock(mutex_);
   DropOldRuns();
   Job *job = Find(id);
@@ -309,7 +310,7 @@ std::optional<FeedsRunner::Run> FeedsRunner::Get(uint64_t id) {
   return job->run;
 }
 
-bool FeedsRunner::Cancel(uint64_t id) {
+bool FeedListRunner::Cancel(uint64_t id) {
   std::lock_guard<std::mutex> lock(mutex_);
   Job *job = Find(id);
   if (!job || job->run.done) return false;
@@ -326,7 +327,7 @@ bool FeedsRunner::Cancel(uint64_t id) {
   return true;
 }
 
-FeedsRunner::Run FeedsRunner::RunNow(const std::vector<std::string> &words) {
+FeedListRunner::Run FeedListRunner::RunNow(const std::vector<std::string> &words) {
   Run run;
   std::vector<std::string> argv;
   {
@@ -343,7 +344,7 @@ FeedsRunner::Run FeedsRunner::RunNow(const std::vector<std::string> &words) {
   return run;
 }
 
-std::string FeedsRunner::ListState() const {
+std::string FeedListRunner::ListState() const {
   std::string disk;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -370,7 +371,7 @@ std::string FeedsRunner::ListState() const {
   return state;
 }
 
-FeedsRunner::Run FeedsRunner::List() {
+FeedListRunner::Run FeedListRunner::List() {
   std::lock_guard<std::mutex> lock(listMutex_);
   // Taken before the run: a change while it runs makes the next request
   // read the list again.

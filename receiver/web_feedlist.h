@@ -29,7 +29,7 @@ struct RunControl {
   std::atomic<bool> stop{false};  // end it: SIGTERM, SIGKILL after kStopGrace
 };
 
-class FeedsRunner {
+class FeedListRunner {
  public:
   // The tool's longest run: an import of a long OPML checks feed after feed.
   static constexpr int kRunSeconds = 900;
@@ -53,10 +53,10 @@ class FeedsRunner {
     std::string inputFile;  // a file made for the run (an OPML upload), removed after it
   };
 
-  FeedsRunner() = default;
-  ~FeedsRunner();
-  FeedsRunner(const FeedsRunner &) = delete;
-  FeedsRunner &operator=(const FeedsRunner &) = delete;
+  FeedListRunner() = default;
+  ~FeedListRunner();
+  FeedListRunner(const FeedListRunner &) = delete;
+  FeedListRunner &operator=(const FeedListRunner &) = delete;
 
   // The tool and the disk it works on; without them every run fails.
   void Configure(std::string tool, std::string disk);

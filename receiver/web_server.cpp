@@ -928,13 +928,13 @@ void WebServer::GetEvents(const httplib::Request &, httplib::Response &res) {
 
 void WebServer::SetFeeds(const std::string &tool, const std::string &disk) {
   feeds_.Configure(tool, disk);
-  feeds_.OnEnd([this](const FeedsRunner::Run &run) { FeedsRunEnded(run); });
+  feeds_.OnEnd([this](const FeedListRunner::Run &run) { FeedsRunEnded(run); });
 }
 
 // RunJson - a run as the page reads it: the tool's JSON lines, its message,
 // the outcome of a change of the list ("list": "saved", "unchanged" or
 // "not saved", from the tool's last line) and, for an export, the document.
-static nlohmann::json RunJson(const FeedsRunner::Run &run) {
+static nlohmann::json RunJson(const FeedListRunner::Run &run) {
   nlohmann::json out = {{"id", run.id}, {"command", run.command}, {"done", run.done}};
   if (run.waiting) out["waiting"] = true;
   if (!run.done) return out;
@@ -964,7 +964,7 @@ static nlohmann::json RunJson(const FeedsRunner::Run &run) {
 // its result lines read) has every page read the list again and the TAP
 // loaded again, so the ticker starts over with the new list and shows the
 // first feed switched on that the run added.
-void WebServer::FeedsRunEnded(const FeedsRunner::Run &run) {
+void WebServer::FeedsRunEnded(const FeedListRunner::Run &run) {
   nlohmann::json out = RunJson(run);
   if (out.value("list", "") != "saved") return;
   ListChanged(feeds_.ListState());
@@ -1011,7 +1011,7 @@ void WebServer::WatchList() {
 // quick run in the request) once for each change of the list, each feed
 // with its health: the TAP's last report of its address, when there is one.
 void WebServer::GetFeeds(const httplib::Request &, httplib::Response &res) {
-  FeedsRunner::Run run = feeds_.List();
+  FeedListRunner::Run run = feeds_.List();
   nlohmann::json out = RunJson(run);
   res.set_header("Cache-Control", "no-store");
   if (run.status != 0) {
@@ -1046,7 +1046,7 @@ static uint64_t RunId(const httplib::Request &req) {
 void WebServer::GetFeedsRun(const httplib::Request &req, httplib::Response &res) {
   uint64_t id = RunId(req);
   if (id == 0) return BadRequest(res, "one run id expected");
-  std::optional<FeedsRunner::Run> run = feeds_.Get(id);
+  std::optional<FeedListRunner::Run> run = feeds_.Get(id);
   if (!run) {
     res.status = 404;
     res.set_content("no such run\n", "text/plain");
@@ -1077,7 +1077,7 @@ void WebServer::EndFeeds() {
 static void Started(httplib::Response &res, uint64_t id) {
   if (id == 0) {
     res.status = 409;
-    res.set_content("busy, try again: " + std::to_string(FeedsRunner::kWaiting) +
+    res.set_content("busy, try again: " + std::to_string(FeedListRunner::kWaiting) +
                         " changes of the feed list wait already\n",
                     "text/plain");
     return;

@@ -108,7 +108,7 @@ class WebServer {
   void PostFeedsImport(const httplib::Request &req, httplib::Response &res,
                        const httplib::ContentReader &reader);
   void PostFeedsCancel(const httplib::Request &req, httplib::Response &res);
-  void FeedsRunEnded(const FeedsRunner::Run &run);
+  void FeedsRunEnded(const FeedListRunner::Run &run);
   void ListChanged(const std::string &state);
   void WatchList();  // while Run() serves: feed.lst changed on the disk
   std::string NextEvents(Cursor &cursor);
@@ -146,12 +146,12 @@ class WebServer {
   std::deque<std::pair<uint64_t, std::string>> feedRecords_;
   uint64_t feedSeq_ = 0;
   uint64_t listVersion_ = 0;  // changes of the feed list
-  std::string listSeen_;      // the list on the disk (FeedsRunner::ListState) pages know of
+  std::string listSeen_;      // the list on the disk (FeedListRunner::ListState) pages know of
   uint64_t statusVersion_ = 1;
   std::string tap_ = "loading";
   int lang_ = 0;
   std::string state_ = "tv";
-  FeedsRunner feeds_;
+  FeedListRunner feeds_;
 };
 
 // The pixels as a PNG file's bytes (RGB, the screen has no transparency).

@@ -211,7 +211,7 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   EXPECT_EQ(json::parse(waiting->body),
             json({{"id", queued}, {"command", "check"}, {"done", false}, {"waiting", true}}));
   std::vector<uint64_t> exports;
-  for (size_t i = 1; i < rx::web::FeedsRunner::kWaiting; i++)
+  for (size_t i = 1; i < rx::web::FeedListRunner::kWaiting; i++)
     exports.push_back(Start("/feeds/export"));
   EXPECT_EQ(std::count(exports.begin(), exports.end(), 0u), 0);
   auto busy = Post("/feeds/export");

@@ -18,7 +18,7 @@
 #include "feeds/feeds.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
-#include "tools/feeds/feeds_tool.h"
+#include "tools/feedlist/feeds_tool.h"
 
 namespace feeds_tool {
 namespace {

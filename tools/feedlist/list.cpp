@@ -19,7 +19,7 @@
 #include "feeds/feeds.h"
 #include "receiver/receiver.h"
 #include "settings/settings.h"
-#include "tools/feeds/feeds_tool.h"
+#include "tools/feedlist/feeds_tool.h"
 
 namespace feeds_tool {
 namespace {
