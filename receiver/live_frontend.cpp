@@ -30,6 +30,7 @@
 
 #include "receiver/demo.h"
 #include "receiver/frontend.h"
+#include "receiver/tool_runs.h"
 #include "receiver/web_server.h"
 
 namespace {
@@ -50,12 +51,12 @@ std::atomic<int> quitSignals{0};
 void OnQuitSignal(int) {
   if (quitSignals.fetch_add(1) > 0) {
     rx::KillRunningPrograms();
-    rx::web::KillToolRuns();
+    rx::KillToolRuns();
     rx::RemoveTemporaryFiles();
     _exit(130);
   }
   rx::EndPrograms();
-  rx::web::EndToolRuns();
+  rx::EndToolRuns();
   char byte = 1;
   ssize_t ignored = write(quitPipe[1], &byte, 1);
   (void)ignored;

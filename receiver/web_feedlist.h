@@ -22,12 +22,9 @@
 #include <thread>
 #include <vector>
 
-namespace rx::web {
+#include "receiver/tool_runs.h"
 
-// What another thread may do to a program that RunProgram runs.
-struct RunControl {
-  std::atomic<bool> stop{false};  // end it: SIGTERM, SIGKILL after kStopGrace
-};
+namespace rx::web {
 
 class FeedListRunner {
  public:
@@ -105,7 +102,7 @@ class FeedListRunner {
   uint64_t current_ = 0;  // the run going on
   bool quit_ = false;
   std::thread thread_;
-  RunControl control_;  // of the run going on
+  ToolControl control_;  // of the run going on
   std::function<void(const Run &)> listener_;
 
   std::mutex listMutex_;  // held by the one run that reads the list anew
@@ -157,24 +154,5 @@ class NewFeedKeys {
   std::vector<Seen> search_;  // the reports of this full search, in order
   std::chrono::steady_clock::time_point lastReport_;
 };
-
-// A program that does not end within this time after SIGTERM is killed.
-constexpr int kStopGraceMs = 800;
-
-// Runs a program with an argument vector and no shell, standard input from
-// /dev/null, no other descriptor of the receiver, and collects both
-// outputs. After `seconds`, on control->stop, or when the receiver ends
-// (EndToolRuns), its process group gets SIGTERM and, kStopGraceMs later,
-// SIGKILL. It is done when the program has ended, whoever still holds its
-// output. The exit status, or -1 when it could not be started or did not
-// exit.
-int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *out,
-               std::string *err, RunControl *control = nullptr);
-
-// The receiver is ending: every program that RunProgram runs gets SIGTERM
-// and none starts from now on. Safe in a signal handler.
-void EndToolRuns();
-// Kills them at once (a second signal). Safe in a signal handler.
-void KillToolRuns();
 
 }  // namespace rx::web

@@ -4,9 +4,19 @@
 // and the requests of the page's buttons.
 //
 // The server never touches the receiver directly: the live mode hands it the
-// frames and journal lines (Publish*) and gives it the actions that its
+// frames and log records (Publish*) and gives it the actions that its
 // requests may take. Every request value is checked against a short list of
 // known values; anything else is answered with 400 and does nothing.
+//
+// Its files, one job each:
+//   web_server.cpp           the server: its checks of every request (host,
+//                            origin, action header, body), its route table,
+//                            the page's files and the buttons' routes
+//   web_gate.cpp             the gate that reads each request before a worker
+//   web_events.cpp           what the live mode publishes, and the routes
+//                            that hand it out: screen, status, event stream
+//   web_feedlist_routes.cpp  the Feeds panel's routes (/feeds...)
+//   web_feedlist.cpp         the runs of novti-feeds behind them
 #pragma once
 
 #include <atomic>
@@ -17,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +92,9 @@ class WebServer {
   // The receiver is ending: the tool's runs end now and no other starts.
   void EndFeeds();
 
+  // The body every request may bring unless its route takes a larger one.
+  static constexpr size_t kBodyLimit = 4096;
+
   // Streams (open pages) served at once; a page beyond that gets 503.
   void SetMaxStreams(int n) { maxStreams_ = n; }
   int OpenStreams() const { return streams_.load(); }
@@ -89,10 +103,27 @@ class WebServer {
 
  private:
   struct Cursor;
-  void Routes();
+  using Handler = void (WebServer::*)(const httplib::Request &, httplib::Response &);
+  using ReaderHandler = void (WebServer::*)(const httplib::Request &, httplib::Response &,
+                                            const httplib::ContentReader &);
+  // Each route: requests of `method` ("GET" or "POST") whose path matches
+  // `pattern`, the handler that answers them, and the largest body they
+  // may bring (the gate and the checks before the routes hold them to it).
+  void Route(const char *method, const std::string &pattern, Handler handler,
+             size_t bodyLimit = kBodyLimit);
+  // A POST route whose handler reads the body itself, as it came (the
+  // library hands a reader to POST routes only).
+  void Route(const char *method, const std::string &pattern, ReaderHandler handler,
+             size_t bodyLimit);
+  void Routes();          // the server's routes and checks (web_server.cpp)
+  void FeedListRoutes();  // the Feeds panel's (web_feedlist_routes.cpp)
+  // The body limit of the route of this method and path; kBodyLimit for a
+  // path of no route.
+  size_t BodyLimit(const std::string &method, const std::string &path) const;
   // A Host header (or an Origin's host) that names this server: a loopback
   // name or address, or the bound address, with our port or none.
   bool IsOurHost(const std::string &header) const;
+  void BlankScreen();  // the screen before the first frame: black
   // One handler per route; the page files are served from their table.
   void GetScreen(const httplib::Request &req, httplib::Response &res);
   void GetStatus(const httplib::Request &req, httplib::Response &res);
@@ -117,6 +148,12 @@ class WebServer {
   Actions actions_;
   std::vector<std::pair<std::string, uint32_t>> keys_;
   std::unique_ptr<GatedServer> server_;
+  struct RouteLimit {
+    std::string method;
+    std::regex path;
+    size_t bodyLimit;
+  };
+  std::vector<RouteLimit> limits_;  // of every route, set before the server runs
   std::string host_;
   int port_ = 0;
   int maxStreams_ = 16;
@@ -153,9 +190,6 @@ class WebServer {
   std::string state_ = "tv";
   FeedListRunner feeds_;
 };
-
-// The pixels as a PNG file's bytes (RGB, the screen has no transparency).
-std::string EncodePng(const uint32_t *argb, int width, int height);
 
 // `text` as valid UTF-8: well-formed UTF-8 sequences stay, every other byte
 // counts as ISO 8859-1 (the TAP's own texts).
