@@ -197,6 +197,10 @@ int RunLiveMode(const LiveOptions &options) {
   };
 
   rx::Config config = ConfigFor(options, false);
+  // The feed list tool built next to the receiver: the Feeds panel runs
+  // it, and the demo reads an earlier demo's list with it.
+  std::string listTool = ExecutableFolder() + "/novti-feeds";
+  if (access(listTool.c_str(), X_OK) != 0) listTool.clear();
 
   // The demo: sample feeds on loopback and a disk whose feed list names them.
   // A disk the demo made itself goes when the receiver ends, also when it
@@ -211,7 +215,7 @@ int RunLiveMode(const LiveOptions &options) {
       if (!config.disk.empty()) madeDisk = std::make_unique<rx::demo::DiskRemover>(config.disk);
     }
     if (config.disk.empty() || !feeds.Start(&error) ||
-        !rx::demo::PrepareDisk(config.disk, feeds.Port(), &error)) {
+        !rx::demo::PrepareDisk(config.disk, feeds.Port(), listTool, &error)) {
       std::cerr << "novti-receiver: " << error << "\n";
       restore();
       return 1;
@@ -221,8 +225,7 @@ int RunLiveMode(const LiveOptions &options) {
               << ", sample feeds on http://127.0.0.1:" << feeds.Port()
               << "/ and a sample site for the Feeds panel at " << site << std::endl;
     // Ready to paste into another terminal while the demo runs.
-    std::string tool = ExecutableFolder() + "/novti-feeds";
-    if (access(tool.c_str(), X_OK) != 0) tool = "novti-feeds";
+    std::string tool = listTool.empty() ? "novti-feeds" : listTool;
     std::string command = ShellWord(tool) + " --disk " + ShellWord(config.disk);
     std::cout << "Its feed list on the command line:\n  " << command << " list\n  " << command
               << " add " << site << std::endl;
@@ -274,9 +277,7 @@ int RunLiveMode(const LiveOptions &options) {
       rx::PostWatchCheck();
   };
   rx::web::WebServer web(actions, rx::KeyNames());
-  // The Feeds panel runs the feed list tool built next to the receiver.
-  std::string tool = ExecutableFolder() + "/novti-feeds";
-  if (access(tool.c_str(), X_OK) == 0) web.SetFeeds(tool, config.disk);
+  if (!listTool.empty()) web.SetFeeds(listTool, config.disk);
   std::string error;
   if (!web.Bind(options.bind, options.port, &error)) {
     std::cerr << "novti-receiver: " << error << "\n";
