@@ -22,9 +22,11 @@
 #include "receiver/receiver.h"
 #include "receiver/web_page.h"
 #include "receiver/web_server.h"
+#include "tests/web_support.h"
 
 namespace {
 
+using novti_test::Eventually;
 using rx::web::WebServer;
 using Strings = std::vector<std::string>;
 
@@ -32,16 +34,6 @@ std::string Hex(uint32_t v) {
   char buf[16];
   snprintf(buf, sizeof buf, "0x%X", v);
   return buf;
-}
-
-template <typename F>
-bool Eventually(F condition, int ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
 }
 
 std::vector<uint32_t> Pattern(uint32_t seed) {
@@ -52,28 +44,18 @@ std::vector<uint32_t> Pattern(uint32_t seed) {
   return px;
 }
 
-class Web : public ::testing::Test {
+class Web : public novti_test::WebServerTest {
  protected:
   void SetUp() override { Serve(16); }
-  void TearDown() override { Halt(); }
 
+  // A server whose actions are recorded as calls, with `maxStreams` pages.
   void Serve(int maxStreams) {
     rx::web::Actions a;
     a.key = [this](uint32_t c) { Call("key " + Hex(c)); };
     a.launcher = [this](uint32_t n) { Call("launcher " + std::to_string(n)); };
     a.state = [this](uint32_t s, uint32_t sub) { Call("state " + Hex(s) + " " + Hex(sub)); };
     a.reload = [this](int lang) { Call("reload " + std::to_string(lang)); };
-    web = std::make_unique<WebServer>(a, rx::KeyNames());
-    web->SetMaxStreams(maxStreams);
-    std::string error;
-    ASSERT_TRUE(web->Bind("127.0.0.1", 0, &error)) << error;
-    serving = std::thread([this] { web->Run(); });
-  }
-  void Halt() {
-    if (!web) return;
-    web->Stop();
-    serving.join();
-    web.reset();
+    WebServerTest::Serve(a, [maxStreams](WebServer &w) { w.SetMaxStreams(maxStreams); });
   }
   void Call(const std::string &what) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -85,11 +67,6 @@ class Web : public ::testing::Test {
     out.swap(calls);
     return out;
   }
-  httplib::Client Client() {
-    httplib::Client c("127.0.0.1", web->Port());
-    c.set_read_timeout(5, 0);
-    return c;
-  }
   int Post(const std::string &path, bool withHeader = true) {
     httplib::Headers h;
     if (withHeader) h.emplace("X-NOVTI-Action", "1");
@@ -97,27 +74,6 @@ class Web : public ::testing::Test {
     return res ? res->status : -1;
   }
 
-  // Reads the event stream until `until` has been seen (or 5 s passed).
-  std::string ReadEvents(const std::string &until, std::function<void()> meanwhile = {}) {
-    std::string got;
-    std::atomic<bool> open{false};
-    std::thread reader([&] {
-      httplib::Client c = Client();
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      c.Get("/events", [&](const char *data, size_t n) {
-        open = true;
-        got.append(data, n);
-        return got.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline;
-      });
-    });
-    Eventually([&] { return open.load(); });
-    if (meanwhile) meanwhile();
-    reader.join();
-    return got;
-  }
-
-  std::unique_ptr<WebServer> web;
-  std::thread serving;
   std::mutex mutex;
   Strings calls;
 };
