@@ -2,6 +2,9 @@
 // project (RSS 2.0 and RSS 1.0/RDF, English and German, UTF-8 and ISO 8859-1)
 // that the receiver serves itself on loopback, and the demo disk whose feed
 // list points at them.
+//
+// Its files, one job each: demo_news.cpp the sample content and its feed
+// documents, demo_server.cpp the feed server, demo.cpp the demo disk.
 #pragma once
 
 #include <atomic>
@@ -31,6 +34,13 @@ struct FeedInfo {
 };
 
 std::vector<FeedInfo> Feeds();
+
+// The sample feed `file` (one of Feeds() or the demo site's own feed); false
+// for an unknown file.
+bool FindFeedInfo(const std::string &file, FeedInfo *info);
+
+// The demo site's page (/site/), which announces the site's own feed.
+const char *SitePage();
 
 // The document of feed `file` as it reads `minute` minutes after the server
 // started: each minute one item of the pool becomes the newest and the oldest
@@ -82,9 +92,13 @@ std::vector<DemoOption> DemoOptionValues();
 std::string DemoOptions();
 
 // Prepares `disk` (a host folder) for the demo: writes feed.lst with the
-// four feeds of the server on `port` (keeping the on/off flags of a feed
-// list that already names them) and NOVTI.ini when it is missing.
-bool PrepareDisk(const std::string &disk, int port, std::string *error);
+// four feeds of the server on `port` and NOVTI.ini when it is missing. A
+// feed list that is there already is read by the feed list tool
+// `listTool` (novti-feeds, which reads it as the TAP does), and the on/off
+// flags of the sample feeds it names stay; without the tool, or when the
+// tool cannot read the list, every sample feed is on.
+bool PrepareDisk(const std::string &disk, int port, const std::string &listTool,
+                 std::string *error);
 
 // A new, empty folder for a demo disk under the system's temporary folder.
 std::string MakeTempDisk(std::string *error);

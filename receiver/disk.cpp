@@ -285,7 +285,9 @@ void ResetDisk(const Config &config) {
 
 void ReportOpenFiles() {
   for (TYPE_File *file : openFiles) {
-    LogLine("leak: file " + Latin1ToUtf8(file->diskPath) + " still open");
+    std::string name = Latin1ToUtf8(file->diskPath);
+    LogLine(LogKind::kLeak, "leak: file " + name + " still open",
+            {{"what", "file"}, {"name", name}});
     close(file->fd);
     delete file;
   }
@@ -518,9 +520,11 @@ static bool WriteWhole(int fd, const char *data, uint32_t length) {
 int32_t TAP_Hdd_SaveFile(const char *name, const void *data, uint32_t length) {
   std::string host;
   if (ReadOnlyRefuses("save", name) || !Resolve(name, "save", &host)) return 0;
-  std::string shown = "disk save " + JsonString(Latin1ToUtf8(Normalize(name, current)));
+  std::string path = Latin1ToUtf8(Normalize(name, current));
+  std::string shown = "disk save " + JsonString(path);
   auto refuse = [&](const std::string &why) {
-    LogLine(shown + " refused: " + why);
+    LogLine(LogKind::kDisk, shown + " refused: " + why,
+            {{"operation", "save"}, {"name", path}, {"refused", why}});
     return 0;
   };
   if (!data && length > 0) return refuse("no bytes");
@@ -553,7 +557,10 @@ int32_t TAP_Hdd_SaveFile(const char *name, const void *data, uint32_t length) {
     return refuse("its folder is locked by another program");
   }
   if (!watchedDisk.empty() && host == watchedHost && !(StateOf(host) == watchedSeen))
-    LogLine(shown + ": replaces a change that the TAP has not read");
+    LogLine(LogKind::kDisk, shown + ": replaces a change that the TAP has not read",
+            {{"operation", "save"},
+             {"name", path},
+             {"replaces", "a change that the TAP has not read"}});
   if (rename(temp.c_str(), host.c_str()) != 0) {
     int error = errno;
     unlink(temp.c_str());

@@ -59,7 +59,8 @@ uint32_t DispatchEvent(uint32_t event, uint32_t param1, uint32_t param2) {
     return 0;
   }
   uint32_t result = handler(event, param1, param2);
-  if ((event & 0xFFFF) == EVT_KEY && result != 0) LogLine("key to firmware " + Hex(result));
+  if ((event & 0xFFFF) == EVT_KEY && result != 0)
+    LogLine(LogKind::kKeyToFirmware, "key to firmware " + Hex(result), {{"code", Hex(result)}});
   if (exitRequested) EndTap();
   return result;
 }

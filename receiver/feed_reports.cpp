@@ -107,7 +107,10 @@ void TAP_Feed_Report(const TAP_FeedReport *report) {
   // The status line belongs to this feed only when its download ran last.
   bool downloaded = report->result != FEEDREPORT_ADDRESS;
   if (downloaded) record.httpStatus = LastRun().httpStatus;
-  LogLine("feed " + std::to_string(record.n) + " " + record.address + ": " + record.result);
+  LogLine(
+      LogKind::kFeed,
+      "feed " + std::to_string(record.n) + " " + record.address + ": " + record.result,
+      {{"n", std::to_string(record.n)}, {"address", record.address}, {"result", record.result}});
   std::function<void(const FeedRecord &)> listener;
   {
     std::lock_guard<std::mutex> lock(reportsMutex);

@@ -1,9 +1,10 @@
 // frontend.h - what the receiver's front ends call: the live loop on the
 // real clock with its posts from other threads, the frame hand-over to a
-// page, the end of the receiver, the headless script runner and the key
-// names the script and the page share. The front ends (live_frontend.cpp,
-// script.cpp, the web page, main.cpp) and the tests that drive them include
-// it; the rest of the receiver's side is receiver.h.
+// page, the log's records as they come, the end of the receiver, the
+// headless script runner and the key names the script and the page share.
+// The front ends (main.cpp, script.cpp, live_frontend.cpp, the web page's
+// server and the demo) and the tests that drive them include it and
+// receiver.h, never internal.h.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +43,8 @@ void EndFromHostMenu();
 void EndPrograms();
 // Kills the running program's process group; safe in a signal handler.
 void KillRunningPrograms();
-// Called (on the TAP's thread) for every new journal line.
-void OnJournal(std::function<void(const std::string &)> listener);
+// Called (on the TAP's thread) for every new log record.
+void OnJournal(std::function<void(const LogRecord &)> listener);
 // Called (on the TAP's thread) for every feed report of the TAP.
 void OnFeedRecord(std::function<void(const FeedRecord &)> listener);
 
@@ -65,8 +66,12 @@ void PostWatchCheck();
 // exit status is 0 unless a command failed.
 int RunScript(std::istream &in, std::ostream &out);
 
-// Key names of the script runner and the web page ("ok", "exit", ...).
+// [SECTION] Key names (key_names.cpp) of the script runner and the web
+// page ("ok", "exit", ...)
 bool KeyByName(const std::string &name, uint32_t *code);
 std::vector<std::pair<std::string, uint32_t>> KeyNames();
+
+// A code as the journal writes it: "0x10021".
+std::string Hex(uint32_t value);
 
 }  // namespace rx

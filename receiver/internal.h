@@ -1,8 +1,8 @@
 // internal.h - what the emulated receiver's subsystem files share with each
 // other (one file per subsystem: journal, clock, screen and its artwork,
-// image, text, disk, events, memory, print, process, feed_reports, loader,
-// realtime_loop, script, png). Neither the application nor the front ends include it; they
-// use receiver.h.
+// draw_image, text, disk, events, memory, print, process, feed_reports,
+// loader, realtime_loop). Neither the application nor the front ends include
+// it; they use receiver.h and frontend.h.
 //
 // Threads: everything here runs on the TAP's thread (the thread that boots,
 // loads and drives the receiver), except what says otherwise: the journal,
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "receiver/frontend.h"
@@ -23,10 +24,12 @@ constexpr int kMaxOpenFiles = 8;  // TAP_Hdd_Fopen fails beyond this
 
 // [SECTION] Journal (journal.cpp)
 void ResetJournal();
-void Record(const std::string &line);   // a journal record only (draw calls, regions, syncs)
-void LogLine(const std::string &line);  // a record that TakeLog and OnJournal also see
-std::string Hex(uint32_t value);        // "0x10021"
-std::string Hex8(uint32_t value);       // "0xFFFFFFE0"
+void Record(const std::string &line);  // a journal record only (draw calls, regions, syncs)
+// A record that TakeLog and OnJournal also see: its kind, its line and the
+// kind's fields (receiver.h, LogKind).
+void LogLine(LogKind kind, const std::string &line,
+             std::vector<std::pair<std::string, std::string>> fields = {});
+std::string Hex8(uint32_t value);                 // "0xFFFFFFE0"
 std::string JsonString(const std::string &utf8);  // quoted and escaped
 
 // [SECTION] Clock (clock.cpp)

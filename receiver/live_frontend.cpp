@@ -30,6 +30,7 @@
 
 #include "receiver/demo.h"
 #include "receiver/frontend.h"
+#include "receiver/tool_runs.h"
 #include "receiver/web_server.h"
 
 namespace {
@@ -50,12 +51,12 @@ std::atomic<int> quitSignals{0};
 void OnQuitSignal(int) {
   if (quitSignals.fetch_add(1) > 0) {
     rx::KillRunningPrograms();
-    rx::web::KillToolRuns();
+    rx::KillToolRuns();
     rx::RemoveTemporaryFiles();
     _exit(130);
   }
   rx::EndPrograms();
-  rx::web::EndToolRuns();
+  rx::EndToolRuns();
   char byte = 1;
   ssize_t ignored = write(quitPipe[1], &byte, 1);
   (void)ignored;
@@ -112,14 +113,14 @@ struct TapThread {
   std::atomic<bool> done{false};
 };
 
-// The TAP's status for the page, from its journal lines.
+// The TAP's status for the page, from the kinds of its log records.
 void WatchJournal(rx::web::WebServer &web, TapThread &tap, rx::web::NewFeedKeys &newFeed,
-                  const std::string &line) {
-  web.PublishJournal(line);
+                  const rx::LogRecord &record) {
+  web.PublishJournal(record);
   int lang;
-  bool loaded = line.rfind("loaded ", 0) == 0;
+  bool loaded = record.kind == rx::LogKind::kTapLoaded;
   if (loaded) newFeed.Loaded();
-  bool ended = line == "TAP ended" || line.rfind("loader: ", 0) == 0;
+  bool ended = record.kind == rx::LogKind::kTapEnded || record.kind == rx::LogKind::kTapRefused;
   {
     std::lock_guard<std::mutex> lock(tap.mutex);
     lang = tap.lang;
@@ -129,7 +130,7 @@ void WatchJournal(rx::web::WebServer &web, TapThread &tap, rx::web::NewFeedKeys 
     web.PublishTap("running", lang);
   else if (ended)
     web.PublishTap("ended", lang);
-  else if (line == "TAP unloaded")
+  else if (record.kind == rx::LogKind::kTapUnloaded)
     web.PublishTap("loading", lang);
 }
 
@@ -196,6 +197,10 @@ int RunLiveMode(const LiveOptions &options) {
   };
 
   rx::Config config = ConfigFor(options, false);
+  // The feed list tool built next to the receiver: the Feeds panel runs
+  // it, and the demo reads an earlier demo's list with it.
+  std::string listTool = ExecutableFolder() + "/novti-feeds";
+  if (access(listTool.c_str(), X_OK) != 0) listTool.clear();
 
   // The demo: sample feeds on loopback and a disk whose feed list names them.
   // A disk the demo made itself goes when the receiver ends, also when it
@@ -210,7 +215,7 @@ int RunLiveMode(const LiveOptions &options) {
       if (!config.disk.empty()) madeDisk = std::make_unique<rx::demo::DiskRemover>(config.disk);
     }
     if (config.disk.empty() || !feeds.Start(&error) ||
-        !rx::demo::PrepareDisk(config.disk, feeds.Port(), &error)) {
+        !rx::demo::PrepareDisk(config.disk, feeds.Port(), listTool, &error)) {
       std::cerr << "novti-receiver: " << error << "\n";
       restore();
       return 1;
@@ -220,8 +225,7 @@ int RunLiveMode(const LiveOptions &options) {
               << ", sample feeds on http://127.0.0.1:" << feeds.Port()
               << "/ and a sample site for the Feeds panel at " << site << std::endl;
     // Ready to paste into another terminal while the demo runs.
-    std::string tool = ExecutableFolder() + "/novti-feeds";
-    if (access(tool.c_str(), X_OK) != 0) tool = "novti-feeds";
+    std::string tool = listTool.empty() ? "novti-feeds" : listTool;
     std::string command = ShellWord(tool) + " --disk " + ShellWord(config.disk);
     std::cout << "Its feed list on the command line:\n  " << command << " list\n  " << command
               << " add " << site << std::endl;
@@ -273,9 +277,7 @@ int RunLiveMode(const LiveOptions &options) {
       rx::PostWatchCheck();
   };
   rx::web::WebServer web(actions, rx::KeyNames());
-  // The Feeds panel runs the feed list tool built next to the receiver.
-  std::string tool = ExecutableFolder() + "/novti-feeds";
-  if (access(tool.c_str(), X_OK) == 0) web.SetFeeds(tool, config.disk);
+  if (!listTool.empty()) web.SetFeeds(listTool, config.disk);
   std::string error;
   if (!web.Bind(options.bind, options.port, &error)) {
     std::cerr << "novti-receiver: " << error << "\n";
@@ -288,9 +290,10 @@ int RunLiveMode(const LiveOptions &options) {
   // while the TAP runs.
   rx::WatchForTap(kFeedListPath);
   web.PublishTap("loading", config.lang);
-  for (const std::string &line : rx::TakeLog()) web.PublishJournal(line);
-  rx::OnJournal(
-      [&web, &tap, &newFeed](const std::string &line) { WatchJournal(web, tap, newFeed, line); });
+  for (const rx::LogRecord &record : rx::TakeLogRecords()) web.PublishJournal(record);
+  rx::OnJournal([&web, &tap, &newFeed](const rx::LogRecord &record) {
+    WatchJournal(web, tap, newFeed, record);
+  });
   rx::OnFeedRecord([&web, &newFeed, nextFeedKey](const rx::FeedRecord &record) {
     web.PublishFeedRecord(record.address, record.Json());
     // Posted now, the presses reach the TAP once its search has returned

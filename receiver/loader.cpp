@@ -112,14 +112,16 @@ static void Install(const Config &config) {
     } else {
       out.close();
       unlink(tap.c_str());
-      LogLine("install: no NOVTI.tap to install (looked for " + source + ")");
+      LogLine(LogKind::kInstall, "install: no NOVTI.tap to install (looked for " + source + ")",
+              {{"program", "NOVTI.tap"}, {"why", "no NOVTI.tap at " + source}});
     }
   }
   std::string wget = folder + "/wget";
   if (config.installWget && !Exists(wget)) {
     std::string host = FindOnPath("wget");
     if (host.empty()) {
-      LogLine("install: the host has no wget");
+      LogLine(LogKind::kInstall, "install: the host has no wget",
+              {{"program", "wget"}, {"why", "the host has no wget"}});
     } else if (InstallProgram(host, wget)) {
       Record("installed /ProgramFiles/wget (a copy of " + host + ")");
     } else {
@@ -135,7 +137,7 @@ static void Install(const Config &config) {
 
 // Refuse - a TAP that will not run: journal line, ended.
 static bool Refuse(const std::string &why) {
-  LogLine("loader: " + why);
+  LogLine(LogKind::kTapRefused, "loader: " + why, {{"why", why}});
   if (handle) dlclose(handle);
   handle = nullptr;
   loaded = false;
@@ -173,7 +175,8 @@ static bool Start(const TapSymbols &tap, const std::string &label) {
   SetEntry(slots.eventHandler);
   std::string name(tap.programName, strnlen(tap.programName, 64));
   std::string date(tap.etcStr, strnlen(tap.etcStr, 64));
-  LogLine("loaded " + Latin1ToUtf8(name) + " (" + Latin1ToUtf8(date) + ")");
+  LogLine(LogKind::kTapLoaded, "loaded " + Latin1ToUtf8(name) + " (" + Latin1ToUtf8(date) + ")",
+          {{"name", Latin1ToUtf8(name)}, {"date", Latin1ToUtf8(date)}});
   // A new TAP reads its settings afresh: what they hold now is no change.
   NoteWatchedBaseline();
   int32_t result = slots.main();
@@ -186,7 +189,7 @@ static bool Start(const TapSymbols &tap, const std::string &label) {
 static void Unload() {
   if (loaded && !ended) {
     ended = true;
-    LogLine("TAP unloaded");
+    LogLine(LogKind::kTapUnloaded, "TAP unloaded");
     ReportMemoryLeaks();
     ReportOpenFiles();
   }
@@ -200,7 +203,7 @@ static void Unload() {
 void EndTap() {
   if (!loaded || ended) return;
   ended = true;
-  LogLine("TAP ended");
+  LogLine(LogKind::kTapEnded, "TAP ended");
   ReportMemoryLeaks();
   ReportOpenFiles();
   DeleteAllRegions();

@@ -33,8 +33,12 @@ void ReportMemoryLeaks() {
       }
       sizes += " " + std::to_string(block.second);
     }
-    LogLine("leak: " + std::to_string(blocks.size()) + " memory block(s), " +
-            std::to_string(inUse) + " bytes not freed (sizes" + sizes + ")");
+    LogLine(LogKind::kLeak,
+            "leak: " + std::to_string(blocks.size()) + " memory block(s), " +
+                std::to_string(inUse) + " bytes not freed (sizes" + sizes + ")",
+            {{"what", "memory"},
+             {"blocks", std::to_string(blocks.size())},
+             {"bytes", std::to_string(inUse)}});
   }
   ResetMemory();
 }
@@ -71,7 +75,8 @@ void *TAP_MemAlloc(uint32_t size) {
 int32_t TAP_MemFree(void *addr) {
   auto it = blocks.find(addr);
   if (it == blocks.end()) {
-    LogLine(addr ? "memory: TAP_MemFree of an unknown block" : "memory: TAP_MemFree(0)");
+    LogLine(LogKind::kMemory,
+            addr ? "memory: TAP_MemFree of an unknown block" : "memory: TAP_MemFree(0)");
     return 0;
   }
   inUse -= it->second;

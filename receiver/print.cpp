@@ -33,5 +33,6 @@ void TAP_Print(const char *fmt, ...) {
   if (n > 0) vsnprintf(text.data(), n + 1, fmt, args);
   va_end(args);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  rx::LogLine("print: " + rx::Latin1ToUtf8(text));
+  std::string utf8 = rx::Latin1ToUtf8(text);
+  rx::LogLine(rx::LogKind::kPrint, "print: " + utf8, {{"text", utf8}});
 }

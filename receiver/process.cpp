@@ -470,44 +470,54 @@ int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxF
     lastRun = RunReport();
   }
   if (!argv || !argv[0] || !argv[0][0]) {
-    LogLine("process: no program given -> not started");
+    LogLine(LogKind::kProcess, "process: no program given -> not started",
+            {{"result", "not started"}, {"ok", "0"}});
     return -1;
   }
   std::vector<std::string> words;
   for (int i = 0; argv[i]; i++) words.push_back(argv[i]);
   std::string line = "process";
   for (const std::string &word : words) line += " " + Quoted(Latin1ToUtf8(word));
+  // The run's log record: its program, its last argument (when it has
+  // one), how it ended, and whether it ended well (exit status 0).
+  auto logRun = [&](const std::string &result, bool ok) {
+    std::vector<std::pair<std::string, std::string>> fields = {
+        {"program", Latin1ToUtf8(words.front())}};
+    if (words.size() > 1) fields.emplace_back("last", Latin1ToUtf8(words.back()));
+    fields.insert(fields.end(), {{"result", result}, {"ok", ok ? "1" : "0"}});
+    LogLine(LogKind::kProcess, line + " -> " + result, std::move(fields));
+  };
 
   if (ending) {
-    LogLine(line + " -> not started (the receiver is ending)");
+    logRun("not started (the receiver is ending)", false);
     return -1;
   }
   std::string cwd;
   if (!HostFolder(folder ? folder : "", &cwd)) {
-    LogLine(line + " -> not started (no disk folder " +
-            JsonString(Latin1ToUtf8(folder ? folder : "")) + ")");
+    logRun("not started (no disk folder " + JsonString(Latin1ToUtf8(folder ? folder : "")) + ")",
+           false);
     return -1;
   }
   std::string why;
   std::string program = Resolve(folder, cwd, words, &why);
   if (program.empty()) {
-    LogLine(line + " -> not started (" + why + ")");
+    logRun("not started (" + why + ")", false);
     return -1;
   }
   Child child;
   if (!Spawn(program, words, cwd, maxFileBytes, &child)) {
-    LogLine(line + " -> not started (fork failed)");
+    logRun("not started (fork failed)", false);
     return -1;
   }
   bool timedOut;
-  Said said;
-  int status = Wait(child, maxSeconds, &timedOut, &said);
+  Said output;  // what the program's output told
+  int status = Wait(child, maxSeconds, &timedOut, &output);
 
   int32_t result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   RunReport report;
   report.status = result;
-  report.httpStatus = said.httpStatus;
-  report.failure = FailureWords(result, timedOut, maxSeconds, words, said);
+  report.httpStatus = output.httpStatus;
+  report.failure = FailureWords(result, timedOut, maxSeconds, words, output);
   {
     std::lock_guard<std::mutex> lock(lastRunMutex);
     lastRun = report;
@@ -519,9 +529,9 @@ int32_t TAP_Proc_Run(const char *folder, const char *const argv[], uint32_t maxF
                                               : "";
   std::string described = Describe(status, timedOut);
   if (!timedOut && !plain.empty()) described += " (" + plain + ")";
-  LogLine(line + " -> " + described);
-  if (!said.lastLine.empty()) {
-    std::string last = said.lastLine;
+  logRun(described, WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (!output.lastLine.empty()) {
+    std::string last = output.lastLine;
     if (last.size() > 300) last = last.substr(0, 300) + "...";
     Record("process output: " + last);
   }

@@ -46,13 +46,16 @@ bool ReloadIfWatchedFileChanged() {
   }
   if (RegionCoversScreen()) {
     if (!waitingForMenu)
-      LogLine("reload: " + path +
-              " changed on the disk; the TAP is loaded again when its menu closes");
+      LogLine(
+          LogKind::kReload,
+          "reload: " + path + " changed on the disk; the TAP is loaded again when its menu closes",
+          {{"path", path}, {"when", "its menu closes"}});
     waitingForMenu = true;
     return false;
   }
   waitingForMenu = false;
-  LogLine("reload: " + path + " changed on the disk");
+  LogLine(LogKind::kReload, "reload: " + path + " changed on the disk",
+          {{"path", path}, {"when", "now"}});
   Shutdown();
   LoadTapFromDisk();
   return true;
@@ -108,9 +111,12 @@ static void Handle(const Post &post) {
     case Post::kKey:
       Key(post.a);
       break;
-    case Post::kLauncher:
-      LogLine("launcher " + std::to_string(post.a) + " -> " + Hex(Launcher(post.a)));
+    case Post::kLauncher: {
+      std::string answer = Hex(Launcher(post.a));
+      LogLine(LogKind::kLauncher, "launcher " + std::to_string(post.a) + " -> " + answer,
+              {{"command", std::to_string(post.a)}, {"answer", answer}});
       break;
+    }
     case Post::kState:
       SetState(post.a, post.b);
       break;

@@ -111,13 +111,49 @@ std::vector<uint32_t> Frame();           // ARGB pixels of the last synced frame
 std::vector<uint32_t> FrameUncached();   // the same composed afresh, no cache (tests' reference)
 uint64_t FrameNumber();                  // counts syncs
 std::vector<TextItem> Texts();           // texts of the last synced frame
-std::vector<std::string> TakeLog();      // journal lines since the last TakeLog
+std::vector<std::string> TakeLog();      // the log's lines since the last TakeLog(Records)
 std::vector<std::string> Journal();      // the whole journal (every record kind)
 int RegionCount();                       // regions that exist now
 uint64_t HeapInUse();                    // bytes of TAP_MemAlloc not yet freed
 uint64_t HeapPeak();
 // [SECTION] Faults for tests
 void FailAllocations(int64_t afterCount);  // the n-th TAP_MemAlloc from now on fails; -1: none
+
+// [SECTION] The log: the journal's records that the front ends are told of
+// What a log record tells of. Front ends and tools tell records apart by
+// their kind and read their fields, never the wording of their lines; the
+// line is for people (the script's `log`, the page's journal).
+enum class LogKind : uint8_t {
+  kInstall,        // what the receiver could not install on its disk
+  kTapLoaded,      // name, date: the identification record of the TAP that runs now
+  kTapRefused,     // why: the loader refused the TAP, which counts as ended
+  kTapEnded,       // the TAP ended itself (TAP_Exit)
+  kTapUnloaded,    // the receiver unloaded a TAP that still ran
+  kLeak,           // what: memory or file; memory a TAP left, or a file it left open
+  kMemory,         // a TAP_MemFree that frees nothing
+  kKeyToFirmware,  // code: a key that the TAP's handler handed on
+  kLauncher,       // command, answer: a host-menu event from the page
+  kProcess,        // program, last (argument), result, ok: a program run, how it ended
+  kDisk,           // operation, name, refused: a save that was refused or overwrote a change
+  kNotice,         // text: what the notice line shows
+  kPrint,          // text: a line the TAP printed
+  kFeed,           // n, address, result: the TAP's report of one feed
+  kReload,         // path: the watched file changed, the TAP is loaded again
+  kPicture,        // path: the TV picture that could not be read
+};
+// The kind's name in the page's event stream: "tap-loaded", "notice", ...
+const char *LogKindName(LogKind kind);
+
+struct LogRecord {
+  LogKind kind = LogKind::kNotice;
+  std::string line;  // the record in words, as TakeLog and Journal give it
+  // Its values by name (UTF-8), the kind's own: see LogKind.
+  std::vector<std::pair<std::string, std::string>> fields;
+  // The field's value; "" when the record has none of that name.
+  std::string Field(const std::string &name) const;
+};
+// The log's records since the last TakeLog or TakeLogRecords.
+std::vector<LogRecord> TakeLogRecords();
 
 // [SECTION] Programs the TAP runs
 // How the last TAP_Proc_Run went, as the program's output tells it; the

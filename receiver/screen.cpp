@@ -24,7 +24,7 @@
 #include <memory>
 #include <mutex>
 
-#include "receiver/imagecodec.h"
+#include "receiver/image_formats.h"
 #include "receiver/internal.h"
 
 namespace rx {
@@ -297,7 +297,10 @@ void ResetScreen(const Config &config) {
   std::shared_ptr<const Pixels> background;
   if (!config.picture.empty()) {
     background = ScaledPicture(config.picture);
-    if (!background) LogLine("picture: cannot read " + config.picture + ", showing the test card");
+    if (!background)
+      LogLine(LogKind::kPicture,
+              "picture: cannot read " + config.picture + ", showing the test card",
+              {{"path", config.picture}});
   }
   if (!background) {
     static std::shared_ptr<const Pixels> testCard;
@@ -498,6 +501,11 @@ std::vector<uint32_t> Frame() {
 // FrameUncached - the plain twin of Frame: the last synced scene composed
 // from scratch, without either cache. The caches are kept for bench/run's
 // "receiver CPU, live mode, one page open" figure.
+bool WritePng(const std::string &path) {
+  std::vector<uint32_t> frame = Frame();
+  return WritePngFile(path, frame.data(), kScreenWidth, kScreenHeight);
+}
+
 std::vector<uint32_t> FrameUncached() {
   Scene scene;
   std::shared_ptr<const Pixels> background;

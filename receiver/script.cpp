@@ -1,5 +1,5 @@
-// script.cpp - the headless script runner (novti-receiver --script) and the
-// key names that it and the web page share.
+// script.cpp - the headless script runner (novti-receiver --script), a
+// front end: it drives the receiver through frontend.h alone.
 //
 // One command a line, '#' starts a comment:
 //   key NAME|0xCODE   launcher N   state S SUB   wait SECONDS
@@ -12,33 +12,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "receiver/internal.h"
+#include "receiver/frontend.h"
 
 namespace rx {
-
-static const std::pair<const char *, uint32_t> kKeys[] = {
-    {"ticker", RKEY_Ticker},     {"info", RKEY_Info},       {"ok", RKEY_Ok},
-    {"pagedown", RKEY_PageDown}, {"pageup", RKEY_PageUp},   {"exit", RKEY_Exit},
-    {"volup", RKEY_VolUp},       {"voldown", RKEY_VolDown}, {"forward", RKEY_Forward},
-    {"rewind", RKEY_Rewind},     {"menu", RKEY_Menu},       {"up", RKEY_Up},
-    {"down", RKEY_Down},         {"right", RKEY_Right},     {"left", RKEY_Left},
-};
-
-bool KeyByName(const std::string &name, uint32_t *code) {
-  for (const auto &key : kKeys) {
-    if (name == key.first) {
-      *code = key.second;
-      return true;
-    }
-  }
-  return false;
-}
-
-std::vector<std::pair<std::string, uint32_t>> KeyNames() {
-  std::vector<std::pair<std::string, uint32_t>> names;
-  for (const auto &key : kKeys) names.emplace_back(key.first, key.second);
-  return names;
-}
 
 // Number - a whole number (decimal or 0x hex) that fills the word.
 static bool Number(const std::string &word, uint32_t *value) {

@@ -162,7 +162,8 @@ int32_t TAP_Osd_PutS(uint16_t rgn, uint32_t x, uint32_t y, uint32_t maxX, const 
   TextRecord r{rgn,    (int)x, (int)y,  (int)maxX, (int)left, width,
                height, drawn,  fgColor, bgColor,   "firmware"};
   AddRecord(r);
-  if (RegionIsTop(rgn) && !drawn.empty()) LogLine("notice " + Latin1ToUtf8(drawn));
+  if (RegionIsTop(rgn) && !drawn.empty())
+    LogLine(LogKind::kNotice, "notice " + Latin1ToUtf8(drawn), {{"text", Latin1ToUtf8(drawn)}});
   return 1;
 }
 

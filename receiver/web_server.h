@@ -1,12 +1,22 @@
 // web_server.h - the live receiver's web page server: one page, its style
 // and script, the screen as PNG, a Server-Sent Events stream (frame numbers,
-// journal lines, receiver status, feed reports, changes of the feed list)
+// journal records, receiver status, feed reports, changes of the feed list)
 // and the requests of the page's buttons.
 //
 // The server never touches the receiver directly: the live mode hands it the
-// frames and journal lines (Publish*) and gives it the actions that its
+// frames and log records (Publish*) and gives it the actions that its
 // requests may take. Every request value is checked against a short list of
 // known values; anything else is answered with 400 and does nothing.
+//
+// Its files, one job each:
+//   web_server.cpp           the server: its checks of every request (host,
+//                            origin, action header, body), its route table,
+//                            the page's files and the buttons' routes
+//   web_gate.cpp             the gate that reads each request before a worker
+//   web_events.cpp           what the live mode publishes, and the routes
+//                            that hand it out: screen, status, event stream
+//   web_feedlist_routes.cpp  the Feeds panel's routes (/feeds...)
+//   web_feedlist.cpp         the runs of novti-feeds behind them
 #pragma once
 
 #include <atomic>
@@ -17,11 +27,13 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "receiver/web_feeds.h"
+#include "receiver/receiver.h"
+#include "receiver/web_feedlist.h"
 
 namespace httplib {
 class Server;
@@ -65,7 +77,8 @@ class WebServer {
 
   // Fed by the live mode. A frame is 720 x 576 ARGB pixels.
   void PublishFrame(uint64_t number, const std::vector<uint32_t> &argb);
-  void PublishJournal(const std::string &line);
+  // A log record: the page shows its line and reads its kind and fields.
+  void PublishJournal(const LogRecord &record);
   // `tap`: "loading", "running" or "ended"; `lang` the language it runs in.
   void PublishTap(const std::string &tap, int lang);
   // One feed report of the TAP as its JSON record (rx::FeedRecord::Json):
@@ -79,6 +92,9 @@ class WebServer {
   // The receiver is ending: the tool's runs end now and no other starts.
   void EndFeeds();
 
+  // The body every request may bring unless its route takes a larger one.
+  static constexpr size_t kBodyLimit = 4096;
+
   // Streams (open pages) served at once; a page beyond that gets 503.
   void SetMaxStreams(int n) { maxStreams_ = n; }
   int OpenStreams() const { return streams_.load(); }
@@ -87,10 +103,27 @@ class WebServer {
 
  private:
   struct Cursor;
-  void Routes();
+  using Handler = void (WebServer::*)(const httplib::Request &, httplib::Response &);
+  using ReaderHandler = void (WebServer::*)(const httplib::Request &, httplib::Response &,
+                                            const httplib::ContentReader &);
+  // Each route: requests of `method` ("GET" or "POST") whose path matches
+  // `pattern`, the handler that answers them, and the largest body they
+  // may bring (the gate and the checks before the routes hold them to it).
+  void Route(const char *method, const std::string &pattern, Handler handler,
+             size_t bodyLimit = kBodyLimit);
+  // A POST route whose handler reads the body itself, as it came (the
+  // library hands a reader to POST routes only).
+  void Route(const char *method, const std::string &pattern, ReaderHandler handler,
+             size_t bodyLimit);
+  void Routes();          // the server's routes and checks (web_server.cpp)
+  void FeedListRoutes();  // the Feeds panel's (web_feedlist_routes.cpp)
+  // The body limit of the route of this method and path; kBodyLimit for a
+  // path of no route.
+  size_t BodyLimit(const std::string &method, const std::string &path) const;
   // A Host header (or an Origin's host) that names this server: a loopback
   // name or address, or the bound address, with our port or none.
   bool IsOurHost(const std::string &header) const;
+  void BlankScreen();  // the screen before the first frame: black
   // One handler per route; the page files are served from their table.
   void GetScreen(const httplib::Request &req, httplib::Response &res);
   void GetStatus(const httplib::Request &req, httplib::Response &res);
@@ -106,7 +139,7 @@ class WebServer {
   void PostFeedsImport(const httplib::Request &req, httplib::Response &res,
                        const httplib::ContentReader &reader);
   void PostFeedsCancel(const httplib::Request &req, httplib::Response &res);
-  void FeedsRunEnded(const FeedsRunner::Run &run);
+  void FeedsRunEnded(const FeedListRunner::Run &run);
   void ListChanged(const std::string &state);
   void WatchList();  // while Run() serves: feed.lst changed on the disk
   std::string NextEvents(Cursor &cursor);
@@ -115,6 +148,12 @@ class WebServer {
   Actions actions_;
   std::vector<std::pair<std::string, uint32_t>> keys_;
   std::unique_ptr<GatedServer> server_;
+  struct RouteLimit {
+    std::string method;
+    std::regex path;
+    size_t bodyLimit;
+  };
+  std::vector<RouteLimit> limits_;  // of every route, set before the server runs
   std::string host_;
   int port_ = 0;
   int maxStreams_ = 16;
@@ -134,7 +173,7 @@ class WebServer {
   struct JournalLine {
     uint64_t seq;
     std::string time;  // local time of arrival, "HH:MM:SS"
-    std::string line;
+    LogRecord record;  // its texts valid UTF-8
   };
   std::deque<JournalLine> journal_;
   uint64_t journalSeq_ = 0;
@@ -144,16 +183,13 @@ class WebServer {
   std::deque<std::pair<uint64_t, std::string>> feedRecords_;
   uint64_t feedSeq_ = 0;
   uint64_t listVersion_ = 0;  // changes of the feed list
-  std::string listSeen_;      // the list on the disk (FeedsRunner::ListState) pages know of
+  std::string listSeen_;      // the list on the disk (FeedListRunner::ListState) pages know of
   uint64_t statusVersion_ = 1;
   std::string tap_ = "loading";
   int lang_ = 0;
   std::string state_ = "tv";
-  FeedsRunner feeds_;
+  FeedListRunner feeds_;
 };
-
-// The pixels as a PNG file's bytes (RGB, the screen has no transparency).
-std::string EncodePng(const uint32_t *argb, int width, int height);
 
 // `text` as valid UTF-8: well-formed UTF-8 sequences stay, every other byte
 // counts as ISO 8859-1 (the TAP's own texts).

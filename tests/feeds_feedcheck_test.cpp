@@ -1,5 +1,6 @@
 // feeds_feedcheck_test.cpp - the built novti-feedcheck tool on fixture
-// files and on addresses served by the test's HTTP server.
+// files and on addresses served by the test's HTTP server, and the check
+// receiver it shares with novti-feeds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -318,3 +320,58 @@ TEST(Feedcheck, CommandLine) {
 }
 
 }  // namespace
+
+// Both feed tools check on a receiver booted on a temporary disk of its
+// own under TMPDIR: the disk goes when the tool ends, and a TMPDIR where no
+// folder can be made is named in the refusal.
+TEST(FeedsToolAndFeedcheck, TheCheckDiskIsMadeUnderTmpdirAndRemoved) {
+  novti_test::HttpServer server;
+  server.Route("/ok.xml", feeds_test::Rss("Served", 1));
+  server.Route("/missing.xml", "gone", "text/plain", 404);
+  novti_test::TempDir disk;  // the list tool's disk, outside TMPDIR
+  struct Case {
+    const char *tool;
+    std::vector<std::string> args;
+    int status;
+    std::string says;    // on standard output, with a usable TMPDIR
+    const char *folder;  // the temporary disk's name
+    bool refusalOnOut;   // the refusal on standard output (else error)
+  };
+  const Case cases[] = {
+      {"novti-feedcheck",
+       {server.Url("/ok.xml"), server.Url("/missing.xml")},
+       1,
+       "feed " + server.Url("/ok.xml") + ": 1 (parsed as RSS",
+       "novti-feedcheck",
+       false},
+      {"novti-feeds",
+       {"--disk", disk.path(), "check", server.Url("/ok.xml")},
+       0,
+       "would add " + server.Url("/ok.xml") + ": 1 item",
+       "novti-feeds",
+       true},
+      {"novti-feeds",
+       {"--disk", disk.path(), "check", server.Url("/missing.xml")},
+       1,
+       "refused " + server.Url("/missing.xml") + ": 404 Not Found",
+       "novti-feeds",
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.says);
+    novti_test::TempDir tmp;
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    Result r = novti_test::RunTool(c.tool, c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "the check's disk is left";
+
+    const std::string missing = tmp.path() + "/missing";
+    setenv("TMPDIR", missing.c_str(), 1);
+    r = novti_test::RunTool(c.tool, c.args);
+    unsetenv("TMPDIR");
+    EXPECT_EQ(r.status, 1);
+    const std::string refusal = "cannot make a temporary folder from " + missing + "/" + c.folder;
+    EXPECT_NE((c.refusalOnOut ? r.out : r.err).find(refusal), std::string::npos) << r.out << r.err;
+  }
+}

@@ -14,7 +14,7 @@
 #include "harness.h"
 #include "osd/resources/resources.h"
 #include "platform/tap.h"
-#include "receiver/imagecodec.h"
+#include "receiver/image_formats.h"
 #include "receiver/receiver.h"
 
 namespace {

@@ -35,6 +35,9 @@
 namespace {
 
 namespace demo = rx::demo;
+
+// The feed list tool of the build, which the demo reads an earlier list with.
+const std::string kListTool = std::string(NOVTI_BINARY_DIR) + "/novti-feeds";
 using Strings = std::vector<std::string>;
 
 bool ValidUtf8(const std::string &s) {
@@ -213,12 +216,13 @@ class DemoDisk : public ::testing::Test {
     std::filesystem::create_directories(disk.path() + "/ProgramFiles/Settings/NOVTI");
     std::ofstream(disk.path() + "/ProgramFiles/Settings/NOVTI/" + name, std::ios::binary) << bytes;
   }
+  void RunAgain(const std::string &listTool);
   novti_test::TempDir disk;
 };
 
 TEST_F(DemoDisk, FreshDiskGetsTheFourFeedsAndQuickOptions) {
   std::string error;
-  ASSERT_TRUE(demo::PrepareDisk(disk.path(), 4242, &error)) << error;
+  ASSERT_TRUE(demo::PrepareDisk(disk.path(), 4242, kListTool, &error)) << error;
   EXPECT_EQ(Read("feed.lst"),
             "http://127.0.0.1:4242/feeds/world.rss;1\n"
             "http://127.0.0.1:4242/feeds/nachrichten.rss;1\n"
@@ -249,7 +253,9 @@ TEST(DemoOptionsTest, OptionsFollowTheOptionTable) {
   }
 }
 
-TEST_F(DemoDisk, AnotherRunKeepsOptionsAndFeedFlagsAndTakesTheNewPort) {
+// A disk of an earlier demo run on port 1111, prepared again for port 2222
+// with `listTool` reading the old list: its options stay.
+void DemoDisk::RunAgain(const std::string &listTool) {
   const std::string options = novti_test::OptionsRecord({0, 0, 0, 7});
   Write("NOVTI.ini", options);
   Write("feed.lst",
@@ -258,13 +264,28 @@ TEST_F(DemoDisk, AnotherRunKeepsOptionsAndFeedFlagsAndTakesTheNewPort) {
         "http://127.0.0.1:1111/feeds/tech.rdf;1\r\n"
         "http://127.0.0.1:1111/feeds/wissen.rdf;0");
   std::string error;
-  ASSERT_TRUE(demo::PrepareDisk(disk.path(), 2222, &error)) << error;
+  ASSERT_TRUE(demo::PrepareDisk(disk.path(), 2222, listTool, &error)) << error;
   EXPECT_EQ(Read("NOVTI.ini"), options);
+}
+
+TEST_F(DemoDisk, AnotherRunKeepsOptionsAndFeedFlagsAndTakesTheNewPort) {
+  RunAgain(kListTool);
   EXPECT_EQ(Read("feed.lst"),
             "http://127.0.0.1:2222/feeds/world.rss;1\n"
             "http://127.0.0.1:2222/feeds/nachrichten.rss;0\n"
             "http://127.0.0.1:2222/feeds/tech.rdf;1\n"
             "http://127.0.0.1:2222/feeds/wissen.rdf;0");
+}
+
+// A receiver built without the feed list tool cannot read the old list as
+// the TAP does: the port is new and every sample feed is on again.
+TEST_F(DemoDisk, WithoutTheListToolAnotherRunSwitchesEveryFeedOn) {
+  RunAgain(disk.path() + "/no-such-tool");
+  EXPECT_EQ(Read("feed.lst"),
+            "http://127.0.0.1:2222/feeds/world.rss;1\n"
+            "http://127.0.0.1:2222/feeds/nachrichten.rss;1\n"
+            "http://127.0.0.1:2222/feeds/tech.rdf;1\n"
+            "http://127.0.0.1:2222/feeds/wissen.rdf;1");
 }
 
 TEST(DemoDiskFolder, TemporaryDisksAreNewEmptyFolders) {
@@ -287,7 +308,7 @@ class DemoRun : public novti_test::ReceiverTest {
     server.SetMinuteClock([this] { return minute.load(); });
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
-    ASSERT_TRUE(demo::PrepareDisk(disk.path(), server.Port(), &error)) << error;
+    ASSERT_TRUE(demo::PrepareDisk(disk.path(), server.Port(), kListTool, &error)) << error;
   }
   void TearDown() override {
     ReceiverTest::TearDown();

@@ -25,6 +25,7 @@
 #include "tests/feeds_support.h"
 #include "tests/harness.h"
 #include "tests/http_server.h"
+#include "tests/web_support.h"
 
 namespace {
 
@@ -34,10 +35,12 @@ using rx::web::WebServer;
 
 const std::string kList = "/ProgramFiles/Settings/NOVTI/feed.lst";
 
-class FeedsRoutes : public ::testing::Test {
+class FeedsRoutes : public novti_test::WebServerTest {
  protected:
   void SetUp() override {
     fs::create_directories(disk.path() + "/ProgramFiles/Settings/NOVTI");
+    // A run of the tool takes its seconds.
+    clientSeconds = 10;
     rx::web::Actions a;
     a.listChanged = [this](const std::vector<std::string> &feeds) {
       std::lock_guard<std::mutex> lock(mutex);
@@ -47,21 +50,9 @@ class FeedsRoutes : public ::testing::Test {
     a.texts = [] {
       return std::vector<std::string>{R"({"x":100,"y":26,"text":"Gr\u00fc\u00dfe","font":"13"})"};
     };
-    web = std::make_unique<WebServer>(a, rx::KeyNames());
-    web->SetFeeds(std::string(NOVTI_BINARY_DIR) + "/novti-feeds", disk.path());
-    std::string error;
-    ASSERT_TRUE(web->Bind("127.0.0.1", 0, &error)) << error;
-    serving = std::thread([this] { web->Run(); });
-  }
-  void TearDown() override {
-    web->Stop();
-    serving.join();
-    web.reset();
-  }
-  httplib::Client Client() {
-    httplib::Client c("127.0.0.1", web->Port());
-    c.set_read_timeout(10, 0);
-    return c;
+    Serve(a, [this](WebServer &w) {
+      w.SetFeeds(std::string(NOVTI_BINARY_DIR) + "/novti-feeds", disk.path());
+    });
   }
   httplib::Result Post(const std::string &path, const std::string &body = "",
                        const std::string &type = "application/x-www-form-urlencoded") {
@@ -97,28 +88,11 @@ class FeedsRoutes : public ::testing::Test {
   // Reads the event stream until `until` has been seen (or 15 s passed),
   // doing `meanwhile` once it is open.
   std::string ReadEvents(const std::string &until, const std::function<void()> &meanwhile) {
-    std::string got;
-    std::atomic<bool> open{false};
-    std::thread reader([&] {
-      httplib::Client c = Client();
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-      c.Get("/events", [&](const char *data, size_t n) {
-        got.append(data, n);
-        open = true;
-        return got.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline;
-      });
-    });
-    for (int i = 0; i < 500 && !open; i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    meanwhile();
-    reader.join();
-    return got;
+    return WebServerTest::ReadEvents(until, meanwhile, 15);
   }
   std::string List() { return novti_test::ReadDiskFile(disk.path(), kList); }
 
   novti_test::TempDir disk;
-  std::unique_ptr<WebServer> web;
-  std::thread serving;
   std::mutex mutex;
   int changes = 0;
   std::vector<std::vector<std::string>> added;  // the feeds each change added
@@ -211,7 +185,7 @@ TEST_F(FeedsRoutes, RunTheToolAndReloadTheTapAfterAChange) {
   EXPECT_EQ(json::parse(waiting->body),
             json({{"id", queued}, {"command", "check"}, {"done", false}, {"waiting", true}}));
   std::vector<uint64_t> exports;
-  for (size_t i = 1; i < rx::web::FeedsRunner::kWaiting; i++)
+  for (size_t i = 1; i < rx::web::FeedListRunner::kWaiting; i++)
     exports.push_back(Start("/feeds/export"));
   EXPECT_EQ(std::count(exports.begin(), exports.end(), 0u), 0);
   auto busy = Post("/feeds/export");
@@ -526,7 +500,7 @@ TEST_F(FeedsRoutes, OpenPagesHearOfEveryChangeOfTheList) {
   events = ReadEvents("the check has ended", [&] {
     Finish(Start("/feeds/check?address=http://127.0.0.1:9/b.xml"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    web->PublishJournal("the check has ended");
+    web->PublishJournal({rx::LogKind::kPrint, "the check has ended", {}});
   });
   EXPECT_NE(events.find("the check has ended"), std::string::npos) << events;
   EXPECT_EQ(events.find("event: list"), std::string::npos) << events;

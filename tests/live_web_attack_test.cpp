@@ -19,6 +19,7 @@
 #include "receiver/frontend.h"
 #include "receiver/receiver.h"
 #include "receiver/web_server.h"
+#include "tests/web_support.h"
 
 namespace {
 
@@ -82,18 +83,9 @@ std::string StatusLine(const std::string &response) {
   return response.substr(0, response.find("\r\n"));
 }
 
-class WebAttack : public ::testing::Test {
+class WebAttack : public novti_test::WebServerTest {
  protected:
-  void SetUp() override {
-    web = std::make_unique<rx::web::WebServer>(rx::web::Actions{}, rx::KeyNames());
-    std::string error;
-    ASSERT_TRUE(web->Bind("127.0.0.1", 0, &error)) << error;
-    serving = std::thread([this] { web->Run(); });
-  }
-  void TearDown() override {
-    web->Stop();
-    serving.join();
-  }
+  void SetUp() override { Serve({}); }
   std::string Head(int lines, size_t lineBytes = 10) {
     std::string head = "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     for (int i = 2; i < lines; i++)
@@ -101,15 +93,9 @@ class WebAttack : public ::testing::Test {
     return head;
   }
   int Status() {
-    httplib::Client c("127.0.0.1", web->Port());
-    c.set_connection_timeout(5, 0);
-    c.set_read_timeout(5, 0);
-    auto res = c.Get("/status");
+    auto res = Client().Get("/status");
     return res ? res->status : -1;
   }
-
-  std::unique_ptr<rx::web::WebServer> web;
-  std::thread serving;
 };
 
 // Heads and bodies within their bounds are answered; beyond them refused.

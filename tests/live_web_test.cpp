@@ -18,13 +18,15 @@
 
 #include "platform/tap.h"
 #include "receiver/frontend.h"
-#include "receiver/imagecodec.h"
+#include "receiver/image_formats.h"
 #include "receiver/receiver.h"
 #include "receiver/web_page.h"
 #include "receiver/web_server.h"
+#include "tests/web_support.h"
 
 namespace {
 
+using novti_test::Eventually;
 using rx::web::WebServer;
 using Strings = std::vector<std::string>;
 
@@ -32,16 +34,6 @@ std::string Hex(uint32_t v) {
   char buf[16];
   snprintf(buf, sizeof buf, "0x%X", v);
   return buf;
-}
-
-template <typename F>
-bool Eventually(F condition, int ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
 }
 
 std::vector<uint32_t> Pattern(uint32_t seed) {
@@ -52,28 +44,18 @@ std::vector<uint32_t> Pattern(uint32_t seed) {
   return px;
 }
 
-class Web : public ::testing::Test {
+class Web : public novti_test::WebServerTest {
  protected:
   void SetUp() override { Serve(16); }
-  void TearDown() override { Halt(); }
 
+  // A server whose actions are recorded as calls, with `maxStreams` pages.
   void Serve(int maxStreams) {
     rx::web::Actions a;
     a.key = [this](uint32_t c) { Call("key " + Hex(c)); };
     a.launcher = [this](uint32_t n) { Call("launcher " + std::to_string(n)); };
     a.state = [this](uint32_t s, uint32_t sub) { Call("state " + Hex(s) + " " + Hex(sub)); };
     a.reload = [this](int lang) { Call("reload " + std::to_string(lang)); };
-    web = std::make_unique<WebServer>(a, rx::KeyNames());
-    web->SetMaxStreams(maxStreams);
-    std::string error;
-    ASSERT_TRUE(web->Bind("127.0.0.1", 0, &error)) << error;
-    serving = std::thread([this] { web->Run(); });
-  }
-  void Halt() {
-    if (!web) return;
-    web->Stop();
-    serving.join();
-    web.reset();
+    WebServerTest::Serve(a, [maxStreams](WebServer &w) { w.SetMaxStreams(maxStreams); });
   }
   void Call(const std::string &what) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -85,11 +67,6 @@ class Web : public ::testing::Test {
     out.swap(calls);
     return out;
   }
-  httplib::Client Client() {
-    httplib::Client c("127.0.0.1", web->Port());
-    c.set_read_timeout(5, 0);
-    return c;
-  }
   int Post(const std::string &path, bool withHeader = true) {
     httplib::Headers h;
     if (withHeader) h.emplace("X-NOVTI-Action", "1");
@@ -97,27 +74,6 @@ class Web : public ::testing::Test {
     return res ? res->status : -1;
   }
 
-  // Reads the event stream until `until` has been seen (or 5 s passed).
-  std::string ReadEvents(const std::string &until, std::function<void()> meanwhile = {}) {
-    std::string got;
-    std::atomic<bool> open{false};
-    std::thread reader([&] {
-      httplib::Client c = Client();
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      c.Get("/events", [&](const char *data, size_t n) {
-        open = true;
-        got.append(data, n);
-        return got.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline;
-      });
-    });
-    Eventually([&] { return open.load(); });
-    if (meanwhile) meanwhile();
-    reader.join();
-    return got;
-  }
-
-  std::unique_ptr<WebServer> web;
-  std::thread serving;
   std::mutex mutex;
   Strings calls;
 };
@@ -373,24 +329,43 @@ TEST_F(Web, FeedRecordsReachOpenPagesAsFeedEvents) {
   EXPECT_EQ(records,
             (std::vector<nlohmann::json>{nlohmann::json::parse(one), nlohmann::json::parse(two)}))
       << events;
-  web->PublishJournal("a line for the late page");
+  web->PublishJournal({rx::LogKind::kPrint, "a line for the late page", {}});
   std::string later = ReadEvents("a line for the late page");
   EXPECT_EQ(later.find("event: feed"), std::string::npos) << later;
 }
 
+// Each journal record reaches the page with its line ("s"), its kind
+// ("k") and its fields ("f", none when it has none), all in UTF-8.
 TEST_F(Web, TheStreamCarriesFramesJournalAndStatus) {
   std::string events = ReadEvents("event: frame\ndata: 12\n", [&] {
     web->PublishTap("ended", LAN_German);
-    web->PublishJournal("notice Datei k\xF6nnte \"x\" nicht lesen");  // ISO 8859-1 byte
-    web->PublishJournal("key to firmware 0x10021");
+    web->PublishJournal({rx::LogKind::kNotice,
+                         "notice Datei k\xF6nnte \"x\" nicht lesen",  // ISO 8859-1 byte
+                         {{"text", "Datei k\xF6nnte \"x\" nicht lesen"}}});
+    web->PublishJournal(
+        {rx::LogKind::kKeyToFirmware, "key to firmware 0x10021", {{"code", "0x10021"}}});
+    web->PublishJournal({rx::LogKind::kTapEnded, "TAP ended", {}});
     web->PublishFrame(12, Pattern(1));
   });
   const nlohmann::json ended = {{"tap", "ended"}, {"lang", "de"}, {"state", "tv"}};
   EXPECT_EQ(EventData(events, "status").back(), ended) << events;
-  EXPECT_NE(events.find("\"s\":\"notice Datei k\xC3\xB6nnte \\\"x\\\" nicht lesen\""),
-            std::string::npos)
+  std::vector<nlohmann::json> records;
+  for (const nlohmann::json &batch : EventData(events, "journal"))
+    for (nlohmann::json record : batch) {
+      EXPECT_TRUE(record["t"].is_string()) << record;
+      record.erase("t");
+      records.push_back(record);
+    }
+  EXPECT_EQ(records, (std::vector<nlohmann::json>{
+                         {{"s", "notice Datei k\xC3\xB6nnte \"x\" nicht lesen"},
+                          {"k", "notice"},
+                          {"f", {{"text", "Datei k\xC3\xB6nnte \"x\" nicht lesen"}}}},
+                         {{"s", "key to firmware 0x10021"},
+                          {"k", "key-to-firmware"},
+                          {"f", {{"code", "0x10021"}}}},
+                         {{"s", "TAP ended"}, {"k", "tap-ended"}},
+                     }))
       << events;
-  EXPECT_NE(events.find("key to firmware 0x10021"), std::string::npos) << events;
   EXPECT_NE(events.find("event: frame\ndata: 12\n"), std::string::npos) << events;
 
   // A page that connects later still gets the recent journal.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "receiver/frontend.h"
-#include "receiver/imagecodec.h"
+#include "receiver/image_formats.h"
 #include "tests/receiver_support.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/tap.h"
-#include "receiver/imagecodec.h"
+#include "receiver/image_formats.h"
 #include "receiver/receiver.h"
 
 namespace novti_test {

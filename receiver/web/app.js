@@ -136,28 +136,37 @@
   const journal = $('#journal');
   let journalTotal = 0;
   function clock() { return new Date().toTimeString().slice(0, 8); }
-  function kind(s) {
-    if (s.startsWith('notice')) return 'j-notice';
-    if (s.startsWith('key to firmware')) return 'j-key';
-    if (/^(TAP|loaded|launcher|loader|install)/.test(s)) return 'j-tap';
-    if (/^(leak|memory|page:)/.test(s)) return 'j-warn';
-    if (s.includes(' -> ')) return /-> (exit )?0( \(.*\))?$/.test(s) ? 'j-process' : 'j-failed';
+  // Each record comes with its kind ("k") and fields ("f"); its line ("s")
+  // is what the receiver wrote, shown in the tooltip.
+  const tapKinds = new Set(['tap-loaded', 'tap-refused', 'tap-ended', 'tap-unloaded',
+    'launcher', 'install']);
+  function kind(l) {
+    if (l.k === 'notice') return 'j-notice';
+    if (l.k === 'key-to-firmware') return 'j-key';
+    if (tapKinds.has(l.k)) return 'j-tap';
+    if (l.k === 'leak' || l.k === 'memory') return 'j-warn';
+    if (l.k === 'process') return l.f && l.f.ok === '1' ? 'j-process' : 'j-failed';
     return '';
   }
-  // Journal lines in words a viewer reads at a glance; the line as the
-  // receiver wrote it stays in the tooltip.
-  function friendly(s) {
-    let m = /^process (\S+) .* (\S+) -> (.+)$/.exec(s);
-    if (m) return m[1] + ' ' + m[2].replace(/^.*\//, '') + ' \u2192 ' + m[3];
-    m = /^key to firmware (0x[0-9A-Fa-f]+)$/.exec(s);
-    if (m) return 'key ' + (codeToName.get(Number(m[1])) || m[1]) + ' handed to the firmware';
-    m = /^launcher (\d+) -> (\S+)$/.exec(s);
-    if (m) return 'host menu ' + m[1] + ' answered ' + m[2];
-    m = /^notice (.*)$/.exec(s);
-    if (m) return 'notice: ' + m[1];
-    m = /^feed (\d+) (\S+): (.+)$/.exec(s);
-    if (m) return 'feed ' + m[1] + ' ' + m[2].replace(/^.*\//, '') + ': ' + m[3];
-    return s;
+  // Journal records in words a viewer reads at a glance.
+  function friendly(l) {
+    const f = l.f || {};
+    const file = (address) => address.replace(/^.*\//, '');
+    switch (l.k) {
+      case 'process':
+        if (!f.program) return l.s;
+        return f.program + (f.last ? ' ' + file(f.last) : '') + ' \u2192 ' + f.result;
+      case 'key-to-firmware':
+        return 'key ' + (codeToName.get(Number(f.code)) || f.code) + ' handed to the firmware';
+      case 'launcher':
+        return 'host menu ' + f.command + ' answered ' + f.answer;
+      case 'notice':
+        return 'notice: ' + f.text;
+      case 'feed':
+        return 'feed ' + f.n + ' ' + file(f.address) + ': ' + f.result;
+      default:
+        return l.s;
+    }
   }
   function addJournal(lines) {
     const stick = journal.scrollTop + journal.clientHeight >= journal.scrollHeight - 8;
@@ -168,8 +177,8 @@
       t.className = 'time';
       t.textContent = l.t;
       const s = document.createElement('span');
-      s.className = kind(l.s);
-      s.textContent = friendly(l.s);
+      s.className = kind(l);
+      s.textContent = friendly(l);
       li.append(t, s);
       journal.append(li);
       journalTotal++;

@@ -199,6 +199,7 @@ async function testPage(browser, disk, port, feedsPort) {
   await waitFor('a feed name on the ticker bar', 45000,
     async () => (await countColour(page, BAR_TEXT, FEED_NAME_ORANGE)) > 20);
   console.log('ok - the ticker bar shows a headline');
+  await testJournal(page);
   // The page follows the receiver: the next item rolls in by itself.
   await settle(page);
   await snap(page, 'bar', BAR);
@@ -252,6 +253,24 @@ async function testPage(browser, disk, port, feedsPort) {
 
   if (pageErrors.length) throw new Error('script errors on the page: ' + pageErrors.join('; '));
   await page.close();
+}
+
+// The journal tells the TAP's start in words, each record by its kind:
+// the load, the downloads as runs of wget that ended well, the feeds'
+// reports; the line as the receiver wrote it is each entry's tooltip.
+async function testJournal(page) {
+  const entries = () => page.$$eval('#journal li', (items) => items.map((li) => ({
+    kind: li.lastElementChild.className, text: li.lastElementChild.textContent, line: li.title })));
+  const seen = await waitFor('the first search in the journal', 15000, async () => {
+    const all = await entries();
+    const loaded = all.find((e) => e.kind === 'j-tap' && /^loaded NOVTI /.test(e.text));
+    const run = all.find((e) => e.kind === 'j-process' &&
+      /^wget world\.rss \u2192 exit 0( \(.*\))?$/.test(e.text) && /^process wget .* -> exit 0/.test(e.line));
+    const feed = all.find((e) => e.kind === '' && /^feed 1 world\.rss: \d+ items$/.test(e.text) &&
+      e.line.startsWith('feed 1 http://127.0.0.1:'));
+    return loaded && run && feed ? [loaded, run, feed] : null;
+  });
+  console.log('ok - the journal shows the start in words: ' + seen.map((e) => '"' + e.text + '"').join(', '));
 }
 
 function feedList(disk) {

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -35,6 +34,7 @@
 #include "man/manpage.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "tools/feedtools/check_receiver.h"
 
 namespace {
 
@@ -69,12 +69,16 @@ bool IsAddress(const std::string &source) {
   return source.find("://") != std::string::npos;
 }
 
-// LastParserMessage - Mini-XML's last complaint since the previous call.
+// LastParserMessage - Mini-XML's last complaint since the previous call,
+// which the TAP prints as "feed parser: " and the complaint.
 std::string LastParserMessage() {
-  const std::string mark = "print: feed parser: ";
+  const std::string mark = "feed parser: ";
   std::string last;
-  for (const auto &line : rx::TakeLog())
-    if (line.rfind(mark, 0) == 0) last = line.substr(mark.size());
+  for (const rx::LogRecord &record : rx::TakeLogRecords()) {
+    std::string text = record.Field("text");
+    if (record.kind == rx::LogKind::kPrint && text.rfind(mark, 0) == 0)
+      last = text.substr(mark.size());
+  }
   return last;
 }
 
@@ -157,23 +161,6 @@ int ParseFile(const std::string &path, int mode, std::string *why) {
   return ParseFeed(buf, static_cast<uint32_t>(text.size()), path.c_str(), mode);
 }
 
-// DownloadFailure - why RSStoArray gave 0.
-std::string DownloadFailure() {
-  switch (LastDownload(nullptr)) {
-    case DOWNLOAD_FAILED:
-    case DOWNLOAD_ADDRESS:
-      // In the receiver's plain words: the server's answer ("404 Not
-      // Found"), "host not found", "connection refused", "no answer in 5 s".
-      return rx::LastFeedRecord().result;
-    case DOWNLOAD_UNREADABLE:
-      return "download could not be read";
-    case DOWNLOAD_TOOLARGE:
-      return "download larger than 4 MiB";
-    default:
-      return "";  // downloaded: the parse says why
-  }
-}
-
 // RunPass - one search over the sources: mode 0 a full, 1 an update search.
 bool RunPass(const std::vector<std::string> &sources, int mode) {
   bool allParsed = true;
@@ -193,7 +180,7 @@ bool RunPass(const std::vector<std::string> &sources, int mode) {
     int result;
     if (IsAddress(name)) {
       result = RSStoArray(feedlist[i].url, static_cast<int>(i), availablefeeds, mode);
-      if (!result) why = DownloadFailure();
+      if (!result) feed_tools::DownloadFailed(LastDownload(nullptr), &why);
     } else {
       result = ParseFile(name, mode, &why);
     }
@@ -272,15 +259,13 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  std::string disk;
-  if (!rx::MakeTempFolder("novti-feedcheck", &disk)) {
-    std::cerr << "novti-feedcheck: cannot make a temporary folder from " << disk << "\n";
-    return 1;
+  // A receiver that cannot run wget still reads the files.
+  feed_tools::CheckReceiver receiver;
+  std::string why;
+  if (!receiver.Start("novti-feedcheck", &why)) {
+    std::cerr << "novti-feedcheck: " << why << "\n";
+    if (!receiver.Running()) return 1;
   }
-  if (!rx::BootWithWget(disk))
-    std::cerr << "novti-feedcheck: the receiver's wget cannot be made executable\n";
-  ResetState();
-  searchsymbol = 0;
 
   // The sources are the feed list, as a search reads it; a "feed://"
   // address is rewritten there.
@@ -296,8 +281,6 @@ int main(int argc, char **argv) {
     ok = RunPass(sources, 1) && ok;
   }
 
-  rx::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(disk, ignored);
+  receiver.End();
   return ok ? 0 : 1;
 }

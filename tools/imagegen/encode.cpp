@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "receiver/imagecodec.h"
+#include "receiver/image_formats.h"
 
 namespace imagegen {
 

@@ -1,5 +1,5 @@
 // encode.h - the packer of compression method 2 (its decoder is the
-// receiver's, receiver/imagecodec.h) and the writer of the generated C++
+// receiver's, receiver/image_formats.h) and the writer of the generated C++
 // source.
 #pragma once
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "canvas.h"
-#include "receiver/imagecodec.h"
+#include "receiver/image_formats.h"
 
 namespace imagegen {
 

@@ -1,4 +1,4 @@
-// web_feeds.h - the page's Feeds panel on the server side: runs novti-feeds
+// web_feedlist.h - the page's Feeds panel on the server side: runs novti-feeds
 // as a program (an argument vector, no shell) on the receiver's disk, one
 // run at a time on a thread of its own, so no request waits for a check.
 // A page starts a run and then asks for its result, or cancels it; a run
@@ -22,14 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "receiver/tool_runs.h"
+
 namespace rx::web {
 
-// What another thread may do to a program that RunProgram runs.
-struct RunControl {
-  std::atomic<bool> stop{false};  // end it: SIGTERM, SIGKILL after kStopGrace
-};
-
-class FeedsRunner {
+class FeedListRunner {
  public:
   // The tool's longest run: an import of a long OPML checks feed after feed.
   static constexpr int kRunSeconds = 900;
@@ -53,10 +50,10 @@ class FeedsRunner {
     std::string inputFile;  // a file made for the run (an OPML upload), removed after it
   };
 
-  FeedsRunner() = default;
-  ~FeedsRunner();
-  FeedsRunner(const FeedsRunner &) = delete;
-  FeedsRunner &operator=(const FeedsRunner &) = delete;
+  FeedListRunner() = default;
+  ~FeedListRunner();
+  FeedListRunner(const FeedListRunner &) = delete;
+  FeedListRunner &operator=(const FeedListRunner &) = delete;
 
   // The tool and the disk it works on; without them every run fails.
   void Configure(std::string tool, std::string disk);
@@ -105,7 +102,7 @@ class FeedsRunner {
   uint64_t current_ = 0;  // the run going on
   bool quit_ = false;
   std::thread thread_;
-  RunControl control_;  // of the run going on
+  ToolControl control_;  // of the run going on
   std::function<void(const Run &)> listener_;
 
   std::mutex listMutex_;  // held by the one run that reads the list anew
@@ -157,24 +154,5 @@ class NewFeedKeys {
   std::vector<Seen> search_;  // the reports of this full search, in order
   std::chrono::steady_clock::time_point lastReport_;
 };
-
-// A program that does not end within this time after SIGTERM is killed.
-constexpr int kStopGraceMs = 800;
-
-// Runs a program with an argument vector and no shell, standard input from
-// /dev/null, no other descriptor of the receiver, and collects both
-// outputs. After `seconds`, on control->stop, or when the receiver ends
-// (EndToolRuns), its process group gets SIGTERM and, kStopGraceMs later,
-// SIGKILL. It is done when the program has ended, whoever still holds its
-// output. The exit status, or -1 when it could not be started or did not
-// exit.
-int RunProgram(const std::vector<std::string> &argv, int seconds, std::string *out,
-               std::string *err, RunControl *control = nullptr);
-
-// The receiver is ending: every program that RunProgram runs gets SIGTERM
-// and none starts from now on. Safe in a signal handler.
-void EndToolRuns();
-// Kills them at once (a second signal). Safe in a signal handler.
-void KillToolRuns();
 
 }  // namespace rx::web

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "feeds/feeds.h"
-#include "tools/feeds/feeds_tool.h"
+#include "tools/feedlist/feeds_tool.h"
 
 namespace feeds_tool {
 namespace {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -18,7 +17,8 @@
 #include "feeds/feeds.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
-#include "tools/feeds/feeds_tool.h"
+#include "tools/feedlist/feeds_tool.h"
+#include "tools/feedtools/check_receiver.h"
 
 namespace feeds_tool {
 namespace {
@@ -30,26 +30,7 @@ constexpr uint32_t kMaxDownload = 4u * 1024u * 1024u;  // as a search's download
 // checked, so that it cannot have the check download without end.
 constexpr size_t kMaxAnnounced = 10;
 
-std::string checkDisk;  // the temporary disk; empty until the first check
-
-// Boots the checks' receiver on a new temporary disk with wget, once.
-bool StartChecks(std::string *why) {
-  if (!checkDisk.empty()) return true;
-  std::string disk;
-  if (!rx::MakeTempFolder("novti-feeds", &disk)) {
-    *why = "cannot make a temporary folder from " + disk;
-    return false;
-  }
-  checkDisk = disk;
-  if (!rx::BootWithWget(checkDisk)) {
-    *why = "the receiver's wget cannot be made executable";
-    return false;
-  }
-  ResetState();
-  searchsymbol = 0;
-  return true;
-}
-
+feed_tools::CheckReceiver checks;  // booted at the first check
 // While it lives, standard output goes to standard error: standard output
 // is the tool's own (the page reads its JSON lines), and nothing that the
 // feed code or a program it runs may write there must land between them.
@@ -73,21 +54,11 @@ class StdoutAside {
 
 // DownloadFailure - why RSStoArray gave 0.
 std::string DownloadFailure(int outcome) {
-  switch (outcome) {
-    case DOWNLOAD_FAILED:
-    case DOWNLOAD_ADDRESS:
-      // In the receiver's plain words: the server's answer ("404 Not
-      // Found"), "host not found", "connection refused", "no answer in 5 s".
-      return rx::LastFeedRecord().result;
-    case DOWNLOAD_UNREADABLE:
-      return "download could not be read";
-    case DOWNLOAD_TOOLARGE:
-      return "download larger than 4 MiB";
-    default:
-      if (LastParse(nullptr) == PARSE_ENCODING)
-        return std::string("encoding ") + LastParseEncoding() + " is not read";
-      return "not a feed";
-  }
+  std::string failed;
+  if (feed_tools::DownloadFailed(outcome, &failed)) return failed;
+  if (LastParse(nullptr) == PARSE_ENCODING)
+    return std::string("encoding ") + LastParseEncoding() + " is not read";
+  return "not a feed";
 }
 
 // CheckFeed - one address as a search reads it; 1 when it parsed.
@@ -144,7 +115,7 @@ Outcome Check(const std::string &address, const std::vector<std::string> &skip) 
   Outcome out;
   out.address = address;
   out.feed = address;
-  if (!StartChecks(&out.reason)) return out;
+  if (!checks.Start("novti-feeds", &out.reason)) return out;
   int outcome = DOWNLOAD_NONE;
   if (CheckFeed(address, &out, &outcome)) return out;
   if (outcome != DOWNLOAD_UNUSABLE && outcome != DOWNLOAD_PARSED) return out;
@@ -196,11 +167,7 @@ Outcome Check(const std::string &address, const std::vector<std::string> &skip) 
 }
 
 void EndChecks() {
-  if (checkDisk.empty()) return;
-  rx::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(checkDisk, ignored);
-  checkDisk.clear();
+  checks.End();
 }
 
 }  // namespace feeds_tool

@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "tools/feeds/feeds_tool.h"
+#include "tools/feedlist/feeds_tool.h"
 
 namespace feeds_tool {
 namespace {

@@ -1,8 +1,8 @@
-// imagecodec.h - the picture formats the receiver, its tests and the image
+// image_formats.h - the picture formats the receiver, its tests and the image
 // generator share: compression method 2 of platform/tap.h, and PNG files
 // and bytes through libpng's simplified API. Pixels are ARGB8888 words
 // (0xAARRGGBB); PNGs are written without alpha, as the screen shows them.
-// Built once, as the library novti_imagecodec.
+// Built once, as the library novti_image_formats.
 #pragma once
 
 #include <cstddef>

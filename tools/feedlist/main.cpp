@@ -41,7 +41,7 @@
 #include "man/manpage.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
-#include "tools/feeds/feeds_tool.h"
+#include "tools/feedlist/feeds_tool.h"
 
 namespace feeds_tool {
 namespace {

@@ -19,7 +19,7 @@
 #include "feeds/feeds.h"
 #include "receiver/receiver.h"
 #include "settings/settings.h"
-#include "tools/feeds/feeds_tool.h"
+#include "tools/feedlist/feeds_tool.h"
 
 namespace feeds_tool {
 namespace {
@@ -177,9 +177,10 @@ bool SaveEntries(const std::string &disk, const std::vector<Entry> &entries, std
   SaveList();
   // The platform's save says why it refused or failed.
   std::string said;
-  for (const std::string &line : rx::TakeLog())
-    if (line.rfind("disk save ", 0) == 0 && line.find(" refused: ") != std::string::npos)
-      said = line.substr(line.find(" refused: ") + 10);
+  for (const rx::LogRecord &record : rx::TakeLogRecords())
+    if (record.kind == rx::LogKind::kDisk && record.Field("operation") == "save" &&
+        !record.Field("refused").empty())
+      said = record.Field("refused");
   rx::Shutdown();
   // A save that failed leaves the old file: read back what is there.
   std::vector<Entry> back;

@@ -1,5 +1,5 @@
-// imagecodec.cpp - compression method 2 and PNG (see imagecodec.h).
-#include "receiver/imagecodec.h"
+// image_formats.cpp - compression method 2 and PNG (see image_formats.h).
+#include "receiver/image_formats.h"
 
 #include <png.h>
 

@@ -1,6 +1,7 @@
-// image.cpp - TAP_Osd_PutGd: decodes an image in compression method 2 (as
-// platform/tap.h defines it) and copies or blends it into a region.
-#include "receiver/imagecodec.h"
+// draw_image.cpp - TAP_Osd_PutGd: decodes an image in compression method 2
+// (as platform/tap.h defines it, image_formats.cpp) and copies or blends it
+// into a region.
+#include "receiver/image_formats.h"
 #include "receiver/internal.h"
 
 namespace rx {

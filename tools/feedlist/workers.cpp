@@ -26,7 +26,7 @@
 #include "app/state.h"
 #include "receiver/frontend.h"
 #include "receiver/receiver.h"
-#include "tools/feeds/feeds_tool.h"
+#include "tools/feedlist/feeds_tool.h"
 
 namespace feeds_tool {
 namespace {
