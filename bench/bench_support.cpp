@@ -10,11 +10,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "feeds/twins.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "state/state.h"
 
 namespace novti_bench {
 namespace {

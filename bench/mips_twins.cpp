@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "feeds/twins.h"
 #include "platform/tap.h"
+#include "state/state.h"
 
 int32_t count;
 NewsSignature newslist[MAXSIGNATURES];

@@ -9,8 +9,8 @@
  */
 #include <string.h>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "platform/tap.h"
 
 /* [SECTION] Static variables */
@@ -156,8 +156,8 @@ char *FindTextPlain(char *from, const char *pattern, size_t plen) {
  * first byte skipped by strchr at the library's speed. Each position is
  * looked at once, past the first byte only for a few bytes, so a pass
  * stays linear (strstr may measure the whole rest of the text again on
- * every call). Kept for bench/run's "fast path: FindText" figures against
- * its twin (and bench/mips-twins on 32-bit MIPS). */
+ * every call). bench/run's "fast path: FindText" measures it against its
+ * twin (bench/mips-twins on 32-bit MIPS too). */
 char *FindText(char *from, const char *pattern, size_t plen) {
   for (char *p = strchr(from, pattern[0]); p != 0; p = strchr(p + 1, pattern[0])) {
     size_t k = 1;
@@ -175,10 +175,10 @@ size_t CopyRunPlain(const char *src, size_t j, size_t len, char mark, char *dst,
   return j;
 }
 
-/* CopyRun - the same as CopyRunPlain with memchr and memcpy. Kept for
- * bench/run's "fast path: CopyRun" figures against its twin: faster on
- * both texts here; on 32-bit MIPS (bench/mips-twins) faster on the plain
- * text, as most feed texts are, and slower on the dense one. */
+/* CopyRun - the same as CopyRunPlain with memchr and memcpy. bench/run's
+ * "fast path: CopyRun" measures it against its twin: faster on both texts
+ * here; on 32-bit MIPS (bench/mips-twins) faster on the plain text, as most
+ * feed texts are, and slower on the dense one. */
 size_t CopyRun(const char *src, size_t j, size_t len, char mark, char *dst, size_t *wr) {
   const char *at = (const char *)memchr(src + j, mark, len - j);
   size_t run = at != 0 ? (size_t)(at - (src + j)) : len - j;
@@ -542,9 +542,9 @@ size_t ContinuationPlain(const char *text, size_t from, size_t len) {
 }
 
 /* ContinuationWords - the same as ContinuationPlain, eight bytes at a
- * time: a continuation byte has its top bit set and the next one clear.
- * Kept for bench/run's "fast path: ContinuationWords" figures against its
- * twin (and bench/mips-twins on 32-bit MIPS). */
+ * time: a continuation byte has its top bit set and the next one clear
+ * (bench/run's "fast path: ContinuationWords" measures it against its
+ * twin, bench/mips-twins on 32-bit MIPS too). */
 size_t ContinuationWords(const char *text, size_t from, size_t len) {
   while (from + 8 <= len) {
     uint64_t word;
@@ -929,9 +929,9 @@ void cleanXML(char *dst, const char *src) {
 }
 
 /* cleanXMLPlain - the same as cleanXML, every replacement row run over the
- * whole text. Kept as the reference of cleanXML's row skipping for the
- * tests, the fuzz target clean and bench/run's "fast path: cleanXML's row
- * skipping" figures (and bench/mips-twins on 32-bit MIPS). */
+ * whole text: the reference of cleanXML's row skipping for the tests, the
+ * fuzz target clean and bench/run's "fast path: cleanXML's row skipping"
+ * figures (bench/mips-twins on 32-bit MIPS too). */
 void cleanXMLPlain(char *dst, const char *src) {
   CleanText(dst, src, 0);
 }

@@ -3,16 +3,15 @@
  * the options page (label, current value, highlight and arrows) or one row
  * per entry of the feed list (a switched-off feed marked and grey), the key
  * help, the logo. The menu holds the firmware's own screen elements and
- * keys off while it is shown; closing it gives them back and saves the
- * options.
+ * keys off while it is shown; closing it gives them back.
  */
 #include <string.h>
 
-#include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
 #include "platform/tap.h"
 #include "settings/settings.h"
+#include "state/state.h"
 
 /* [SECTION] Layout and colours */
 
@@ -147,8 +146,8 @@ static void DrawFeedRow(int i, int row) {
 }
 
 /* ShowMenu - draws the page of menulevel with `row` highlighted, opening
- * the menu first if it is closed. Side effects: the firmware's screen
- * elements 0 to 2 off and its keys held (TAP_ExitNormal) until HideMenu. */
+ * the menu first if it is closed; the firmware's screen elements 0 to 2
+ * are off and its keys held (TAP_ExitNormal) until HideMenu. */
 void ShowMenu(int row) {
   TAP_SysOsdControl(2, 0);
   TAP_SysOsdControl(1, 0);
@@ -184,14 +183,8 @@ void ShowMenu(int row) {
   TAP_ExitNormal();
 }
 
-/* SaveOnClose - every close of the menu stores the options, changed or
- * not. Side effects: writes NOVTI.ini, derives updatedurationtime. */
-static void SaveOnClose(void) {
-  SaveOptions();
-}
-
 /* HideMenu - closes the menu and gives the firmware its screen elements and
- * keys back. Side effects: saves the options (SaveOnClose). */
+ * keys back. */
 void HideMenu(void) {
   TAP_Osd_Delete(listregion);
   menuisActive = 0;
@@ -200,5 +193,4 @@ void HideMenu(void) {
   TAP_SysOsdControl(0, 1);
   TAP_Osd_Sync();
   TAP_EnterNormal();
-  SaveOnClose();
 }

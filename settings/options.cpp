@@ -1,13 +1,13 @@
 /*
- * options.cpp - the option table, the eight options in NOVTI.ini (one
- * 128-byte OptionsRecord in the settings folder) and the search interval
- * derived from them.
+ * options.cpp - the option table and the eight options' variables, the
+ * options in NOVTI.ini (one 128-byte OptionsRecord in the settings folder)
+ * and the search interval derived from them.
  */
 #include <stddef.h>
 
-#include "app/state.h"
 #include "platform/tap.h"
 #include "settings/settings.h"
+#include "state/state.h"
 
 /* [SECTION] The option table */
 
@@ -108,6 +108,16 @@ const OptionEntry optiontable[OPTIONCOUNT] = {
      OPTIONLOAD_LOWISDEFAULT},
 };
 
+/* The options themselves, each starting at its row's start value. */
+int32_t autostart = optiontable[OPTION_AUTOSTART].start;
+int32_t activemode = optiontable[OPTION_ACTIVEMODE].start;
+int32_t scrollmode = optiontable[OPTION_SCROLLMODE].start;
+int32_t scrollspeed = optiontable[OPTION_SCROLLSPEED].start;
+int32_t doupdate = optiontable[OPTION_DOUPDATE].start;
+int32_t updateduration = optiontable[OPTION_UPDATEDURATION].start;
+int32_t searchsymbol = optiontable[OPTION_SEARCHSYMBOL].start;
+int32_t timeout = optiontable[OPTION_TIMEOUT].start;
+
 /* OptionAtRow - the option of a menu row, or 0. */
 const OptionEntry *OptionAtRow(int row) {
   for (int i = 0; i < OPTIONCOUNT; i++) {
@@ -196,8 +206,8 @@ static int WriteOptionsFile(void) {
 }
 
 /* SaveOptions - stores the options in NOVTI.ini (failures are silent: the
- * values in memory stay in force). Side effects: derives the search
- * interval (updatedurationtime). */
+ * values in memory stay in force) and derives the search interval
+ * (updatedurationtime). */
 void SaveOptions(void) {
   if (HDD_ChangeDir(SETTINGSDIR)) WriteOptionsFile();
   DeriveUpdateDuration();

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/state.h"
+#include "feeds/twins.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "settings/settings.h"
+#include "state/state.h"
 #include "tests/app_support.h"
 #include "tests/feeds_support.h"
 #include "tests/harness.h"

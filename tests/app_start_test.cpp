@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "tests/app_support.h"
 #include "tests/harness.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "receiver/receiver.h"
+#include "state/state.h"
 #include "tests/feeds_support.h"
 #include "tests/harness.h"
 

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "osd/osd.h"
 #include "platform/tap.h"
 #include "receiver/frontend.h"
 #include "receiver/receiver.h"
+#include "settings/settings.h"
+#include "state/state.h"
 #include "tests/feeds_support.h"
 #include "tests/http_server.h"
 

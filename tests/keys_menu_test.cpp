@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "osd/osd.h"
+#include "settings/settings.h"
+#include "state/state.h"
 #include "tests/screens_support.h"
 
 namespace {

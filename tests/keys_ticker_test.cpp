@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/state.h"
 #include "osd/osd.h"
+#include "settings/settings.h"
+#include "state/state.h"
 #include "tests/http_server.h"
 #include "tests/screens_support.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "state/state.h"
 #include "tests/screen_compare.h"
 #include "tests/screens_support.h"
 

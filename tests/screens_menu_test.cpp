@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "app/app.h"
 #include "feeds/feeds.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "settings/settings.h"
+#include "state/state.h"
 #include "tests/screen_compare.h"
 #include "tests/screens_support.h"
 
@@ -390,17 +392,25 @@ TEST_F(MenuTest, OpeningAndClosingSwitchTheFirmwareInOrder) {
   EXPECT_EQ(rx::RegionCount(), 0);
 }
 
+// The screen only closes; the save is the close path's, the keys' of the
+// menu (here a menu opened from the host menu, whose close starts nothing).
 TEST_F(MenuTest, EveryCloseWritesTheOptionsFile) {
   Boot();
   ShowMenu(0);
   scrollspeed = 7;
   timeout = 3;
   HideMenu();
+  EXPECT_EQ(ReadFile(kOptions), OptionsRecord({0, 1, 1, 4, 1, 7, 1, 9}));
+  tmscmenu = 1;
+  ShowMenu(0);
+  MenuKeys(RKEY_Exit);
+  EXPECT_EQ(menuisActive, 0);
   EXPECT_EQ(ReadFile(kOptions), OptionsRecord({0, 1, 1, 7, 1, 7, 1, 3}));
   // Also without a change, and also when the file has gone meanwhile.
   WriteFile(kOptions, "");
+  tmscmenu = 1;
   ShowMenu(0);
-  HideMenu();
+  MenuKeys(RKEY_Menu);
   EXPECT_EQ(ReadFile(kOptions), OptionsRecord({0, 1, 1, 7, 1, 7, 1, 3}));
 }
 

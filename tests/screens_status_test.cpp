@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "state/state.h"
 #include "tests/app_support.h"
 #include "tests/harness.h"
 #include "tests/screen_compare.h"

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "feeds/twins.h"
 #include "settings/settings.h"
+#include "state/state.h"
 #include "tests/app_support.h"
 #include "tests/harness.h"
 

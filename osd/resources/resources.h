@@ -5,8 +5,8 @@
 #ifndef NOVTI_OSD_RESOURCES_H
 #define NOVTI_OSD_RESOURCES_H
 
-#include "osd/resources/textrows.h"
 #include "platform/tap.h"
+#include "state/textrows.h"
 
 /* [SECTION] Text tables: cells of 256 bytes, column 0 English, 1 empty,
  * 2 German; a text is table[row][lang], rows and columns named in
