@@ -1,8 +1,8 @@
 /*
  * twins.h - what only the tests, the benchmarks, the fuzz targets and the
  * user tools use of the application: the byte-wise twins of its fast
- * paths, and the hooks that tell how the last download went or put the
- * application back to its start.
+ * paths, and the hooks that tell how the last download went, list the
+ * cleaning's rows, or put the application back to its start.
  *
  * A twin gives the same result as its fast path the plain way, a byte or a
  * character at a time. The fast paths are the product; the twins are kept
@@ -42,6 +42,12 @@ TWIN size_t ContinuationPlain(const char *text, size_t from, size_t len);
 TWIN void cleanXMLPlain(char *dst, const char *src);
 /* ByteSumWords a byte at a time (newitems.cpp). */
 TWIN int32_t ByteSumPlain(const char *text, int32_t limit);
+
+/* [SECTION] The cleaning's rules (the tests and benchmarks) */
+/* The pattern of every replacement row of the cleaning, in the order they
+ * run, into patterns (at most size); their number (cleanrules.cpp). The
+ * tests and benchmarks build their texts of row patterns from it. */
+HOOK size_t CleanRowPatterns(const char **patterns, size_t size);
 
 /* [SECTION] How the last download and parse went (the feed check tools) */
 /* How the last RSStoArray ended (DOWNLOAD_*, feeds.h), and the exit status
