@@ -14,10 +14,13 @@
 #include "osd/resources/resources.h"
 #include "settings/settings.h"
 #include "state/state.h"
+#include "tests/cases.h"
 #include "tests/screen_compare.h"
 #include "tests/screens_support.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 using screens::kOptions;
 using screens::OptionsRecord;
@@ -63,10 +66,6 @@ struct ValuesCase {
   int32_t ttl;
   std::vector<std::string> values;
 };
-void PrintTo(const ValuesCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class MenuValuesTest : public MenuTest, public ::testing::WithParamInterface<ValuesCase> {};
 
 TEST_P(MenuValuesTest, RowsShowLabelAndValue) {
@@ -160,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  60,
                                  {"Eingeschaltet", "Aktiv", "Endlos", "5 Sekunden", "Hinweis",
                                   "Optimal (60 Min.)", "Eingeschaltet", "10 Sek.", "OK", "OK"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 TEST_F(MenuTest, PageFurniture) {
   Boot();

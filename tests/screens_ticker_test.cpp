@@ -10,9 +10,12 @@
 #include "osd/resources/resources.h"
 #include "settings/settings.h"
 #include "state/state.h"
+#include "tests/cases.h"
 #include "tests/screens_support.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 using screens::Item;
 using screens::Items;
@@ -186,10 +189,6 @@ struct NameCase {
   int atLeast;  // the name is the shortest run of "Wide Feed " this wide
   bool cut;
 };
-void PrintTo(const NameCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class FeedNameTest : public TickerTest, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(FeedNameTest, NameFitsBetweenTheIconAndTheRightEdge) {
@@ -238,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, FeedNameTest,
                                            NameCase{"JustWiderThanTheRoom", 575, true},
                                            NameCase{"WideAsTheOldLimit", 616, true},
                                            NameCase{"WiderThanTheBar", 760, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 TEST_F(TickerTest, SecondCallDrawsIntoTheSameRegion) {
   Boot();
@@ -396,10 +395,6 @@ struct HideCase {
   int32_t minutes;
   bool armed;
 };
-void PrintTo(const HideCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class HideTickerTest : public TickerTest, public ::testing::WithParamInterface<HideCase> {};
 
 TEST_P(HideTickerTest, ClosingEmptiesTheStoreAndArmsTheNextSearch) {
@@ -436,6 +431,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, HideTickerTest,
                          ::testing::Values(HideCase{"Off", 0, 60, false},
                                            HideCase{"Notice", 1, 60, true},
                                            HideCase{"Display", 2, 3, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 }  // namespace

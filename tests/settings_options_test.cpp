@@ -13,9 +13,12 @@
 #include "settings/settings.h"
 #include "state/state.h"
 #include "tests/app_support.h"
+#include "tests/cases.h"
 #include "tests/harness.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 using app_test::kOptions;
 using app_test::kSettings;
@@ -51,11 +54,6 @@ struct LoadCase {
   std::array<int32_t, 8> options;  // after loading
   int32_t interval;                // updatedurationtime after loading
 };
-
-// Shown by the test framework for a case: its name.
-void PrintTo(const LoadCase &c, std::ostream *os) {
-  *os << c.name;
-}
 
 class OptionsLoadTest : public OptionsTest, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -123,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {1, 1, 1, 4, 1, 7, 1, 9},
                                60},
                       LoadCase{"EmptyFileKeepsDefaults", "", {1, 1, 1, 4, 1, 7, 1, 9}, 60}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 TEST_F(OptionsTest, SaveWritesTheLowBytesAndLoadsBack) {
   WriteFile(kOptions, OptionsRecord({0, 1, 1, 4, 1, 7, 1, 9}));

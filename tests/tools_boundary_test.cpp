@@ -11,10 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "tests/cases.h"
 #include "tests/harness.h"
 #include "tests/tool_support.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -27,10 +30,6 @@ struct BoundaryCase {
   const char *include;
   const char *says;  // the rule, after "includes NAME: "
 };
-void PrintTo(const BoundaryCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class CheckBoundary : public ::testing::TestWithParam<BoundaryCase> {
  protected:
   // The folders the check reads, copied once for every case.
@@ -110,6 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
         BoundaryCase{"TheReceiverIncludesTheToolkit", "receiver/screen.cpp",
                      "#include \"platform/strings.h\"",
                      "of platform/ the receiver takes tap.h only"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 }  // namespace
