@@ -1,5 +1,5 @@
 /*
- * menu.cpp - the settings menu: a full-screen page with the ten rows of
+ * menu.cpp - the settings menu: a full-screen page with the rows of
  * the options page (label, current value, highlight and arrows) or one row
  * per entry of the feed list (a switched-off feed marked and grey), the key
  * help, the logo. The menu holds the firmware's own screen elements and
@@ -20,12 +20,20 @@
 #define PANEL_X 60
 #define PANEL_Y 96
 #define PANEL_W 600
-#define PANEL_H 367
-#define MAXROWS MENUROWS
+/* A page has a row for each row of the options page; the feed-list page
+ * shows as many of the feeds. Each row is a highlight bar's height
+ * (_bluebarGd, 35) and a separator, one step; the panel ends a pixel
+ * above the last bar's bottom, and the rule under the rows ends them. */
+#define PAGEROWS MENUROWS
 #define ROW_STEP 37
-#define ROW_TEXT_Y 101
-#define ROW_ARROW_Y 106
-#define SEPARATOR_Y 131
+#define BAR_H 35
+#define PANEL_H (ROW_STEP * (PAGEROWS - 1) + BAR_H - 1)
+#define ROW_TEXT_Y (PANEL_Y + 5)
+#define ROW_ARROW_Y (PANEL_Y + 10)
+#define SEPARATOR_Y (PANEL_Y + BAR_H)
+#define RULE_Y 480
+static_assert(PAGEROWS <= (RULE_Y - PANEL_Y - BAR_H) / ROW_STEP + 1,
+              "ten rows fit between the heading and the rule above the key help");
 #define LABEL_X 66
 #define LABEL_RIGHT 370
 #define VALUE_X 390
@@ -160,13 +168,13 @@ void ShowMenu(int row) {
                         COLOUR_PANEL);
   FM_PutString(listregion, 53, 45, 300, Text(TEXT_SETTINGS), COLOUR_TEXT, 0,
                &Franklin_Gothic_Medium_19_FontData, 0, 0);
-  for (int i = 0; i < MAXROWS; i++) {
+  for (int i = 0; i < PAGEROWS; i++) {
     TAP_Osd_DrawRectangle(listregion, PANEL_X, (uint32_t)(SEPARATOR_Y + ROW_STEP * i), PANEL_W, 2,
                           1, COLOUR_PAGE);
   }
 
   if (row >= 0 && activeoptions > 0) {
-    for (int i = 0; i < activeoptions && i < MAXROWS; i++) {
+    for (int i = 0; i < activeoptions && i < PAGEROWS; i++) {
       if (menulevel == 0) {
         DrawOptionRow(i, row);
       } else {
@@ -175,7 +183,7 @@ void ShowMenu(int row) {
     }
   }
 
-  TAP_Osd_DrawRectangle(listregion, 51, 480, 613, 2, 1, COLOUR_GREY);
+  TAP_Osd_DrawRectangle(listregion, 51, RULE_Y, 613, 2, 1, COLOUR_GREY);
   TAP_Osd_PutGd(listregion, 570, 486, &_novtilogo_Gd, 0);
 
   TAP_Osd_Sync();

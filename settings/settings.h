@@ -57,7 +57,7 @@ typedef enum {
 } OptionLoad;
 
 typedef struct {
-  const char *name; /* the variable's name in the state table */
+  const char *name; /* the option's name, its variable's */
   int32_t *value;
   uint32_t byte; /* offset in OptionsRecord, the byte of NOVTI.ini */
   int32_t low;   /* range of the menu's value keys; 0..1 is a toggle */

@@ -72,15 +72,15 @@ TEST_P(MenuValuesTest, RowsShowLabelAndValue) {
   const ValuesCase &c = GetParam();
   config.lang = c.language;
   Boot();
-  int32_t *vars[8] = {&autostart, &activemode,     &scrollmode,   &scrollspeed,
-                      &doupdate,  &updateduration, &searchsymbol, &timeout};
-  for (int i = 0; i < 8; ++i) *vars[i] = c.options[i];
+  ASSERT_EQ(c.options.size(), static_cast<size_t>(OPTIONCOUNT));
+  for (int i = 0; i < OPTIONCOUNT; ++i) *optiontable[i].value = c.options[i];
   defaultttl = c.ttl;
   menulevel = 0;
-  activeoptions = 10;
+  activeoptions = MENUROWS;
   ShowMenu(0);
   const std::vector<std::string> &labels = c.language == LAN_German ? kLabelsDe : kLabelsEn;
-  for (int row = 0; row < 10; ++row) {
+  ASSERT_EQ(labels.size(), static_cast<size_t>(MENUROWS));
+  for (int row = 0; row < MENUROWS; ++row) {
     SCOPED_TRACE(row);
     rx::TextItem label = Label(row), value = Value(row);
     EXPECT_EQ(label.text, labels[row]);

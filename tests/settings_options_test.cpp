@@ -26,10 +26,13 @@ using app_test::kSettingsFiles;
 using app_test::OptionsRecord;
 using novti_test::kDefaultOptions;
 
-// The eight option variables in file order.
-std::array<int32_t, 8> Options() {
-  return {autostart, activemode,     scrollmode,   scrollspeed,
-          doupdate,  updateduration, searchsymbol, timeout};
+using Values = std::array<int32_t, OPTIONCOUNT>;
+
+// The option variables in file order, as the option table reaches them.
+Values Options() {
+  Values values{};
+  for (int i = 0; i < OPTIONCOUNT; ++i) values[i] = *optiontable[i].value;
+  return values;
 }
 
 class OptionsTest : public novti_test::ReceiverTest {
@@ -51,8 +54,8 @@ TEST_F(OptionsTest, FirstStartWritesTheDefaults) {
 struct LoadCase {
   const char *name;
   std::string file;
-  std::array<int32_t, 8> options;  // after loading
-  int32_t interval;                // updatedurationtime after loading
+  Values options;    // after loading
+  int32_t interval;  // updatedurationtime after loading
 };
 
 class OptionsLoadTest : public OptionsTest, public ::testing::WithParamInterface<LoadCase> {};
@@ -144,7 +147,7 @@ TEST_F(OptionsTest, SaveWritesTheLowBytesAndLoadsBack) {
   updatedurationtime = 0;
   LoadOptions();
   // The stored -1 comes back at the low end of the scroll speed's range.
-  EXPECT_EQ(Options(), (std::array<int32_t, 8>{0, 0, 0, 0, 2, 3, 0, 5}));
+  EXPECT_EQ(Options(), (Values{0, 0, 0, 0, 2, 3, 0, 5}));
   EXPECT_EQ(updatedurationtime, 10);
 }
 
