@@ -66,9 +66,4 @@ void ShowStartError(int notice); /* NOTICE_WGETMISSING or NOTICE_WGETRIGHTS */
 void ShowLoadFailed(int feedNumber, int32_t status);
 void ShowReadFailed(const char *file);
 
-/* [SECTION] Texts (status.cpp): a row of `translations` (TextRow) in the
- * current language, German when `lang` is LAN_German, else English. */
-const char *Text(int row);
-int TextColumn(void);
-
 #endif

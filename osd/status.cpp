@@ -108,17 +108,3 @@ void ShowReadFailed(const char *file) {
   TAP_SPrint(LogBuffer, notices[NOTICE_READFAILED][TextColumn()], file);
   ShowLog(LogBuffer);
 }
-
-/* [SECTION] Texts */
-
-/* TextColumn - the text column of the current language. */
-int TextColumn(void) {
-  return lang == LAN_German ? COLUMN_GERMAN : COLUMN_ENGLISH;
-}
-
-/* Text - a row of translations in the current language; "" for a row that
- * does not exist. */
-const char *Text(int row) {
-  if (row < 0 || row >= TEXTROWS) return "";
-  return translations[row][TextColumn()];
-}

@@ -8,6 +8,7 @@
 #include "canvas.h"
 #include "osd/resources/resources.h"
 #include "receiver/imagecodec.h"
+#include "state/state.h"
 
 namespace imagegen {
 
@@ -168,7 +169,7 @@ Canvas MenuScreen(const std::vector<EncodedImage> &im, const Font &f14, const Fo
   FillBox(m, 60, 96, 600, 367, 0xFF1E1E1E);
   // The menu's own texts by name, in the sheet's language; the tables are
   // ISO 8859-1, the sheet's text UTF-8.
-  const int column = de ? COLUMN_GERMAN : COLUMN_ENGLISH;
+  lang = de ? LAN_German : LAN_English;
   auto utf8 = [](const char *latin1) {
     std::string out;
     for (const char *p = latin1; *p != 0; ++p) {
@@ -182,7 +183,7 @@ Canvas MenuScreen(const std::vector<EncodedImage> &im, const Font &f14, const Fo
     }
     return out;
   };
-  auto text = [&](int row) { return utf8(translations[row][column]); };
+  auto text = [&](int row) { return utf8(::Text(row)); };
   Text(m, f19, 53, 45, 300, text(TEXT_SETTINGS), 0xFFE6E6FA, 0);
   // A sample of values, each row's as the menu writes it.
   std::string values[MENUROWS];
@@ -203,7 +204,7 @@ Canvas MenuScreen(const std::vector<EncodedImage> &im, const Font &f14, const Fo
       PutGd(m, 370, 106 + 37 * i, Find(im, "_pfeil_lGd"), 0);
       PutGd(m, 640, 106 + 37 * i, Find(im, "_pfeil_rGd"), 0);
     }
-    Text(m, f14, 66, 101 + 37 * i, 370, utf8(menuoptions[i][column]), 0xFFE6E6FA, 0);
+    Text(m, f14, 66, 101 + 37 * i, 370, utf8(menuoptions[i][TextColumn()]), 0xFFE6E6FA, 0);
     Text(m, f14, 390, 101 + 37 * i, 654, values[i], 0xFFE6E6FA, 0);
   }
   for (int i = 0; i < MENUROWS; ++i) FillBox(m, 60, 131 + 37 * i, 600, 2, 0xFF101010);
