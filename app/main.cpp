@@ -141,12 +141,14 @@ uint32_t GetUptime(void) {
 /* [SECTION] A fresh start (a hook of the tests and tools, feeds/twins.h) */
 
 /* ResetState - everything a fresh load of the TAP starts with: the state
- * table, the options and the toolkit's record of the current folder; and
+ * table, the options, the cleaning's row tables and the toolkit's record
+ * of the current folder; and
  * the searches wired to the screens, as TAP_Main wires them first, so that
  * feed code run without TAP_Main shows what a search shows. */
 void ResetState(void) {
   ResetStateTable();
   ResetOptions();
+  ResetRowTables();
   HDD_ResetDir();
   WireSearchHooks();
 }

@@ -6,6 +6,8 @@
  * characters and their stand-ins. A new rule of one of these kinds is a
  * row here; clean.cpp runs the tables in turn (cleanXML).
  */
+#include <string.h>
+
 #include "feeds/clean.h"
 #include "feeds/twins.h"
 
@@ -110,4 +112,11 @@ size_t CleanRowPatterns(const char **patterns, size_t size) {
     }
   }
   return n;
+}
+
+/* ResetRowTables - each table's skipping data emptied, to be filled again
+ * at its next use, as a fresh load of the TAP finds them. */
+void ResetRowTables(void) {
+  RowTable *tables[] = {&breaktable, &referencetable, &aftertable};
+  for (RowTable *table : tables) memset(&table->skips, 0, sizeof table->skips);
 }

@@ -48,6 +48,9 @@ TWIN int32_t ByteSumPlain(const char *text, int32_t limit);
  * run, into patterns (at most size); their number (cleanrules.cpp). The
  * tests and benchmarks build their texts of row patterns from it. */
 HOOK size_t CleanRowPatterns(const char **patterns, size_t size);
+/* The row tables' skipping data back to empty, as at load; their next use
+ * fills it again (cleanrules.cpp, for ResetState). */
+HOOK void ResetRowTables(void);
 
 /* [SECTION] How the last download and parse went (the feed check tools) */
 /* How the last RSStoArray ended (DOWNLOAD_*, feeds.h), and the exit status
@@ -64,8 +67,8 @@ HOOK void LastEncoding(FeedEncoding *read);
 
 /* [SECTION] A fresh start (app/main.cpp) */
 /* The whole application as a fresh load of the TAP finds it: the state
- * table, the options and the toolkit's record of the current folder at
- * their start values, the searches' hooks wired to the screens as TAP_Main
+ * table, the options, the cleaning's row tables and the toolkit's record
+ * of the current folder at their start values, the searches' hooks wired to the screens as TAP_Main
  * wires them. The tests, tools, benchmarks and fuzz targets call it
  * between runs. */
 HOOK void ResetState(void);
