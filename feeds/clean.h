@@ -59,7 +59,7 @@ extern const size_t celltagcount;
 
 /* The block elements whose opening tag starts a new line after text, their
  * names run together by length: row n holds the names of n letters. */
-#define MAXBLOCKNAME 10 /* the longest of them, "blockquote" */
+#define MAXBLOCKNAME 10                /* the longest of them, "blockquote" */
 extern const char *const blocknames[]; /* MAXBLOCKNAME + 1 rows */
 
 /* Typographic characters outside ISO 8859-1 as UTF-8, and what the fonts
