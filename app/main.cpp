@@ -142,9 +142,9 @@ uint32_t GetUptime(void) {
 
 /* ResetState - everything a fresh load of the TAP starts with: the state
  * table, the options, the cleaning's row tables and the toolkit's record
- * of the current folder; and
- * the searches wired to the screens, as TAP_Main wires them first, so that
- * feed code run without TAP_Main shows what a search shows. */
+ * of the current folder; and the searches wired to the screens, as
+ * TAP_Main wires them first, so that feed code run without TAP_Main shows
+ * what a search shows. */
 void ResetState(void) {
   ResetStateTable();
   ResetOptions();
