@@ -20,6 +20,7 @@
 #include "feeds/feeds.h"
 #include "fuzz/fuzz_support.h"
 #include "receiver/receiver.h"
+#include "settings/settings.h"
 #include "state/state.h"
 
 using namespace novti_fuzz;
