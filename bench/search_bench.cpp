@@ -25,6 +25,7 @@
 #include "osd/osd.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "settings/settings.h"
 #include "state/state.h"
 
 using namespace novti_bench;
