@@ -27,6 +27,14 @@ enum HostMenuCommand {
 /* Starts or extends action mode by ten seconds (1000 ticks). */
 void StartAction(void);
 
+/* [SECTION] A ticker run (run.cpp) */
+/* Wires the searches' hooks to the screens: progress bar, search symbol,
+ * notices (TAP_Main first of all; ResetState). */
+void WireSearchHooks(void);
+/* Shows an item of the store on the bar (item 0 makes the store's items
+ * known); past the end, the end of the pass: the bar closes (result 0) or
+ * starts over. */
+int ShowTickerItem(int item);
 /* Shows the first item of the store in action mode, or the no-news notice
  * when the store is empty. */
 void ShowFirstItem(void);

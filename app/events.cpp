@@ -8,11 +8,11 @@
  * operations the scheduler calls (searches, roll-ins) take time themselves.
  */
 #include "app/app.h"
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "osd/osd.h"
 #include "platform/tap.h"
 #include "settings/settings.h"
+#include "state/state.h"
 
 /* [SECTION] Action mode */
 
@@ -34,31 +34,11 @@ static int ArmedAndPassed(uint32_t timer) {
   return timer != 0 && TickPassed(TAP_GetTick(), timer);
 }
 
-/* ShowFirstItem - the first item in action mode, or the no-news notice.
- * Side effects: StartAction when there is an item; ShowTicker's. */
-void ShowFirstItem(void) {
-  if (availablefeeds <= 0) {
-    ShowTicker(TICKER_NONEWS);
-  } else {
-    StartAction();
-    ShowTicker(0);
-  }
-}
-
-/* SearchAndShowTicker - the start of a ticker run: wait notice, full
- * search, then the first item or the no-news notice. Side effects: the
- * store is refilled (ReceiveRSS(0)); ShowFirstItem's. */
-void SearchAndShowTicker(void) {
-  ShowTicker(TICKER_WAIT);
-  ReceiveRSS(0);
-  ShowFirstItem();
-}
-
 /* [SECTION] Idle scheduler */
 
 /* UpdateSearch - the timed search for new items while the ticker is closed,
- * then the next one armed. Side effects: the store holds only the new
- * items (tickupdate); they go to the badge or straight to the ticker. */
+ * then the next one armed. The store then holds only the new items
+ * (tickupdate); they go to the badge or straight to the ticker. */
 static void UpdateSearch(void) {
   if (titleinfo == 0) {
     ReceiveRSS(1);
@@ -69,7 +49,7 @@ static void UpdateSearch(void) {
         ShowUpdate(availablefeeds);
       } else {
         StartAction();
-        ShowTicker(0);
+        ShowTickerItem(0);
       }
     }
   }
@@ -77,10 +57,9 @@ static void UpdateSearch(void) {
   updatetick = TickAfter(TAP_GetTick(), (uint32_t)updatedurationtime * TICKS_PER_MINUTE);
 }
 
-/* EndOrHoldAction - ends action mode when its time has come, else keeps
- * the firmware's keys off and the colour feed icon on the ticker.
- * Side effects: at the end, a held-back ticker key goes to the firmware
- * (TAP_GenerateEvent when sendkey is 1). */
+/* EndOrHoldAction - ends action mode when its time has come, handing a
+ * held-back ticker key to the firmware then (sendkey), else keeps the
+ * firmware's keys off and the colour feed icon on the ticker. */
 static void EndOrHoldAction(void) {
   if (ArmedAndReached(actiontick)) {
     actiontick = 0;
@@ -95,24 +74,29 @@ static void EndOrHoldAction(void) {
   }
 }
 
-/* TickerStep - the ticker's next item once the current one has had its time.
- * Side effects: ShowTicker's (at the end of the list a search, or the bar
- * closes). */
+/* TickerStep - the ticker's next item once the current one has had its
+ * time; after the last, the end of the pass (ShowTickerItem). */
 static void TickerStep(void) {
   if (titleinfo != 1 || fullinfo != 0 || !ArmedAndPassed(showtick)) return;
   if (tickupdate == 0 || (tickupdate == 1 && availablefeeds >= 2)) {
-    ShowTicker(currenttitle + 1);
+    ShowTickerItem(currenttitle + 1);
   } else if (scrollmode == 0) {
     HideTicker();
   }
   /* Endless with a single new item: it stays on the bar. */
 }
 
-/* IdleScheduler - serves every timer, in a fixed order, on one idle event.
- * Side effects: those of every operation whose timer is due, and action
- * mode renewed while a screen holds the keys. */
+/* EndNotice - the notice line's 3 s are over: it goes, and after a fatal
+ * start-up error the TAP ends with it. */
+static void EndNotice(void) {
+  HideLog();
+  if (tapexit == 1) TAP_Exit();
+}
+
+/* IdleScheduler - serves every timer, in a fixed order, on one idle event,
+ * and renews action mode while a screen holds the keys. */
 void IdleScheduler(void) {
-  if (ArmedAndReached(debugtick)) HideLog();
+  if (ArmedAndReached(debugtick)) EndNotice();
 
   /* A search that falls due under the settings menu would draw over it; it
    * waits, armed, for the first idle event after the menu has closed. */
@@ -145,9 +129,8 @@ void IdleScheduler(void) {
 /* [SECTION] Event handler */
 
 /* HostMenu - answers a command of the host-menu launcher (HOSTMENU_* in
- * app.h). Side effects: ends the TAP (after saving an open menu's options)
- * or opens the menu (closing the info window, the ticker and a download's
- * notice). */
+ * app.h): ends the TAP (after saving an open menu's options) or opens the
+ * menu (closing the info window, the ticker and a download's notice). */
 static uint32_t HostMenu(uint32_t command) {
   switch (command) {
     case HOSTMENU_NONE:

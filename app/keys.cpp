@@ -5,10 +5,10 @@
  * or handed on to the firmware (result: the key code).
  */
 #include "app/app.h"
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "osd/osd.h"
 #include "platform/tap.h"
+#include "state/state.h"
 
 /* [SECTION] Helpers */
 
@@ -18,11 +18,11 @@ static int Lists(void) {
   return availablelists > MAXLISTS ? MAXLISTS : availablelists;
 }
 
-/* ShowItem - jumps to an item. Side effects: renews action mode. */
+/* ShowItem - jumps to an item and renews action mode. */
 static void ShowItem(int item) {
   currenttitle = item;
   StartAction();
-  ShowTicker(currenttitle);
+  ShowTickerItem(currenttitle);
 }
 
 /* [SECTION] The keys */
@@ -50,7 +50,7 @@ static uint32_t TickerKey(uint32_t key) {
   } else {
     if (updateinfo == 1) HideUpdate();
     StartAction();
-    ShowTicker(0);
+    ShowTickerItem(0);
     showupdate = 0;
   }
   return 0;

@@ -1,17 +1,19 @@
 /*
  * main.cpp - the application's entry: the identification record the
  * firmware reads from NOVTI.tap, the registration of the two entry points,
- * TAP_Main (run once at load) and GetUptime (time since boot).
+ * TAP_Main (run once at load), GetUptime (time since boot), and ResetState,
+ * the fresh start that the tests and tools make between runs.
  */
 #include <locale.h>
 #include <stdio.h>
 
 #include "app/app.h"
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "osd/osd.h"
 #include "platform/tap.h"
 #include "settings/settings.h"
+#include "state/state.h"
 
 /* [SECTION] Identification record */
 
@@ -50,8 +52,8 @@ extern "C" int32_t __TAP_Init_(TAP_EntrySlots *slots) {
   return 0;
 }
 
-/* FailStart - shows a fatal start-up error (a NoticeRow). Side effects:
- * tapexit, so that the TAP ends when the notice closes. */
+/* FailStart - shows a fatal start-up error (a NoticeRow) and marks the TAP
+ * to end when the notice closes (tapexit). */
 static int32_t FailStart(int notice) {
   ShowStartError(notice);
   tapexit = 1;
@@ -61,6 +63,7 @@ static int32_t FailStart(int notice) {
 /* TAP_Main - checks wget, prepares the settings folder, loads the feed list
  * and the options and starts the ticker now or 20 s after boot. */
 extern "C" int32_t TAP_Main(void) {
+  WireSearchHooks();
   lang = TAP_GetSystemVar(SYSVAR_OsdLan) == LAN_German ? LAN_German : LAN_English;
   actmenuoptions = activeoptions;
 
@@ -133,4 +136,19 @@ uint32_t GetUptime(void) {
   uint32_t uptime = HundredthsToTicks(seconds * 100.0);
   fclose(file);
   return uptime;
+}
+
+/* [SECTION] A fresh start (a hook of the tests and tools, feeds/twins.h) */
+
+/* ResetState - everything a fresh load of the TAP starts with: the state
+ * table, the options, the cleaning's row tables and the toolkit's record
+ * of the current folder; and the searches wired to the screens, as
+ * TAP_Main wires them first, so that feed code run without TAP_Main shows
+ * what a search shows. */
+void ResetState(void) {
+  ResetStateTable();
+  ResetOptions();
+  ResetRowTables();
+  HDD_ResetDir();
+  WireSearchHooks();
 }

@@ -4,11 +4,11 @@
  * feed-list page. Every key is taken while the menu is shown.
  */
 #include "app/app.h"
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "osd/osd.h"
 #include "platform/tap.h"
 #include "settings/settings.h"
+#include "state/state.h"
 
 /* [SECTION] Helpers */
 
@@ -40,8 +40,8 @@ static void ChangeValue(int step) {
   *option->value = value;
 }
 
-/* ReloadList - reads feed.lst again. Side effects: writes the default list
- * when it has no usable entry. */
+/* ReloadList - reads feed.lst again, and writes the default list when it
+ * has no usable entry. */
 static void ReloadList(void) {
   if (LoadList() == 0) SaveList();
 }
@@ -63,13 +63,19 @@ static int RowKey(uint32_t key) {
   }
 }
 
+/* HideMenuAndSave - the menu closes, and every close stores the options,
+ * changed or not (with the search interval derived from them). */
+static void HideMenuAndSave(void) {
+  HideMenu();
+  SaveOptions();
+}
+
 /* CloseMenu - leaves the menu from the options page. A menu opened through
  * the host menu leaves the ticker off and lets action mode end; one opened
- * from the ticker starts the ticker again, after a search if feeds were
- * switched on or off. Side effects: saves the options (HideMenu), a full
- * search when reloadfeeds is 1. */
+ * from the ticker starts the ticker again, after a full search if feeds
+ * were switched on or off (reloadfeeds). */
 static void CloseMenu(void) {
-  HideMenu();
+  HideMenuAndSave();
   if (tmscmenu != 0) {
     tmscmenu = 0;
     actiontick = TickAfter(TAP_GetTick(), 0);
@@ -109,7 +115,7 @@ static void OptionsPageKey(uint32_t key) {
          * close the ticker's way. */
         tmscmenu = 0;
         ReloadList();
-        HideMenu();
+        HideMenuAndSave();
         SearchAndShowTicker();
         return;
       }
@@ -128,8 +134,8 @@ static void OptionsPageKey(uint32_t key) {
   ShowMenu(selecteditem);
 }
 
-/* FeedPageKey - one key on the feed-list page. Side effects: OK saves the
- * feed list and marks a search for the menu's close (reloadfeeds). */
+/* FeedPageKey - one key on the feed-list page; OK switches the feed, saves
+ * the feed list and marks a search for the menu's close (reloadfeeds). */
 static void FeedPageKey(uint32_t key) {
   if (RowKey(key)) {
     ShowMenu(selecteditem);

@@ -4,17 +4,18 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "feeds/twins.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "state/state.h"
 
 namespace novti_bench {
 namespace {
@@ -419,31 +420,17 @@ std::string PlainText(size_t length) {
 }
 
 std::string DenseText(size_t length) {
-  // One unit holds every kind of pattern; units alternate with short words
-  // so that the text is still mostly patterns, as an HTML-heavy
-  // description is after StrToISO.
-  const char *const units[] = {
+  // The units hold every kind of pattern: the pattern of every replacement
+  // row of the cleaning, as it holds them, and the tags, references and
+  // characters of its other passes. Units alternate with short words so
+  // that the text is still mostly patterns, as an HTML-heavy description
+  // is after StrToISO.
+  const char *rows[64];
+  const size_t n = CleanRowPatterns(rows, 64);
+  std::vector<std::string> units(rows, rows + std::min<size_t>(n, 64));
+  const char *const others[] = {
       "<p>",
-      "&amp;",
-      "<br>",
-      "&quot;",
-      "<br />",
-      "\r\n",
-      "&#8220;",
-      "&#8221;",
-      "\xE2\x80\x9E",
-      "\xE2\x80\x9C",
-      "\xE2\x80\x93",
-      "&nbsp;",
-      "&#38;",
-      "&#8230;",
-      "&#8211;",
-      "&#8217;",
-      "&#34;",
       "</p>",
-      "&gt;",
-      "&lt;",
-      "\t",
       "&#039;",
       "&#228;",
       "\xE2\x82\xAC",
@@ -470,10 +457,11 @@ std::string DenseText(size_t length) {
       "&#x26;#39;",
       "AT&T",
   };
-  constexpr int kUnits = sizeof units / sizeof units[0];
+  units.insert(units.end(), std::begin(others), std::end(others));
+  const size_t kUnits = units.size();
   Random r(11);
   std::string text;
-  int i = 0;
+  size_t i = 0;
   while (text.size() < length) {
     text += units[i++ % kUnits];
     if (r.Chance(50)) text += "ab";

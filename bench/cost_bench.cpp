@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "bench/bench_support.h"
 #include "feeds/feeds.h"
 #include "platform/tap.h"
+#include "state/state.h"
 
 using namespace novti_bench;
 

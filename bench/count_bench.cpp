@@ -31,12 +31,12 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/state.h"
 #include "bench/bench_support.h"
 #include "feeds/feeds.h"
 #include "osd/osd.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "state/state.h"
 
 using namespace novti_bench;
 

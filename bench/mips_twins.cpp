@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "feeds/twins.h"
 #include "platform/tap.h"
+#include "state/state.h"
 
 int32_t count;
 NewsSignature newslist[MAXSIGNATURES];
@@ -54,14 +54,18 @@ std::string Latin1Text() {
   return text;
 }
 
+// Markup dense with patterns: every replacement row's, as the cleaning
+// holds them, and tags and references of its other passes.
 std::string DenseText() {
-  const char *const units[] = {
-      "<p>",          "&amp;",        "<br>",           "&quot;", "\r\n", "&#8220;",
-      "\xE2\x80\x9E", "&nbsp;",       "&#8217;",        "</p>",   "&gt;", "\t",
-      "&#039;",       "\xE2\x82\xAC", "<a href=\"x\">", "</a>",   "AT&T"};
+  const char *rows[64];
+  const size_t n = CleanRowPatterns(rows, 64);
+  std::vector<std::string> units(rows, rows + (n < 64 ? n : 64));
+  for (const char *other :
+       {"<p>", "</p>", "&#039;", "\xE2\x82\xAC", "<a href=\"x\">", "</a>", "AT&T"})
+    units.push_back(other);
   std::string text;
-  for (int i = 0; text.size() < 10239; i++) {
-    text += units[i % 17];
+  for (size_t i = 0; text.size() < 10239; i++) {
+    text += units[i % units.size()];
     if (Below(2)) text += "ab";
   }
   text.resize(10239);

@@ -20,12 +20,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/state.h"
 #include "bench/bench_support.h"
 #include "feeds/feeds.h"
 #include "osd/osd.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "settings/settings.h"
+#include "state/state.h"
 
 using namespace novti_bench;
 

@@ -16,10 +16,10 @@
 #include <mxml.h>
 #include <string.h>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "feeds/parse.h"
 #include "platform/tap.h"
+#include "state/state.h"
 
 /* [SECTION] Static functions */
 

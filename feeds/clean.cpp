@@ -1,142 +1,30 @@
 /*
  * clean.cpp - text cleaning: cleanXML turns a title or text from a feed into
- * plain ISO 8859-1 with "\n " as the line-break marker; strReplace,
- * stripTags and trim are the string operations it is built from.
+ * plain ISO 8859-1 with "\n " as the line-break marker, pass by pass over
+ * its working text: line breaks, the tables of replacement rows (their
+ * rules in cleanrules.cpp, their engine in rowskip.cpp), the tags, the
+ * characters that cannot be drawn, the references (references.cpp) and the
+ * blanks; strReplace, stripTags and trim are the string operations it is
+ * built from, with the fast paths FindText, CopyRun and ContinuationWords
+ * and their twins.
  *
  * cleanXML runs twice for every stored item, so it works in two fixed
  * buffers of its own and never touches the heap: every replacement it makes
  * is at most as long as its pattern, and strReplace then works in place.
  */
+#include "feeds/clean.h"
+
 #include <string.h>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "platform/tap.h"
 
 /* [SECTION] Static variables */
 
-#define CLEANBUFSIZE 65536
-
 /* The text being cleaned, and the copy a rewriting pass reads from. */
 static char cleanwork[CLEANBUFSIZE];
 static char cleancopy[CLEANBUFSIZE];
-
-/* The line-break rows: the first replacements of all. */
-static const char *const breakrows[][2] = {
-    {"\r\n", "\n "},
-    {"<br>", "\n "},
-    {"<br />", "\n "},
-};
-
-/* The reference and quotation rows, after the line-break tags. */
-static const char *const referencerows[][2] = {
-    {"&quot;", "\""},       {"&#34;", "\""},        {"&#8220;", "\""},
-    {"&#8221;", "\""},      {"\xE2\x80\x9E", "\""}, /* low double quotation mark */
-    {"\xE2\x80\x9C", "\""},                         /* left double quotation mark */
-    {"\xE2\x80\x93", "-"},                          /* en dash */
-    {"&nbsp;", " "},        {"&#38;", "&"},         {"&#8230;", "..."},
-    {"&#8211;", "-"},       {"&#8217;", "'"},       {"&amp;", "&"},
-};
-
-/* The replacements after the tags are removed: escaped angle brackets only
- * now, so that an escaped tag stays visible as text. */
-static const char *const aftertags[][2] = {
-    {"&gt;", ">"},
-    {"&lt;", "<"},
-    {"\t", ""},
-    {"\n \n ", "\n "},
-};
-
-/* The closing tags that end a line or a block of text, compared in any
- * case, in these exact forms. (The line-break tag has a rule of its own,
- * BrTag.) */
-static const char *const breaktags[] = {
-    "</p>",      "</div>",        "</li>",     "</ul>",         "</ol>",      "</h1>",
-    "</h2>",     "</h3>",         "</h4>",     "</h5>",         "</h6>",      "</tr>",
-    "</table>",  "</blockquote>", "</figure>", "</figcaption>", "</section>", "</article>",
-    "</header>", "</footer>",     "</pre>",    "</dt>",         "</dd>",
-};
-
-/* The closing tags of table cells: a blank between two cells. */
-static const char *const celltags[] = {"</td>", "</th>"};
-
-/* The block elements whose opening tag starts a new line after text,
- * their names run together by length (row n holds the names of n
- * letters), so that a tag's name is compared only with those as long. */
-static const char *const blocknames[] = {
-    "",
-    "p",
-    "litrh1h2h3h4h5h6uloldldtdd", /* li tr h1-h6 ul ol dl dt dd */
-    "divpre",
-    "",
-    "table",
-    "figure",
-    "sectionarticle",
-    "",
-    "",
-    "blockquote",
-};
-/* The longest of them, "blockquote". */
-#define MAXBLOCKNAME 10
-static_assert(sizeof blocknames / sizeof blocknames[0] == MAXBLOCKNAME + 1, "a row per length");
-
-/* Typographic characters outside ISO 8859-1, as UTF-8, and what the fonts
- * draw for them, for a text that still holds them (the feed path converts
- * them before; the low and left double quotation marks and the en dash
- * have rows of their own). */
-typedef struct {
-  char utf8[4];
-  char text[4];
-} TypoChar;
-
-static const TypoChar typochars[] = {
-    {"\xE2\x80\x98", "'"},   {"\xE2\x80\x99", "'"},    {"\xE2\x80\x9A", ","},
-    {"\xE2\x80\x9D", "\""},  {"\xE2\x80\x90", "-"},    {"\xE2\x80\x91", "-"},
-    {"\xE2\x80\x94", "-"},   {"\xE2\x88\x92", "-"},    {"\xE2\x80\xA6", "..."},
-    {"\xE2\x82\xAC", "EUR"}, {"\xE2\x80\xA2", "\xB7"}, /* bullet: middle dot */
-    {"\xE2\x80\x82", " "},   {"\xE2\x80\x83", " "},    {"\xE2\x80\x89", " "},
-    {"\xE2\x80\xAF", " "},
-};
-
-/* The longest name of a reference, "thinsp" and its kin. */
-#define MAXREFNAME 6
-
-/* The names of the references that are decoded: the HTML names of ISO
- * 8859-1 (160 to 255), the five of XML and the typographic ones, sorted by
- * name (in byte order) for a binary search. The names are held in the
- * table itself, so that it needs no pointer of its own. */
-static const struct {
-  char name[MAXREFNAME + 1];
-  uint32_t code;
-} refnames[] = {
-    {"AElig", 198},     {"Aacute", 193},   {"Acirc", 194},     {"Agrave", 192},   {"Aring", 197},
-    {"Atilde", 195},    {"Auml", 196},     {"Ccedil", 199},    {"ETH", 208},      {"Eacute", 201},
-    {"Ecirc", 202},     {"Egrave", 200},   {"Euml", 203},      {"Iacute", 205},   {"Icirc", 206},
-    {"Igrave", 204},    {"Iuml", 207},     {"Ntilde", 209},    {"Oacute", 211},   {"Ocirc", 212},
-    {"Ograve", 210},    {"Oslash", 216},   {"Otilde", 213},    {"Ouml", 214},     {"THORN", 222},
-    {"Uacute", 218},    {"Ucirc", 219},    {"Ugrave", 217},    {"Uuml", 220},     {"Yacute", 221},
-    {"aacute", 225},    {"acirc", 226},    {"acute", 180},     {"aelig", 230},    {"agrave", 224},
-    {"amp", '&'},       {"apos", '\''},    {"aring", 229},     {"atilde", 227},   {"auml", 228},
-    {"bdquo", 0x201E},  {"brvbar", 166},   {"bull", 0x2022},   {"ccedil", 231},   {"cedil", 184},
-    {"cent", 162},      {"copy", 169},     {"curren", 164},    {"deg", 176},      {"divide", 247},
-    {"eacute", 233},    {"ecirc", 234},    {"egrave", 232},    {"emsp", 0x2003},  {"ensp", 0x2002},
-    {"eth", 240},       {"euml", 235},     {"euro", 0x20AC},   {"frac12", 189},   {"frac14", 188},
-    {"frac34", 190},    {"gt", '>'},       {"hellip", 0x2026}, {"iacute", 237},   {"icirc", 238},
-    {"iexcl", 161},     {"igrave", 236},   {"iquest", 191},    {"iuml", 239},     {"laquo", 171},
-    {"ldquo", 0x201C},  {"lsquo", 0x2018}, {"lt", '<'},        {"macr", 175},     {"mdash", 0x2014},
-    {"micro", 181},     {"middot", 183},   {"minus", 0x2212},  {"nbsp", 160},     {"ndash", 0x2013},
-    {"not", 172},       {"ntilde", 241},   {"oacute", 243},    {"ocirc", 244},    {"ograve", 242},
-    {"ordf", 170},      {"ordm", 186},     {"oslash", 248},    {"otilde", 245},   {"ouml", 246},
-    {"para", 182},      {"plusmn", 177},   {"pound", 163},     {"quot", '"'},     {"raquo", 187},
-    {"rdquo", 0x201D},  {"reg", 174},      {"rsquo", 0x2019},  {"sbquo", 0x201A}, {"sect", 167},
-    {"shy", 173},       {"sup1", 185},     {"sup2", 178},      {"sup3", 179},     {"szlig", 223},
-    {"thinsp", 0x2009}, {"thorn", 254},    {"times", 215},     {"uacute", 250},   {"ucirc", 251},
-    {"ugrave", 249},    {"uml", 168},      {"uuml", 252},      {"yacute", 253},   {"yen", 165},
-    {"yuml", 255},
-};
-
-/* A code point above every one that exists: what too many digits read as. */
-#define NOCODE 0x110000u
 
 /* [SECTION] Static functions */
 
@@ -156,8 +44,8 @@ char *FindTextPlain(char *from, const char *pattern, size_t plen) {
  * first byte skipped by strchr at the library's speed. Each position is
  * looked at once, past the first byte only for a few bytes, so a pass
  * stays linear (strstr may measure the whole rest of the text again on
- * every call). Kept for bench/run's "fast path: FindText" figures against
- * its twin (and bench/mips-twins on 32-bit MIPS). */
+ * every call). bench/run's "fast path: FindText" measures it against its
+ * twin (bench/mips-twins on 32-bit MIPS too). */
 char *FindText(char *from, const char *pattern, size_t plen) {
   for (char *p = strchr(from, pattern[0]); p != 0; p = strchr(p + 1, pattern[0])) {
     size_t k = 1;
@@ -175,10 +63,10 @@ size_t CopyRunPlain(const char *src, size_t j, size_t len, char mark, char *dst,
   return j;
 }
 
-/* CopyRun - the same as CopyRunPlain with memchr and memcpy. Kept for
- * bench/run's "fast path: CopyRun" figures against its twin: faster on
- * both texts here; on 32-bit MIPS (bench/mips-twins) faster on the plain
- * text, as most feed texts are, and slower on the dense one. */
+/* CopyRun - the same as CopyRunPlain with memchr and memcpy. bench/run's
+ * "fast path: CopyRun" measures it against its twin: faster on both texts
+ * here; on 32-bit MIPS (bench/mips-twins) faster on the plain text, as most
+ * feed texts are, and slower on the dense one. */
 size_t CopyRun(const char *src, size_t j, size_t len, char mark, char *dst, size_t *wr) {
   const char *at = (const char *)memchr(src + j, mark, len - j);
   size_t run = at != 0 ? (size_t)(at - (src + j)) : len - j;
@@ -192,136 +80,6 @@ size_t CopyRun(const char *src, size_t j, size_t len, char mark, char *dst, size
  * whole. */
 static size_t CopyUpTo(size_t j, size_t len, char mark, size_t *wr) {
   return CopyRun(cleancopy, j, len, mark, cleanwork, wr);
-}
-
-/* ApplyRowsPlain - one strReplace call for each row, in order, over
- * cleanwork. */
-static void ApplyRowsPlain(const char *const rows[][2], size_t n) {
-  for (size_t i = 0; i < n; i++) strReplace(cleanwork, rows[i][0], rows[i][1]);
-}
-
-/* The most rows of one table (a bit each in the masks of RowTable). */
-#define MAXROWS 16
-static_assert(sizeof breakrows / sizeof breakrows[0] <= MAXROWS, "a table of at most MAXROWS");
-static_assert(sizeof referencerows / sizeof referencerows[0] <= MAXROWS,
-              "a table of at most MAXROWS");
-static_assert(sizeof aftertags / sizeof aftertags[0] <= MAXROWS, "a table of at most MAXROWS");
-
-/* What the skipping needs of a table of rows, filled at its first use:
- * the distinct first bytes of the patterns with their rows (bit i for row
- * i), and the rows that each row's replacements can make. */
-typedef struct {
-  int ready;
-  size_t firsts;            /* distinct first bytes */
-  char first[MAXROWS];      /* each of them */
-  uint32_t ofbyte[MAXROWS]; /* its rows */
-  uint32_t single[MAXROWS]; /* its rows of that one byte alone */
-  uint32_t made[MAXROWS];   /* RowsMadeBy of each row */
-} RowSkips;
-
-/* A table of rows and its RowSkips. */
-typedef struct {
-  const char *const (*rows)[2];
-  size_t n;
-  RowSkips skips;
-} RowTable;
-
-static RowTable breaktable = {breakrows, sizeof breakrows / sizeof breakrows[0], {}};
-static RowTable referencetable = {
-    referencerows, sizeof referencerows / sizeof referencerows[0], {}};
-static RowTable aftertable = {aftertags, sizeof aftertags / sizeof aftertags[0], {}};
-
-/* RowsMadeBy - the rows after row i whose pattern a replacement of row i
- * can give a new occurrence of: those that hold a byte of the replacement,
- * and with an empty replacement (the pieces around it then touch) every
- * later row. Bit j for row j. */
-static uint32_t RowsMadeBy(const char *const rows[][2], size_t n, size_t i) {
-  uint32_t made = 0;
-  for (size_t j = i + 1; j < n; j++) {
-    int shares = rows[i][1][0] == 0;
-    for (const char *b = rows[j][0]; *b != 0 && !shares; b++) shares = strchr(rows[i][1], *b) != 0;
-    if (shares) made |= 1u << j;
-  }
-  return made;
-}
-
-/* PrepareTable - fills what the skipping needs of the table. */
-static void PrepareTable(RowTable *table) {
-  const char *const(*rows)[2] = table->rows;
-  RowSkips *skips = &table->skips;
-  for (size_t i = 0; i < table->n; i++) {
-    const char *pattern = rows[i][0];
-    size_t f = 0;
-    while (f < skips->firsts && skips->first[f] != pattern[0]) f++;
-    if (f == skips->firsts) skips->first[skips->firsts++] = pattern[0];
-    skips->ofbyte[f] |= 1u << i;
-    if (pattern[1] == 0) skips->single[f] |= 1u << i;
-    skips->made[i] = RowsMadeBy(rows, table->n, i);
-  }
-  skips->ready = 1;
-}
-
-/* RowsOccurring - the rows whose pattern occurs in cleanwork now, bit i
- * for row i. One walk for each distinct first byte of the patterns, from
- * one of its positions to the next; at each, only the rows of that byte
- * whose second byte stands next are compared, and the walk ends once
- * every row of the byte is found. */
-static uint32_t RowsOccurring(const RowTable *table) {
-  /* The rows of the walk's first byte by their second byte, emptied
-   * again after each walk. */
-  static uint32_t bysecond[256];
-  const char *const(*rows)[2] = table->rows;
-  const RowSkips *skips = &table->skips;
-  uint32_t found = 0;
-  for (size_t f = 0; f < skips->firsts; f++) {
-    uint32_t ofbyte = skips->ofbyte[f], single = skips->single[f];
-    for (uint32_t m = ofbyte & ~single; m != 0; m &= m - 1) {
-      bysecond[(unsigned char)rows[__builtin_ctz(m)][0][1]] |= m & -m;
-    }
-    for (const char *p = strchr(cleanwork, skips->first[f]); p != 0 && (found & ofbyte) != ofbyte;
-         p = strchr(p + 1, skips->first[f])) {
-      uint32_t candidates = (bysecond[(unsigned char)p[1]] | single) & ~found;
-      for (; candidates != 0; candidates &= candidates - 1) {
-        size_t j = (size_t)__builtin_ctz(candidates);
-        const char *pattern = rows[j][0];
-        size_t k = 1;
-        /* The text's zero byte differs from every pattern byte. */
-        while (pattern[k] != 0 && p[k] == pattern[k]) k++;
-        if (pattern[k] == 0) found |= 1u << j;
-      }
-    }
-    for (uint32_t m = ofbyte & ~single; m != 0; m &= m - 1) {
-      bysecond[(unsigned char)rows[__builtin_ctz(m)][0][1]] = 0;
-    }
-  }
-  return found;
-}
-
-/* ApplyRows - the same as ApplyRowsPlain, without the calls that cannot
- * replace anything. A row runs when its pattern occurred in the text
- * before the first row, or when an earlier row that can make an
- * occurrence of it (RowsMadeBy) replaced something. That is exact: after
- * non-empty replacements the text is pieces of the text as it was, each
- * two apart held by a replacement between them, so an occurrence without
- * a byte of a replacement lies inside one piece and was in the text
- * before. */
-static void ApplyRows(RowTable *table) {
-  if (!table->skips.ready) PrepareTable(table);
-  uint32_t run = RowsOccurring(table);
-  for (size_t i = 0; i < table->n; i++) {
-    if (((run >> i) & 1u) && strReplace(cleanwork, table->rows[i][0], table->rows[i][1])) {
-      run |= table->skips.made[i];
-    }
-  }
-}
-
-/* ApplyTable - one table's rows, with or without the skipping. */
-static void ApplyTable(RowTable *table, int skipping) {
-  if (skipping) {
-    ApplyRows(table);
-  } else {
-    ApplyRowsPlain(table->rows, table->n);
-  }
 }
 
 /* Lower - the byte in lower case (ASCII letters only). */
@@ -472,9 +230,9 @@ static void BreakTags(void) {
     const char *replacement = 0;
     size_t n = 0;
     if (*rd == '<' && rd[1] == '/') {
-      if ((n = TagAt(rd, breaktags, sizeof breaktags / sizeof breaktags[0])) > 0) {
+      if ((n = TagAt(rd, breaktags, breaktagcount)) > 0) {
         replacement = "\n ";
-      } else if ((n = TagAt(rd, celltags, sizeof celltags / sizeof celltags[0])) > 0) {
+      } else if ((n = TagAt(rd, celltags, celltagcount)) > 0) {
         replacement = " ";
       }
     } else if (*rd == '<') {
@@ -506,7 +264,7 @@ static void TypographicChars(void) {
     const char *text = 0;
     if (*rd == '\xE2') {
       /* A match needs both following bytes, so the zero byte stops it. */
-      for (size_t i = 0; i < sizeof typochars / sizeof typochars[0] && text == 0; i++) {
+      for (size_t i = 0; i < typocharcount && text == 0; i++) {
         const char *u = typochars[i].utf8;
         if (rd[1] == u[1] && rd[2] == u[2]) text = typochars[i].text;
       }
@@ -542,9 +300,9 @@ size_t ContinuationPlain(const char *text, size_t from, size_t len) {
 }
 
 /* ContinuationWords - the same as ContinuationPlain, eight bytes at a
- * time: a continuation byte has its top bit set and the next one clear.
- * Kept for bench/run's "fast path: ContinuationWords" figures against its
- * twin (and bench/mips-twins on 32-bit MIPS). */
+ * time: a continuation byte has its top bit set and the next one clear
+ * (bench/run's "fast path: ContinuationWords" measures it against its
+ * twin, bench/mips-twins on 32-bit MIPS too). */
 size_t ContinuationWords(const char *text, size_t from, size_t len) {
   while (from + 8 <= len) {
     uint64_t word;
@@ -578,151 +336,6 @@ static void RemoveUtf8Leftovers(void) {
   }
   if (wr != rd) memmove(text + wr, text + rd, len - rd);
   text[wr + len - rd] = 0;
-}
-
-/* LowerByte - the ISO 8859-1 byte is a lower-case letter. */
-static int LowerByte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || c == 0xB5 || (c >= 0xDF && c != 0xF7);
-}
-
-/* Closing - the punctuation before which a blank goes with a removed
- * character. */
-static int Closing(char c) {
-  return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == ')' ||
-         c == ']' || c == '}';
-}
-
-/* HexValue - the value of a hexadecimal digit, or -1. */
-static int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-/* NameCode - the code point of the reference name of n characters at s,
- * or NOCODE when refnames does not hold it. */
-static uint32_t NameCode(const char *s, size_t n) {
-  size_t lo = 0, hi = sizeof refnames / sizeof refnames[0];
-  while (lo < hi) {
-    size_t mid = (lo + hi) / 2;
-    const char *name = refnames[mid].name;
-    int cmp = strncmp(name, s, n);
-    if (cmp == 0 && name[n] != 0) cmp = 1; /* a longer name sorts after */
-    if (cmp == 0) return refnames[mid].code;
-    if (cmp < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return NOCODE;
-}
-
-/* ReferenceAt - when the "&" at s starts a reference, its length, and in
- * *code the character it stands for; 0 when it starts none and stays as
- * text.
- * Digits: decimal after "&#", hexadecimal after "&#x" or "&#X", as many as
- * there are (leading zeros change nothing; a value past every code point
- * reads as NOCODE). The zero byte ends every test, so s is never read
- * past its end. */
-static size_t ReferenceAt(const char *s, uint32_t *code) {
-  size_t k;
-  *code = 0;
-  if (s[1] == '#') {
-    int hex = s[2] == 'x' || s[2] == 'X';
-    int base = hex ? 16 : 10;
-    k = hex ? 3 : 2;
-    size_t first = k;
-    for (int d; (d = hex ? HexValue(s[k]) : (s[k] >= '0' && s[k] <= '9' ? s[k] - '0' : -1)) >= 0;
-         k++) {
-      *code = *code >= NOCODE ? NOCODE : *code * (uint32_t)base + (uint32_t)d;
-    }
-    if (k == first || s[k] != ';') return 0;
-    if (*code > NOCODE) *code = NOCODE;
-  } else {
-    for (k = 1;
-         k <= MAXREFNAME + 1 && ((s[k] >= 'a' && s[k] <= 'z') || (s[k] >= 'A' && s[k] <= 'Z') ||
-                                 (s[k] >= '0' && s[k] <= '9'));
-         k++) {
-    }
-    if (k == 1 || k > MAXREFNAME + 1 || s[k] != ';') return 0;
-    *code = NameCode(s + 1, k - 1);
-    if (*code == NOCODE) return 0; /* an unknown name stays as text */
-  }
-  return k + 1;
-}
-
-/* RefChar - a character that can stand between "&" and ";" of a reference. */
-static int RefChar(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '#' ||
-         c == ';';
-}
-
-/* MayJoin - whether the text written up to wr, which ends in what a
- * reference stood for (from `from` on), can be part of a reference now:
- * it holds an "&", or an "&" stands before it with only characters of a
- * reference between. A long run of such characters counts as a may. */
-static int MayJoin(size_t from, size_t wr) {
-  if (memchr(cleanwork + from, '&', wr - from) != 0) return 1;
-  for (size_t p = wr, seen = 0; p > 0; p--, seen++) {
-    char c = cleanwork[p - 1];
-    if (c == '&') return 1;
-    if (!RefChar(c)) return 0;
-    if (seen > 16) return 1;
-  }
-  return 0;
-}
-
-/* DecodePass - one pass from left to right that decodes every reference
- * it meets; 1 when what it wrote may hold a reference that it made. Each
- * character goes through the conversion of the feed path, the character
- * after the reference in view: a converted letter counts by its case, the
- * "&" of another reference as not lower case. */
-static int DecodePass(size_t len, size_t *newlen) {
-  memcpy(cleancopy, cleanwork, len + 1);
-  size_t wr = 0;
-  int again = 0;
-  char text[5];
-  for (size_t j = 0; j < len;) {
-    j = CopyUpTo(j, len, '&', &wr);
-    if (j >= len) break;
-    uint32_t code;
-    size_t n = ReferenceAt(cleancopy + j, &code);
-    if (n == 0) {
-      cleanwork[wr++] = cleancopy[j++];
-      continue;
-    }
-    char after = cleancopy[j + n];
-    uint32_t length = CodeToISO(code, after != '&' && LowerByte((unsigned char)after), text);
-    /* A blank before punctuation goes with a character that is removed,
-     * unless it is the blank of a line break or the two would make a
-     * reference ("&amp ;"). */
-    if (length == 0 && wr > 0 && cleanwork[wr - 1] == ' ' && Closing(after) &&
-        !(wr > 1 && cleanwork[wr - 2] == '\n') && !(after == ';' && MayJoin(wr - 1, wr - 1))) {
-      wr--;
-    }
-    size_t from = wr;
-    memcpy(cleanwork + wr, text, length);
-    wr += length;
-    j += n;
-    if (!again) again = MayJoin(from, wr);
-  }
-  cleanwork[wr] = 0;
-  *newlen = wr;
-  return again;
-}
-
-/* DecodeReferences - decodes every reference. What a reference stands for
- * can complete another with the text around it (a decoded "&" before
- * "#39;", "&#3" before a decoded "9"): then the pass runs again, until
- * none could have made one. Each decoding makes the text at least three
- * characters shorter, so the passes end, and no output is longer than
- * its reference. */
-static void DecodeReferences(void) {
-  size_t len = strlen(cleanwork);
-  while (memchr(cleanwork, '&', len) != 0 && DecodePass(len, &len)) {
-  }
 }
 
 /* NormaliseBlanks - line by line: no blank at the end of a line, exactly
@@ -855,8 +468,8 @@ void trim(char *str) {
   str[end - start] = 0;
 }
 
-/* CleanText - cleanXML, its replacement rows run by ApplyRows when
- * skipping, else by ApplyRowsPlain. */
+/* CleanText - cleanXML, its replacement rows run with the engine's
+ * skipping or without (ApplyTable). */
 static void CleanText(char *dst, const char *src, int skipping) {
   size_t len = strlen(src);
   if (len >= CLEANBUFSIZE) len = CLEANBUFSIZE - 1;
@@ -873,12 +486,12 @@ static void CleanText(char *dst, const char *src, int skipping) {
   cleanwork[len - from] = 0;
 
   BareLineFeeds();
-  ApplyTable(&breaktable, skipping);
+  ApplyTable(&breaktable, cleanwork, skipping);
   BreakTags();
-  ApplyTable(&referencetable, skipping);
+  ApplyTable(&referencetable, cleanwork, skipping);
   TypographicChars();
   stripTags(cleanwork);
-  ApplyTable(&aftertable, skipping);
+  ApplyTable(&aftertable, cleanwork, skipping);
 
   /* The dagger followed by a no-break space becomes "+". */
   len = strlen(cleanwork);
@@ -917,7 +530,7 @@ static void CleanText(char *dst, const char *src, int skipping) {
 
   /* References are decoded once no byte is removed any more, so that a
    * removed character can never join the pieces of one around it. */
-  DecodeReferences();
+  DecodeReferences(cleanwork, cleancopy);
   NormaliseBlanks();
   trim(cleanwork);
   strcpy(dst, cleanwork);
@@ -929,9 +542,9 @@ void cleanXML(char *dst, const char *src) {
 }
 
 /* cleanXMLPlain - the same as cleanXML, every replacement row run over the
- * whole text. Kept as the reference of cleanXML's row skipping for the
- * tests, the fuzz target clean and bench/run's "fast path: cleanXML's row
- * skipping" figures (and bench/mips-twins on 32-bit MIPS). */
+ * whole text: the reference of cleanXML's row skipping for the tests, the
+ * fuzz target clean and bench/run's "fast path: cleanXML's row skipping"
+ * figures (bench/mips-twins on 32-bit MIPS too). */
 void cleanXMLPlain(char *dst, const char *src) {
   CleanText(dst, src, 0);
 }

@@ -3,7 +3,8 @@
  * RSStoArray downloads one feed with wget and hands the text to the parser,
  * stripfilename splits an address. The search also keeps each feed's
  * failure counter, switches feeds that keep failing off and on again, and
- * shows its progress (the bar in the ticker, or the search symbol).
+ * tells its progress and failures through the hooks its caller supplies
+ * (SetSearchHooks), which show them.
  *
  * wget runs without a shell, from an argument vector, and writes to a file
  * whose name the application chooses: a feed address is outside input and
@@ -11,10 +12,11 @@
  */
 #include <string.h>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
-#include "osd/osd.h"
+#include "feeds/twins.h"
 #include "platform/tap.h"
+#include "settings/settings.h"
+#include "state/state.h"
 
 /* [SECTION] Defines */
 
@@ -32,18 +34,24 @@
 #define QUERYSIZE 512
 #define ADDRESSSIZE 512
 
-/* [SECTION] Static variables */
+/* [SECTION] Static variables and functions */
 
-static int32_t lastoutcome = DOWNLOAD_NONE;
-static int32_t laststatus;
+/* NoProgress, NoFailure, NoReadFailure, NoEnd - the hooks of a search that
+ * shows nothing. */
+static void NoProgress(int32_t feed, int32_t feeds, int mode) {}
+static void NoFailure(int feedNumber, int32_t status) {}
+static void NoReadFailure(const char *file) {}
+static void NoEnd(void) {}
+static const SearchHooks silent = {NoProgress, NoFailure, NoReadFailure, NoEnd};
 
-/* [SECTION] Static functions */
+/* What the searches tell their progress and failures to. */
+static const SearchHooks *hooks = &silent;
 
 /* LoadFailed - the notice for a failed download, only after a success. */
 static int LoadFailed(int feedIndex, int32_t status) {
-  lastoutcome = DOWNLOAD_FAILED;
+  lastdownload = DOWNLOAD_FAILED;
   laststatus = status;
-  if (feedlist[feedIndex].failures == 0) ShowLoadFailed(feedIndex + 1, status);
+  if (feedlist[feedIndex].failures == 0) hooks->loadFailed(feedIndex + 1, status);
   return 0;
 }
 
@@ -51,14 +59,14 @@ static int LoadFailed(int feedIndex, int32_t status) {
  * whose wget never ran. */
 static int AddressFailed(int feedIndex) {
   LoadFailed(feedIndex, -1);
-  lastoutcome = DOWNLOAD_ADDRESS;
+  lastdownload = DOWNLOAD_ADDRESS;
   return 0;
 }
 
 /* ReadFailed - the notice for a download that cannot be read; always shown. */
 static int ReadFailed(const char *file) {
-  lastoutcome = DOWNLOAD_UNREADABLE;
-  ShowReadFailed(file);
+  lastdownload = DOWNLOAD_UNREADABLE;
+  hooks->readFailed(file);
   return 0;
 }
 
@@ -102,6 +110,11 @@ static int32_t RunWget(const char *const *args) {
 
 /* [SECTION] Global functions */
 
+/* SetSearchHooks - the hooks of every search from now on. */
+void SetSearchHooks(const SearchHooks *searchhooks) {
+  hooks = searchhooks != 0 ? searchhooks : &silent;
+}
+
 /* stripfilename - splits url at its last "/" into folder and file, and the
  * file at its first "?" into file and query; a leading "feed://" becomes
  * "http://". */
@@ -131,7 +144,7 @@ void stripfilename(char *url, char *folder, char *file, char *query) {
 
 /* ReportResult - the feed report's result for how the download ended. */
 static int32_t ReportResult(void) {
-  switch (lastoutcome) {
+  switch (lastdownload) {
     case DOWNLOAD_PARSED:
       return FEEDREPORT_PARSED;
     case DOWNLOAD_FAILED:
@@ -145,7 +158,7 @@ static int32_t ReportResult(void) {
     default:
       break;
   }
-  switch (LastParse(0)) {
+  switch (lastparse) {
     case PARSE_BADXML:
       return FEEDREPORT_BADXML;
     case PARSE_TOOCOSTLY:
@@ -168,11 +181,11 @@ static void ReportFeed(const char *url, int feedIndex, int storeIndex, int mode)
   report.feedIndex = feedIndex;
   report.mode = mode;
   report.result = ReportResult();
-  report.status = lastoutcome == DOWNLOAD_FAILED ? laststatus : 0;
+  report.status = lastdownload == DOWNLOAD_FAILED ? laststatus : 0;
   report.items = items > 0 ? items : 0;
   report.url = url;
   report.name = items > 0 ? Feed[storeIndex].source : "";
-  report.detail = report.result == FEEDREPORT_ENCODING ? LastParseEncoding() : "";
+  report.detail = report.result == FEEDREPORT_ENCODING ? lastread.declared : "";
   TAP_Feed_Report(&report);
 }
 
@@ -184,7 +197,7 @@ static int FetchFeed(char *url, int feedIndex, int mode) {
   char address[ADDRESSSIZE];
   char timeoutword[32];
 
-  lastoutcome = DOWNLOAD_NONE;
+  lastdownload = DOWNLOAD_NONE;
   laststatus = 0;
   HDD_ChangeDir(PROGRAMFILES);
   if (!SplitAddress(url, folder, file, query)) return AddressFailed(feedIndex);
@@ -222,7 +235,7 @@ static int FetchFeed(char *url, int feedIndex, int mode) {
     TAP_Hdd_Fclose(handle);
     TAP_Hdd_Delete(DOWNLOADFILE);
     ReadFailed(file);
-    lastoutcome = DOWNLOAD_TOOLARGE;
+    lastdownload = DOWNLOAD_TOOLARGE;
     return 0;
   }
   if (status != 0) {
@@ -241,7 +254,7 @@ static int FetchFeed(char *url, int feedIndex, int mode) {
   text[got] = 0;
 
   int result = ParseFeed(text, got, url, mode);
-  lastoutcome = result ? DOWNLOAD_PARSED : DOWNLOAD_UNUSABLE;
+  lastdownload = result ? DOWNLOAD_PARSED : DOWNLOAD_UNUSABLE;
   return result;
 }
 
@@ -257,7 +270,6 @@ int RSStoArray(char *url, int feedIndex, int storeIndex, int mode) {
 /* ReceiveRSS - one search over the feed list: mode 0 stores every item,
  * mode 1 only the new ones. */
 void ReceiveRSS(int mode) {
-  int32_t frame = 0;
   availablefeeds = 0;
   /* A feed that this search does not reach, or that gives nothing, has
    * no items: the feed keys pass it. */
@@ -265,12 +277,7 @@ void ReceiveRSS(int mode) {
 
   for (int32_t i = 0; i < availablelists && i < MAXLISTS; i++) {
     FeedListEntry *entry = &feedlist[i];
-    if (titleinfo == 1) {
-      ShowProgress(2000 / (10 * availablelists / (i + 1)));
-    } else if (mode == 1) {
-      if (searchsymbol == 1) ShowSearch(frame);
-      frame = (frame + 1) % 3;
-    }
+    hooks->progress(i, availablelists, mode);
 
     if (strcmp(entry->enabled, "0") == 0) {
       /* Switched off: by the menu for good, or by three failures for three
@@ -293,12 +300,14 @@ void ReceiveRSS(int mode) {
     if (availablefeeds >= MAXFEEDS) break;
   }
 
-  if (searchinfo == 1) HideSearch();
+  hooks->done();
   if (count >= COUNTWRAP) count = 0;
 }
+
+/* [SECTION] Hook of the feed check tools (feeds/twins.h) */
 
 /* LastDownload - how the last RSStoArray ended, and wget's exit status. */
 int LastDownload(int32_t *status) {
   if (status != 0) *status = laststatus;
-  return lastoutcome;
+  return lastdownload;
 }

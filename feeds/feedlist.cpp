@@ -9,10 +9,10 @@
  */
 #include <string.h>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "platform/tap.h"
 #include "settings/settings.h"
+#include "state/state.h"
 
 /* [SECTION] Defines */
 

@@ -1,13 +1,17 @@
 /*
  * feeds.h - feed acquisition: the feed list, the download cycle, the RSS
  * parser, text cleaning and new-item detection. The stores (Feed, feedlist,
- * newslist, cmpnews) are in the state table (app/state.h).
+ * newslist, cmpnews) and how the last download and parse went are in the
+ * state table (state/state.h); the twins of the fast paths and the hooks of
+ * the tools are in feeds/twins.h.
  */
 #ifndef NOVTI_FEEDS_FEEDS_H
 #define NOVTI_FEEDS_FEEDS_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "state/state.h"
 
 #define FEEDLISTFILE "feed.lst"
 /* The feed SaveList writes when the list is empty: a news service's ticker
@@ -19,11 +23,27 @@ int LoadList(void);
 void SaveList(void);
 
 /* [SECTION] Download cycle (download.cpp) */
+/* What a search tells while it runs, for whoever runs the searches to
+ * show: app/ supplies the hooks (SetSearchHooks), the screens draw. */
+typedef struct {
+  /* Before feed `feed` (from 0) of the `feeds` in the list: the progress
+   * of a search in mode `mode`. */
+  void (*progress)(int32_t feed, int32_t feeds, int mode);
+  /* Feed `feedNumber` (from 1) could not be downloaded (wget's exit status,
+   * -1 when it did not run); told for the first failure of a row. */
+  void (*loadFailed)(int feedNumber, int32_t status);
+  /* A download (the file part of its address) could not be read. */
+  void (*readFailed)(const char *file);
+  /* The search is over. */
+  void (*done)(void);
+} SearchHooks;
+/* The hooks of every search from now on; 0: none, nothing is shown. */
+void SetSearchHooks(const SearchHooks *hooks);
+
 void ReceiveRSS(int mode);
 int RSStoArray(char *url, int feedIndex, int storeIndex, int mode);
 void stripfilename(char *url, char *folder, char *file, char *query);
-/* How the last RSStoArray ended (for the feed check tool), and the exit
- * status of its wget run (-1: not started, 128 + n: ended by signal n). */
+/* How the last RSStoArray ended (lastdownload, state/state.h). */
 #define DOWNLOAD_NONE 0
 #define DOWNLOAD_PARSED 1     /* result 1 */
 #define DOWNLOAD_FAILED 2     /* wget failed, or the address is unusable */
@@ -31,7 +51,6 @@ void stripfilename(char *url, char *folder, char *file, char *query);
 #define DOWNLOAD_TOOLARGE 4   /* the download was larger than 4 MiB */
 #define DOWNLOAD_UNUSABLE 5   /* the text is not a usable feed */
 #define DOWNLOAD_ADDRESS 6    /* the address cannot be fetched: no "/", a part too long */
-int LastDownload(int32_t *status);
 
 /* [SECTION] Parser (parser.cpp, atom.cpp): the parse half of RSStoArray,
  * for RSS 2.0, RSS 1.0 / RDF and Atom 1.0. `text` holds the `length` bytes
@@ -49,8 +68,7 @@ char *FeedBuffer(const char *bytes, uint32_t length);
  * close a node whose name holds one (and leave the rest of its nodes
  * without a parent, never freed). Mini-XML's complaints name it. */
 #define FEEDTOPNAME "novti top"
-/* How the last ParseFeed ended (for the feed check tool), and in which
- * encoding it read the text (an encoding's number, see EncodingName). */
+/* How the last ParseFeed ended (lastparse, state/state.h). */
 #define PARSE_NONE 0
 #define PARSE_RSS 1       /* parsed: RSS 2.0 or an older RSS */
 #define PARSE_RDF 2       /* parsed: RSS 1.0 / RDF */
@@ -59,11 +77,7 @@ char *FeedBuffer(const char *bytes, uint32_t length);
 #define PARSE_BADXML 5    /* not well-formed XML */
 #define PARSE_NOMEMORY 6  /* no memory for the parse */
 #define PARSE_TOOCOSTLY 7 /* refused by the cost check before Mini-XML */
-#define PARSE_ENCODING 8  /* declares an encoding that is not read (LastParseEncoding) */
-int LastParse(int32_t *encoding);
-/* The encoding the last text declared when its parse ended as
- * PARSE_ENCODING, as the declaration writes it; "" otherwise. */
-const char *LastParseEncoding(void);
+#define PARSE_ENCODING 8  /* declares an encoding that is not read (lastread.declared) */
 
 /* [SECTION] Encodings (encoding.cpp): how a download is read. Its
  * byte-order mark decides, else the encoding its XML declaration names, else
@@ -76,19 +90,13 @@ const char *LastParseEncoding(void);
 #define READ_UTF8 3     /* declared single-byte, but the text is UTF-8 */
 #define READ_FALLBACK 4 /* to be read as UTF-8, but not valid UTF-8: windows-1252 */
 #define READ_NOTREAD 5  /* its declaration names an encoding that is not read */
-typedef struct {
-  int32_t encoding;  /* the encoding's number (EncodingName) */
-  int32_t why;       /* READ_... */
-  char declared[40]; /* the declaration's encoding as written, "" without one */
-} FeedEncoding;
+/* What was read is told in a FeedEncoding (state/state.h). */
 /* Decodes the `length` bytes at text into UTF-8 in place, in a buffer of
  * 3 * length + 3 bytes: C0 control bytes other than tab, line feed and
  * carriage return go, bytes an encoding leaves undefined go, and three
  * zero bytes end the text. Its length, and in *read what was read and why
  * (READ_NOTREAD: nothing decoded, 0). */
 uint32_t DecodeFeed(char *text, uint32_t length, FeedEncoding *read);
-/* What the last ParseFeed read, as DecodeFeed said. */
-void LastEncoding(FeedEncoding *read);
 /* The name of an encoding's number ("UTF-8", "windows-1251"). */
 const char *EncodingName(int32_t encoding);
 /* 1 when the zero-terminated text is well-formed UTF-8. */
@@ -121,29 +129,21 @@ void cleanXML(char *dst, const char *src);
 int strReplace(char *str, const char *pattern, const char *replacement);
 void stripTags(char *str);
 void trim(char *str);
-/* [SECTION] Fast paths of the cleaning and their byte-wise twins, which
- * the tests take as the reference and bench/run measures against them. */
+/* [SECTION] Fast paths of the cleaning (their twins: feeds/twins.h) */
 /* The first occurrence of pattern (plen > 0) at or after from, or 0. */
 char *FindText(char *from, const char *pattern, size_t plen);
-char *FindTextPlain(char *from, const char *pattern, size_t plen);
 /* Copies src[j..] up to the next byte mark (or len) to dst at *wr, moves
  * *wr on; the position of that byte. */
 size_t CopyRun(const char *src, size_t j, size_t len, char mark, char *dst, size_t *wr);
-size_t CopyRunPlain(const char *src, size_t j, size_t len, char mark, char *dst, size_t *wr);
 /* The first continuation byte of UTF-8 (0x80 to 0xBF) in text[from, len),
  * or len. */
 size_t ContinuationWords(const char *text, size_t from, size_t len);
-size_t ContinuationPlain(const char *text, size_t from, size_t len);
-/* cleanXML with every replacement row run, also those that cannot change
- * the text: the reference of cleanXML's skipping. */
-void cleanXMLPlain(char *dst, const char *src);
 
 /* [SECTION] New-item detection (newitems.cpp) */
 int isNew(const char *title, const char *text);
-/* The sum of at most limit bytes of text, each read as signed: eight bytes
- * at a time, and its byte-wise twin (the tests' reference). */
+/* The sum of at most limit bytes of text, each read as signed, eight bytes
+ * at a time. */
 int32_t ByteSumWords(const char *text, int32_t limit);
-int32_t ByteSumPlain(const char *text, int32_t limit);
 /* Copies all of newslist into cmpnews (ShowTicker(0) does this). */
 void CopyNewsSignatures(void);
 

@@ -6,13 +6,14 @@
  */
 #include <string.h>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
+#include "state/state.h"
 
 /* [SECTION] Static functions */
 
 /* ByteSumPlain - the sum of at most `limit` bytes of text, each read as
- * signed, byte by byte. */
+ * signed, byte by byte: the twin that ByteSumWords is held against. */
 int32_t ByteSumPlain(const char *text, int32_t limit) {
   size_t length = strnlen(text, (size_t)limit);
   int32_t sum = 0;
@@ -20,9 +21,9 @@ int32_t ByteSumPlain(const char *text, int32_t limit) {
   return sum;
 }
 
-/* ByteSumWords - the same as ByteSumPlain, a machine word at a time. Kept
- * for bench/run's "fast path: ByteSumWords (isNew)" figures against its
- * twin; on the receiver's 32-bit processor bench/mips-twins counts it. */
+/* ByteSumWords - the same as ByteSumPlain, a machine word at a time
+ * (bench/run's "fast path: ByteSumWords (isNew)" measures it against its
+ * twin; on the receiver's 32-bit processor bench/mips-twins counts it). */
 int32_t ByteSumWords(const char *text, int32_t limit) {
   /* A machine word: 4 bytes on the receiver, 8 on a 64-bit host. */
   typedef size_t Word;

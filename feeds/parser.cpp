@@ -19,10 +19,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "feeds/parse.h"
+#include "feeds/twins.h"
 #include "platform/tap.h"
+#include "settings/settings.h"
+#include "state/state.h"
 
 /* [SECTION] Defines and types */
 
@@ -30,11 +32,6 @@
  * followed by the section's content. */
 #define CDATAMARK "![CDATA["
 #define CDATALEN 8
-
-/* [SECTION] Static variables */
-
-static int32_t lastparse = PARSE_NONE;
-static FeedEncoding lastread;
 
 /* [SECTION] Element texts */
 
@@ -434,6 +431,8 @@ int ParseFeed(char *text, uint32_t download, const char *url, int mode) {
   TAP_MemFree(texts);
   return result;
 }
+
+/* [SECTION] Hooks of the feed check tools (feeds/twins.h) */
 
 /* LastParse - how the last ParseFeed ended, and the encoding it read. */
 int LastParse(int32_t *encoding) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace novti_fuzz;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "fuzz/fuzz_support.h"
 #include "receiver/receiver.h"
+#include "state/state.h"
 
 using namespace novti_fuzz;
 

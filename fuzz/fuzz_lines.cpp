@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/state.h"
 #include "fuzz/fuzz_support.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "state/state.h"
 
 using namespace novti_fuzz;
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/state.h"
 #include "fuzz/fuzz_support.h"
 #include "receiver/receiver.h"
 #include "settings/settings.h"
+#include "state/state.h"
 
 using namespace novti_fuzz;
 

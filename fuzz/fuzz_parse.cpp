@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "fuzz/fuzz_support.h"
 #include "receiver/receiver.h"
+#include "settings/settings.h"
+#include "state/state.h"
 
 using namespace novti_fuzz;
 

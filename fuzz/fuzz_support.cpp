@@ -8,9 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/state.h"
+#include "feeds/twins.h"
 #include "receiver/internal.h"
 #include "receiver/receiver.h"
+#include "state/state.h"
 
 namespace novti_fuzz {
 

@@ -7,10 +7,10 @@
  */
 #include <string.h>
 
-#include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
 #include "platform/tap.h"
+#include "state/state.h"
 
 /* [SECTION] Layout and limits */
 
@@ -230,7 +230,7 @@ static int DrawTitle(const char *title) {
 /* ShowInfo - draws the page of an item's text that starts at firstLine and
  * returns the paging value: 0 one page, firstLine + the page's lines
  * (InfoPageLines) another page follows, firstLine + INFO_LASTPAGE this page
- * is the last. Side effects: the item's text is wrapped into `lines`. */
+ * is the last. The item's text is wrapped into `lines` on the way. */
 int ShowInfo(int item, int firstLine) {
   if (fullinfo == 0) inforegion = TAP_Osd_Create(INFO_X, INFO_Y, INFO_W, INFO_H, 0, OSD_Flag_Plane);
   TAP_Osd_PutGd(inforegion, 0, 0, &_info_bg_Gd, 0);

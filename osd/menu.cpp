@@ -1,18 +1,17 @@
 /*
- * menu.cpp - the settings menu: a full-screen page with the ten rows of
+ * menu.cpp - the settings menu: a full-screen page with the rows of
  * the options page (label, current value, highlight and arrows) or one row
  * per entry of the feed list (a switched-off feed marked and grey), the key
  * help, the logo. The menu holds the firmware's own screen elements and
- * keys off while it is shown; closing it gives them back and saves the
- * options.
+ * keys off while it is shown; closing it gives them back.
  */
 #include <string.h>
 
-#include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
 #include "platform/tap.h"
 #include "settings/settings.h"
+#include "state/state.h"
 
 /* [SECTION] Layout and colours */
 
@@ -21,12 +20,20 @@
 #define PANEL_X 60
 #define PANEL_Y 96
 #define PANEL_W 600
-#define PANEL_H 367
-#define MAXROWS MENUROWS
+/* A page has a row for each row of the options page; the feed-list page
+ * shows as many of the feeds. Each row is a highlight bar's height
+ * (_bluebarGd, 35) and a separator, one step; the panel ends a pixel
+ * above the last bar's bottom, and the rule under the rows ends them. */
+#define PAGEROWS MENUROWS
 #define ROW_STEP 37
-#define ROW_TEXT_Y 101
-#define ROW_ARROW_Y 106
-#define SEPARATOR_Y 131
+#define BAR_H 35
+#define PANEL_H (ROW_STEP * (PAGEROWS - 1) + BAR_H - 1)
+#define ROW_TEXT_Y (PANEL_Y + 5)
+#define ROW_ARROW_Y (PANEL_Y + 10)
+#define SEPARATOR_Y (PANEL_Y + BAR_H)
+#define RULE_Y 480
+static_assert(PAGEROWS <= (RULE_Y - PANEL_Y - BAR_H) / ROW_STEP + 1,
+              "ten rows fit between the heading and the rule above the key help");
 #define LABEL_X 66
 #define LABEL_RIGHT 370
 #define VALUE_X 390
@@ -147,8 +154,8 @@ static void DrawFeedRow(int i, int row) {
 }
 
 /* ShowMenu - draws the page of menulevel with `row` highlighted, opening
- * the menu first if it is closed. Side effects: the firmware's screen
- * elements 0 to 2 off and its keys held (TAP_ExitNormal) until HideMenu. */
+ * the menu first if it is closed; the firmware's screen elements 0 to 2
+ * are off and its keys held (TAP_ExitNormal) until HideMenu. */
 void ShowMenu(int row) {
   TAP_SysOsdControl(2, 0);
   TAP_SysOsdControl(1, 0);
@@ -161,13 +168,13 @@ void ShowMenu(int row) {
                         COLOUR_PANEL);
   FM_PutString(listregion, 53, 45, 300, Text(TEXT_SETTINGS), COLOUR_TEXT, 0,
                &Franklin_Gothic_Medium_19_FontData, 0, 0);
-  for (int i = 0; i < MAXROWS; i++) {
+  for (int i = 0; i < PAGEROWS; i++) {
     TAP_Osd_DrawRectangle(listregion, PANEL_X, (uint32_t)(SEPARATOR_Y + ROW_STEP * i), PANEL_W, 2,
                           1, COLOUR_PAGE);
   }
 
   if (row >= 0 && activeoptions > 0) {
-    for (int i = 0; i < activeoptions && i < MAXROWS; i++) {
+    for (int i = 0; i < activeoptions && i < PAGEROWS; i++) {
       if (menulevel == 0) {
         DrawOptionRow(i, row);
       } else {
@@ -176,7 +183,7 @@ void ShowMenu(int row) {
     }
   }
 
-  TAP_Osd_DrawRectangle(listregion, 51, 480, 613, 2, 1, COLOUR_GREY);
+  TAP_Osd_DrawRectangle(listregion, 51, RULE_Y, 613, 2, 1, COLOUR_GREY);
   TAP_Osd_PutGd(listregion, 570, 486, &_novtilogo_Gd, 0);
 
   TAP_Osd_Sync();
@@ -184,14 +191,8 @@ void ShowMenu(int row) {
   TAP_ExitNormal();
 }
 
-/* SaveOnClose - every close of the menu stores the options, changed or
- * not. Side effects: writes NOVTI.ini, derives updatedurationtime. */
-static void SaveOnClose(void) {
-  SaveOptions();
-}
-
 /* HideMenu - closes the menu and gives the firmware its screen elements and
- * keys back. Side effects: saves the options (SaveOnClose). */
+ * keys back. */
 void HideMenu(void) {
   TAP_Osd_Delete(listregion);
   menuisActive = 0;
@@ -200,5 +201,4 @@ void HideMenu(void) {
   TAP_SysOsdControl(0, 1);
   TAP_Osd_Sync();
   TAP_EnterNormal();
-  SaveOnClose();
 }

@@ -7,15 +7,24 @@
 
 #include <stdint.h>
 
-#include "osd/resources/textrows.h"
+#include "state/textrows.h"
 
 /* [SECTION] Ticker bar (ticker.cpp) */
 
 /* ShowTicker's item values besides an index into the store. */
 #define TICKER_WAIT -1   /* the wait notice during a search */
 #define TICKER_NONEWS -2 /* the no-news notice */
+/* What ShowTicker did: drew the bar, or, for an index past the end of the
+ * store, began it (background and icon, not yet on screen) and left the
+ * end of the pass to its caller: HideTicker, or ShowPassStart after the
+ * pass's search. */
+#define TICKER_SHOWN 1
+#define TICKER_PASSEND 2
 
 int ShowTicker(int item);
+/* A new pass at item 0 on the bar ShowTicker began; over the no-news
+ * notice (nonews 1) without an item drawn. */
+void ShowPassStart(int nonews);
 void HideTicker(void);
 /* The feed icon in colour (action mode on) or black and white, synced. */
 void ShowTickerIcon(int colour);
@@ -56,10 +65,5 @@ void HideDownloadNotice(void);
 void ShowStartError(int notice); /* NOTICE_WGETMISSING or NOTICE_WGETRIGHTS */
 void ShowLoadFailed(int feedNumber, int32_t status);
 void ShowReadFailed(const char *file);
-
-/* [SECTION] Texts (status.cpp): a row of `translations` (TextRow) in the
- * current language, German when `lang` is LAN_German, else English. */
-const char *Text(int row);
-int TextColumn(void);
 
 #endif

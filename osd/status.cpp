@@ -1,14 +1,12 @@
 /*
  * status.cpp - the small status elements: the turning search symbol and the
- * new-items badge in the lower left corner, and the notice line near the
- * top of the screen, which also ends the application after a fatal
- * start-up error; the notices of the start-up check and the downloads; and
- * Text(), the screens' one way to a text in the current language.
+ * new-items badge in the lower left corner, the notice line near the top
+ * of the screen, and the notices of the start-up check and the downloads.
  */
-#include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
 #include "platform/tap.h"
+#include "state/state.h"
 
 #define NOTICE_TICKS (3 * TICKS_PER_SECOND) /* the notice line stays 3 s */
 #define BADGE_TICKS (10 * TICKS_PER_SECOND) /* the new-items badge stays 10 s */
@@ -37,8 +35,8 @@ void HideSearch(void) {
 
 /* [SECTION] New-items badge */
 
-/* ShowUpdate - shows the badge with the number of new items for 10 s.
- * Side effects: arms showupdatetick. */
+/* ShowUpdate - shows the badge with the number of new items for 10 s
+ * (showupdatetick). */
 int ShowUpdate(int number) {
   if (updateinfo == 0) updateregion = TAP_Osd_Create(40, 500, 84, 42, 0, OSD_Flag_Plane);
   char text[16];
@@ -62,9 +60,9 @@ void HideUpdate(void) {
 
 /* [SECTION] Notice line */
 
-/* ShowLog - shows a one-line notice for 3 s; a notice already on screen is
- * drawn over and its 3 s start again. Side effects: switches firmware
- * element 1 off (HideLog gives it back), arms debugtick. */
+/* ShowLog - shows a one-line notice for 3 s (debugtick); a notice already
+ * on screen is drawn over and its 3 s start again. The firmware's element
+ * 1 is off while it is shown (HideLog gives it back). */
 void ShowLog(const char *text) {
   TAP_SysOsdControl(1, 0);
   if (debugtick == 0) logregion = TAP_Osd_Create(30, 65, 660, 30, 0, OSD_Flag_Top);
@@ -74,26 +72,18 @@ void ShowLog(const char *text) {
   TAP_Osd_Sync();
 }
 
-/* EndAfterFatalNotice - ends the TAP once the notice of a fatal start-up
- * error has been read. Side effects: TAP_Exit when tapexit is 1. */
-static void EndAfterFatalNotice(void) {
-  if (tapexit == 1) TAP_Exit();
-}
-
 /* HideLog - removes the notice line and gives the firmware its element 1
- * back (unless the menu holds it off). Side effects: ends the TAP after a
- * fatal start-up error (EndAfterFatalNotice). */
+ * back (unless the menu holds it off). */
 void HideLog(void) {
   if (debugtick != 0) TAP_Osd_Delete(logregion);
   /* The settings menu holds element 1 off until it closes itself. */
   if (menuisActive != 1) TAP_SysOsdControl(1, 1);
   debugtick = 0;
   TAP_Osd_Sync();
-  EndAfterFatalNotice();
 }
 
 /* HideDownloadNotice - closes a notice that is still up, unless it is a
- * start-up error's: that one is read to its end, which ends the TAP. */
+ * start-up error's: that one is read to its end, and then the TAP ends. */
 void HideDownloadNotice(void) {
   if (debugtick != 0 && tapexit != 1) HideLog();
 }
@@ -117,18 +107,4 @@ void ShowLoadFailed(int feedNumber, int32_t status) {
 void ShowReadFailed(const char *file) {
   TAP_SPrint(LogBuffer, notices[NOTICE_READFAILED][TextColumn()], file);
   ShowLog(LogBuffer);
-}
-
-/* [SECTION] Texts */
-
-/* TextColumn - the text column of the current language. */
-int TextColumn(void) {
-  return lang == LAN_German ? COLUMN_GERMAN : COLUMN_ENGLISH;
-}
-
-/* Text - a row of translations in the current language; "" for a row that
- * does not exist. */
-const char *Text(int row) {
-  if (row < 0 || row >= TEXTROWS) return "";
-  return translations[row][TextColumn()];
 }

@@ -2,18 +2,19 @@
  * ticker.cpp - the ticker bar: the 720x50 strip at the bottom of the screen
  * that shows one news item at a time (feed name, title, counter) rolled in
  * from the middle, the wait notice during a search and the no-news notice.
- * ShowTicker also handles the end of the list (close, or start over after a
- * new full search); HideTicker closes the bar and empties the news store.
- * The feed icon (ShowTickerIcon) and a search's progress bar (ShowProgress)
- * are drawn here too, as parts of the bar.
+ * At the end of the list ShowTicker only begins the bar and says so; how
+ * the pass ends is app/'s (close, or start over with ShowPassStart).
+ * HideTicker closes the bar and empties the news store. The feed icon
+ * (ShowTickerIcon) and a search's progress bar (ShowProgress) are drawn
+ * here too, as parts of the bar.
  */
 #include <string.h>
 
-#include "app/state.h"
-#include "feeds/feeds.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
 #include "platform/tap.h"
+#include "settings/settings.h"
+#include "state/state.h"
 
 /* [SECTION] Layout and colours */
 
@@ -49,7 +50,7 @@
 #define COLOUR_PROGRESSFRAME 0xFF7F7F7Fu
 #define COLOUR_PROGRESSFILL 0xFF181818u
 
-/* [SECTION] Times (ticks, app/state.h) */
+/* [SECTION] Times (ticks, state/state.h) */
 
 #define NONEWS_TICKS (3 * TICKS_PER_SECOND) /* the no-news notice stays 3 s */
 #define SECONDPRESS_TICKS TICKS_PER_SECOND  /* a second ticker key within 1 s is handed on too */
@@ -139,7 +140,7 @@ static void DrawIcon(int colour) {
 }
 
 /* DrawNoNewsNotice - the two lines of the no-news notice, which closes the
- * bar 3 s later. Side effects: arms hidetick. */
+ * bar 3 s later (hidetick). */
 static void DrawNoNewsNotice(void) {
   FM_PutString(tickerregion, TITLE_X, TOPLINE_Y, TEXT_RIGHT, Text(TEXT_ERROR), COLOUR_TEXT, 0,
                &Franklin_Gothic_Medium_13_FontData, 1, 1);
@@ -148,43 +149,18 @@ static void DrawNoNewsNotice(void) {
   hidetick = TickAfter(TAP_GetTick(), NONEWS_TICKS);
 }
 
-/* How the end of the list went (EndOfPass). */
-enum { PASS_CLOSED, PASS_AGAIN, PASS_NONEWS };
-
-/* EndOfPass - the end of the list: a one-time pass closes the bar; an
- * endless one starts over at item 0, after a new full search when the
- * store came from one. Side effects: HideTicker (PASS_CLOSED), a full
- * search that refills the store, and, when it finds nothing, the no-news
- * notice drawn by a nested ShowTicker (PASS_NONEWS). */
-static int EndOfPass(void) {
-  if (scrollmode != 1) {
-    HideTicker();
-    return PASS_CLOSED;
-  }
-  if (tickupdate == 0) {
-    ReceiveRSS(0);
-    if (availablefeeds <= 0) {
-      /* The no-news notice stays on the bar; the pass goes on from item 0
-       * at the next step, which searches again. */
-      ShowTicker(TICKER_NONEWS);
-      return PASS_NONEWS;
-    }
-  }
-  return PASS_AGAIN;
-}
-
 /* FollowWithInfo - an open info window shows the item the bar is about to
- * show. The callers set currenttitle to it first, except at the end of an
- * endless pass, where currenttitle still names the old item past the end.
- * Side effects: redraws the window and sets moreinfo. */
+ * show (and moreinfo its paging value). The callers set currenttitle to it
+ * first, except at the start of a new pass, where currenttitle still names
+ * the old item past the end. */
 static void FollowWithInfo(int item) {
   if (fullinfo == 1) moreinfo = ShowInfo(item, 0);
 }
 
 /* DrawItem - the feed name, the title and the counter of an item, rolled in
- * unless it is the only one of an update whose store is already empty.
- * Side effects: clears hidetick (an item replaces a no-news notice shown
- * earlier in the pass, and with it the notice's closing time). */
+ * unless it is the only one of an update whose store is already empty. An
+ * item replaces a no-news notice shown earlier in the pass, and with it
+ * the notice's closing time (hidetick). */
 static void DrawItem(int item) {
   hidetick = 0;
   const NewsItem *news = ItemAt(item);
@@ -198,17 +174,33 @@ static void DrawItem(int item) {
   }
 }
 
-/* ShowTicker - draws the bar for an item index (past the end: the end of
- * the list, EndOfPass), TICKER_WAIT or TICKER_NONEWS; 0 when it closed the
- * bar at the end of a one-time pass, else 1.
- * Side effects: item 0 records the store's items as known
- * (CopyNewsSignatures); the end of an endless pass runs a full search and
- * may call itself for the no-news notice (EndOfPass); an open info window
- * follows the item (FollowWithInfo); an item arms showtick; every drawing
- * clears updatetick and arms sendtick. */
-int ShowTicker(int item) {
-  if (item == 0) CopyNewsSignatures();
+/* StepTo - the bar moves to an item: drawn (unless over the no-news
+ * notice), with an open info window following it; the item stays
+ * scrollspeed + 1 seconds. */
+static void StepTo(int item, int draw) {
+  if (draw) {
+    FollowWithInfo(item);
+    DrawItem(item);
+  }
+  currenttitle = item;
+  showtick = TickAfter(TAP_GetTick(), TICKS_PER_SECOND * (uint32_t)(scrollspeed + 1));
+}
 
+/* ShowBar - what is drawn reaches the screen; the bar is up, no update
+ * search is due while it is, and a second ticker key within a second of
+ * this is handed on too. */
+static void ShowBar(void) {
+  TAP_Osd_Sync();
+  titleinfo = 1;
+  updatetick = 0;
+  sendtick = TickAfter(TAP_GetTick(), SECONDPRESS_TICKS);
+}
+
+/* ShowTicker - draws the bar for an item index, TICKER_WAIT or
+ * TICKER_NONEWS: TICKER_SHOWN. For an index past the end of the store only
+ * the bar's background and icon are drawn, unsynced, and the result is
+ * TICKER_PASSEND: the caller ends the pass. */
+int ShowTicker(int item) {
   if (titleinfo == 0) {
     tickerregion = TAP_Osd_Create(TICKER_X, TICKER_Y, TICKER_W, TICKER_H, 0, OSD_Flag_Plane);
   }
@@ -220,26 +212,19 @@ int ShowTicker(int item) {
   } else if (item == TICKER_NONEWS) {
     DrawNoNewsNotice();
   } else if (item >= 0) {
-    int pass = PASS_AGAIN;
-    if (item >= availablefeeds) {
-      pass = EndOfPass();
-      if (pass == PASS_CLOSED) return 0;
-      item = 0;
-    }
-    if (pass != PASS_NONEWS) {
-      FollowWithInfo(item);
-      DrawItem(item);
-    }
-    currenttitle = item;
-    /* An item stays scrollspeed + 1 seconds. */
-    showtick = TickAfter(TAP_GetTick(), TICKS_PER_SECOND * (uint32_t)(scrollspeed + 1));
+    if (item >= availablefeeds) return TICKER_PASSEND;
+    StepTo(item, 1);
   }
+  ShowBar();
+  return TICKER_SHOWN;
+}
 
-  TAP_Osd_Sync();
-  titleinfo = 1;
-  updatetick = 0;
-  sendtick = TickAfter(TAP_GetTick(), SECONDPRESS_TICKS);
-  return 1;
+/* ShowPassStart - a new pass at item 0 on the bar that ShowTicker began at
+ * the end of the last one; over the no-news notice (nonews) no item is
+ * drawn, but the pass goes on from item 0 at the next step. */
+void ShowPassStart(int nonews) {
+  StepTo(0, !nonews);
+  ShowBar();
 }
 
 /* ShowTickerIcon - redraws the feed icon alone, in colour while action mode
@@ -267,10 +252,10 @@ static void EmptyStore(void) {
   availablefeeds = 0;
 }
 
-/* HideTicker - closes the bar (and an info window open over it).
- * Side effects: empties the news store (EmptyStore), clears hidetick and
- * showtick, lets action mode end at the next idle event and arms the next
- * update search unless doupdate is 0. */
+/* HideTicker - closes the bar (and an info window open over it), empties
+ * the news store, clears the bar's times (hidetick, showtick), lets action
+ * mode end at the next idle event and arms the next update search unless
+ * doupdate is 0. */
 void HideTicker(void) {
   /* The window belongs to the bar's item: it never stays alone. */
   if (fullinfo == 1) HideInfo();

@@ -112,3 +112,10 @@ int32_t HDD_ChangeDir(const char *path) {
   }
   return 0;
 }
+
+/* HDD_ResetDir: the record back at the root, where the firmware starts a
+ * TAP: a fresh start for the tests and tools (ResetState), declared in
+ * their header feeds/twins.h, which the toolkit does not include. */
+__attribute__((visibility("hidden"))) void HDD_ResetDir(void) {
+  strcpy(currentfolder, "/");
+}

@@ -1,11 +1,16 @@
 /*
  * strings.cpp - the toolkit's text conversions between ISO 8859-1 (one byte
  * a character, as the application keeps all its texts) and UTF-8 (as the
- * XML parser reads feeds).
+ * XML parser reads feeds): StrMkUTF8 and StrToISO, eight bytes at a time,
+ * and their byte-wise twins, the references the tests hold them against.
  */
 #include <string.h>
 
 #include "platform/tap.h"
+
+/* The twins are declared in feeds/twins.h, the header of the tests, which
+ * the toolkit does not include; the TAP does not export them. */
+#define TWIN __attribute__((visibility("hidden")))
 
 /* HighBytes - how many of the eight bytes of word are 0x80 or above. */
 static uint32_t HighBytes(uint64_t word) {
@@ -15,7 +20,7 @@ static uint32_t HighBytes(uint64_t word) {
 
 /* StrMkUTF8Plain: turns ISO 8859-1 text into UTF-8 in place, byte by byte
  * from the back; the buffer must hold twice the text and its zero. */
-void StrMkUTF8Plain(char *text) {
+TWIN void StrMkUTF8Plain(char *text) {
   size_t length, high = 0, i;
   if (text == 0) return;
   length = strlen(text);
@@ -37,7 +42,7 @@ void StrMkUTF8Plain(char *text) {
 /* StrToISOPlain: copies src into dst, each two-byte UTF-8 sequence made
  * one byte (its low eight bits), every other byte unchanged, byte by
  * byte; dst is cut to dstSize - 1 bytes and zero-terminated. */
-void StrToISOPlain(const char *src, char *dst, uint32_t dstSize) {
+TWIN void StrToISOPlain(const char *src, char *dst, uint32_t dstSize) {
   uint32_t out = 0;
   if (dst == 0 || dstSize == 0) return;
   if (src != 0) {
@@ -57,8 +62,8 @@ void StrToISOPlain(const char *src, char *dst, uint32_t dstSize) {
 }
 
 /* StrMkUTF8: the same as StrMkUTF8Plain, eight bytes at a time where they
- * hold no high byte. Kept for bench/run's "fast path: StrMkUTF8" figures
- * against its twin (and bench/mips-twins on 32-bit MIPS). */
+ * hold no high byte (bench/run's "fast path: StrMkUTF8" measures it against
+ * its twin, bench/mips-twins on 32-bit MIPS too). */
 void StrMkUTF8(char *text) {
   size_t length, high = 0, i;
   if (text == 0) return;
@@ -97,9 +102,9 @@ void StrMkUTF8(char *text) {
   }
 }
 
-/* StrToISO: the same as StrToISOPlain, runs of ASCII eight bytes at a time.
- * Kept for bench/run's "fast path: StrToISO" figures against its twin (and
- * bench/mips-twins on 32-bit MIPS). */
+/* StrToISO: the same as StrToISOPlain, runs of ASCII eight bytes at a time
+ * (bench/run's "fast path: StrToISO" measures it against its twin,
+ * bench/mips-twins on 32-bit MIPS too). */
 void StrToISO(const char *src, char *dst, uint32_t dstSize) {
   uint32_t out = 0;
   if (dst == 0 || dstSize == 0) return;

@@ -351,10 +351,6 @@ TAP_EXTERN_C void StrMkUTF8(char *text);
 /* UTF-8 to one byte per character (two-byte sequences only), from src into
  * dst of dstSize bytes, cut and zero-terminated. */
 TAP_EXTERN_C void StrToISO(const char *src, char *dst, uint32_t dstSize);
-/* The same two conversions byte by byte: the twins that the tests take as
- * the reference for the word-at-a-time ones above. */
-TAP_EXTERN_C void StrMkUTF8Plain(char *text);
-TAP_EXTERN_C void StrToISOPlain(const char *src, char *dst, uint32_t dstSize);
 /* Makes an absolute ("/ProgramFiles/Settings") or relative ("Settings/NOVTI")
  * disk folder current; 1 on success. On failure the current folder is
  * unchanged. */

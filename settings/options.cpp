@@ -1,112 +1,122 @@
 /*
- * options.cpp - the option table, the eight options in NOVTI.ini (one
- * 128-byte OptionsRecord in the settings folder) and the search interval
- * derived from them.
+ * options.cpp - the option table and the eight options' variables, the
+ * options in NOVTI.ini (one 128-byte OptionsRecord in the settings folder)
+ * and the search interval derived from them.
  */
 #include <stddef.h>
 
-#include "app/state.h"
 #include "platform/tap.h"
 #include "settings/settings.h"
+#include "state/state.h"
 
 /* [SECTION] The option table */
 
 /* One row per option, in file order. A two-valued option shows texts[1]
  * for 1 and texts[0] for every other value. */
 const OptionEntry optiontable[OPTIONCOUNT] = {
-    {"autostart",
-     &autostart,
-     offsetof(OptionsRecord, autostart),
-     0,
-     1,
-     1,
-     MENU_AUTOSTART,
-     OPTIONVIEW_TEXTS,
-     {TEXT_DISABLED, TEXT_ENABLED, -1},
-     TEXT_DISABLED,
-     OPTIONLOAD_NEARER},
-    {"activemode",
-     &activemode,
-     offsetof(OptionsRecord, activemode),
-     0,
-     1,
-     1,
-     MENU_ACTIVEMODE,
-     OPTIONVIEW_TEXTS,
-     {TEXT_PASSIVE, TEXT_ACTIVE, -1},
-     TEXT_PASSIVE,
-     OPTIONLOAD_NEARER},
-    {"scrollmode",
-     &scrollmode,
-     offsetof(OptionsRecord, scrollmode),
-     0,
-     1,
-     1,
-     MENU_SCROLLMODE,
-     OPTIONVIEW_TEXTS,
-     {TEXT_ONETIME, TEXT_ENDLESS, -1},
-     TEXT_ONETIME,
-     OPTIONLOAD_NEARER},
+    {.name = "autostart",
+     .value = &autostart,
+     .byte = offsetof(OptionsRecord, autostart),
+     .low = 0,
+     .high = 1,
+     .start = 1,
+     .labelRow = MENU_AUTOSTART,
+     .view = OPTIONVIEW_TEXTS,
+     .texts = {TEXT_DISABLED, TEXT_ENABLED, -1},
+     .otherText = TEXT_DISABLED,
+     .load = OPTIONLOAD_NEARER},
+    {.name = "activemode",
+     .value = &activemode,
+     .byte = offsetof(OptionsRecord, activemode),
+     .low = 0,
+     .high = 1,
+     .start = 1,
+     .labelRow = MENU_ACTIVEMODE,
+     .view = OPTIONVIEW_TEXTS,
+     .texts = {TEXT_PASSIVE, TEXT_ACTIVE, -1},
+     .otherText = TEXT_PASSIVE,
+     .load = OPTIONLOAD_NEARER},
+    {.name = "scrollmode",
+     .value = &scrollmode,
+     .byte = offsetof(OptionsRecord, scrollmode),
+     .low = 0,
+     .high = 1,
+     .start = 1,
+     .labelRow = MENU_SCROLLMODE,
+     .view = OPTIONVIEW_TEXTS,
+     .texts = {TEXT_ONETIME, TEXT_ENDLESS, -1},
+     .otherText = TEXT_ONETIME,
+     .load = OPTIONLOAD_NEARER},
     /* An item stays scrollspeed + 1 seconds. */
-    {"scrollspeed",
-     &scrollspeed,
-     offsetof(OptionsRecord, scrollspeed),
-     0,
-     9,
-     4,
-     MENU_SCROLLSPEED,
-     OPTIONVIEW_SECONDS,
-     {-1, -1, -1},
-     -1,
-     OPTIONLOAD_NEARER},
+    {.name = "scrollspeed",
+     .value = &scrollspeed,
+     .byte = offsetof(OptionsRecord, scrollspeed),
+     .low = 0,
+     .high = 9,
+     .start = 4,
+     .labelRow = MENU_SCROLLSPEED,
+     .view = OPTIONVIEW_SECONDS,
+     .texts = {-1, -1, -1},
+     .otherText = -1,
+     .load = OPTIONLOAD_NEARER},
     /* 0 off, 1 the badge announces new items, 2 the ticker shows them. */
-    {"doupdate",
-     &doupdate,
-     offsetof(OptionsRecord, doupdate),
-     0,
-     2,
-     1,
-     MENU_DOUPDATE,
-     OPTIONVIEW_TEXTS,
-     {TEXT_DISABLED, TEXT_NOTICE, TEXT_DISPLAY},
-     TEXT_DISABLED,
-     OPTIONLOAD_NEARER},
+    {.name = "doupdate",
+     .value = &doupdate,
+     .byte = offsetof(OptionsRecord, doupdate),
+     .low = 0,
+     .high = 2,
+     .start = 1,
+     .labelRow = MENU_DOUPDATE,
+     .view = OPTIONVIEW_TEXTS,
+     .texts = {TEXT_DISABLED, TEXT_NOTICE, TEXT_DISPLAY},
+     .otherText = TEXT_DISABLED,
+     .load = OPTIONLOAD_NEARER},
     /* 0..6 the fixed intervals, 7 (and any other stored value) Automatic. */
-    {"updateduration",
-     &updateduration,
-     offsetof(OptionsRecord, updateduration),
-     0,
-     7,
-     7,
-     MENU_UPDATEDURATION,
-     OPTIONVIEW_INTERVAL,
-     {-1, -1, -1},
-     -1,
-     OPTIONLOAD_KEEP},
-    {"searchsymbol",
-     &searchsymbol,
-     offsetof(OptionsRecord, searchsymbol),
-     0,
-     1,
-     1,
-     MENU_SEARCHSYMBOL,
-     OPTIONVIEW_TEXTS,
-     {TEXT_DISABLED, TEXT_ENABLED, -1},
-     TEXT_DISABLED,
-     OPTIONLOAD_NEARER},
+    {.name = "updateduration",
+     .value = &updateduration,
+     .byte = offsetof(OptionsRecord, updateduration),
+     .low = 0,
+     .high = 7,
+     .start = 7,
+     .labelRow = MENU_UPDATEDURATION,
+     .view = OPTIONVIEW_INTERVAL,
+     .texts = {-1, -1, -1},
+     .otherText = -1,
+     .load = OPTIONLOAD_KEEP},
+    {.name = "searchsymbol",
+     .value = &searchsymbol,
+     .byte = offsetof(OptionsRecord, searchsymbol),
+     .low = 0,
+     .high = 1,
+     .start = 1,
+     .labelRow = MENU_SEARCHSYMBOL,
+     .view = OPTIONVIEW_TEXTS,
+     .texts = {TEXT_DISABLED, TEXT_ENABLED, -1},
+     .otherText = TEXT_DISABLED,
+     .load = OPTIONLOAD_NEARER},
     /* wget gets timeout + 1 seconds; a stored value below 2 loads as 9. */
-    {"timeout",
-     &timeout,
-     offsetof(OptionsRecord, timeout),
-     2,
-     9,
-     9,
-     MENU_TIMEOUT,
-     OPTIONVIEW_SHORTSECONDS,
-     {-1, -1, -1},
-     -1,
-     OPTIONLOAD_LOWISDEFAULT},
+    {.name = "timeout",
+     .value = &timeout,
+     .byte = offsetof(OptionsRecord, timeout),
+     .low = 2,
+     .high = 9,
+     .start = 9,
+     .labelRow = MENU_TIMEOUT,
+     .view = OPTIONVIEW_SHORTSECONDS,
+     .texts = {-1, -1, -1},
+     .otherText = -1,
+     .load = OPTIONLOAD_LOWISDEFAULT},
 };
+
+/* The options themselves, each starting at its row's start value. */
+int32_t autostart = optiontable[OPTION_AUTOSTART].start;
+int32_t activemode = optiontable[OPTION_ACTIVEMODE].start;
+int32_t scrollmode = optiontable[OPTION_SCROLLMODE].start;
+int32_t scrollspeed = optiontable[OPTION_SCROLLSPEED].start;
+int32_t doupdate = optiontable[OPTION_DOUPDATE].start;
+int32_t updateduration = optiontable[OPTION_UPDATEDURATION].start;
+int32_t searchsymbol = optiontable[OPTION_SEARCHSYMBOL].start;
+int32_t timeout = optiontable[OPTION_TIMEOUT].start;
 
 /* OptionAtRow - the option of a menu row, or 0. */
 const OptionEntry *OptionAtRow(int row) {
@@ -196,8 +206,8 @@ static int WriteOptionsFile(void) {
 }
 
 /* SaveOptions - stores the options in NOVTI.ini (failures are silent: the
- * values in memory stay in force). Side effects: derives the search
- * interval (updatedurationtime). */
+ * values in memory stay in force) and derives the search interval
+ * (updatedurationtime). */
 void SaveOptions(void) {
   if (HDD_ChangeDir(SETTINGSDIR)) WriteOptionsFile();
   DeriveUpdateDuration();

@@ -1,16 +1,26 @@
 /*
  * settings.h - the eight options, their table, and the options file
- * NOVTI.ini. The option variables themselves are in the state table
- * (app/state.h); everything else about an option is its row of
- * `optiontable` (options.cpp): load, save, the range kept at load, the
- * menu's rows, values and keys, and the start values all read it.
+ * NOVTI.ini. Each option is a variable defined beside the option table
+ * (options.cpp); everything else about an option is its row of
+ * `optiontable`: load, save, the range kept at load, the menu's rows,
+ * values and keys, and the start values all read it.
  */
 #ifndef NOVTI_SETTINGS_SETTINGS_H
 #define NOVTI_SETTINGS_SETTINGS_H
 
 #include <stdint.h>
 
-#include "osd/resources/textrows.h"
+#include "state/textrows.h"
+
+/* [SECTION] The options, as the application reads them */
+extern int32_t autostart;      /* start the ticker at load */
+extern int32_t activemode;     /* 1 Active, 0 Passive */
+extern int32_t scrollmode;     /* 1 Endless, 0 Onetime */
+extern int32_t scrollspeed;    /* 0..9; an item stays scrollspeed + 1 s */
+extern int32_t doupdate;       /* 0 off, 1 badge, 2 show at once */
+extern int32_t updateduration; /* 0..6 fixed intervals, 7 Automatic */
+extern int32_t searchsymbol;   /* 1 show the search symbol */
+extern int32_t timeout;        /* 2..9; wget gets timeout + 1 s */
 
 /* The content of NOVTI.ini: eight signed option bytes, 120 zero bytes. */
 typedef struct {
@@ -47,7 +57,7 @@ typedef enum {
 } OptionLoad;
 
 typedef struct {
-  const char *name; /* the variable's name in the state table */
+  const char *name; /* the option's name, its variable's */
   int32_t *value;
   uint32_t byte; /* offset in OptionsRecord, the byte of NOVTI.ini */
   int32_t low;   /* range of the menu's value keys; 0..1 is a toggle */

@@ -10,16 +10,21 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/state.h"
+#include "feeds/twins.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "settings/settings.h"
+#include "state/state.h"
 #include "tests/app_support.h"
+#include "tests/cases.h"
 #include "tests/feeds_support.h"
 #include "tests/harness.h"
 #include "tests/http_server.h"
 #include "tests/screen_compare.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 using app_test::IdleThrough;
 using app_test::OptionsRecord;
@@ -270,11 +275,6 @@ struct TimerCase {
   std::function<bool(TimerTest &)> fired;
 };
 
-// Shown by the test framework for a case: its name.
-void PrintTo(const TimerCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 // Where the clock starts: at the uptime, or so that the deadlines lie
 // across the tick's 32-bit wrap, start at it, or just after it.
 struct ClockStart {
@@ -282,10 +282,6 @@ struct ClockStart {
   std::optional<uint32_t> tick;
 };
 
-// Shown by the test framework for a case: its name.
-void PrintTo(const ClockStart &c, std::ostream *os) {
-  *os << c.name;
-}
 const ClockStart kClockStarts[] = {{"AtUptime", std::nullopt},
                                    {"BeforeTheWrap", 0xFFFFFFFFu - 100},
                                    {"AtTheWrap", 0u},
@@ -404,11 +400,6 @@ struct ActionCase {
   int activemode;
 };
 
-// Shown by the test framework for a case: its name.
-void PrintTo(const ActionCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class ActionModeTest : public EventTest, public ::testing::WithParamInterface<ActionCase> {
  protected:
   // The feed icon at 22,7 of the bar (screen 22,507) shows this image whole.
@@ -462,7 +453,7 @@ TEST_P(ActionModeTest, RunsOutTenSecondsAfterTheLastActionOnlyInPassiveMode) {
 
 INSTANTIATE_TEST_SUITE_P(OperationMode, ActionModeTest,
                          ::testing::Values(ActionCase{"Passive", 0}, ActionCase{"Active", 1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 class QuickKeyTest : public EventTest, public ::testing::WithParamInterface<ClockStart> {};
 
@@ -483,7 +474,7 @@ TEST_P(QuickKeyTest, QuickSecondTickerKeyReachesTheFirmwareOnceActionModeEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clock, QuickKeyTest, ::testing::ValuesIn(kClockStarts),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 TEST_F(EventTest, LateSecondTickerKeyIsNotHandedOn) {
   ServeNews(kThreeTitles);
@@ -506,11 +497,6 @@ struct HoldCase {
   int32_t action;  // actionmode after twelve seconds
 };
 
-// Shown by the test framework for a case: its name.
-void PrintTo(const HoldCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class TickerHoldTest : public EventTest, public ::testing::WithParamInterface<HoldCase> {};
 
 TEST_P(TickerHoldTest, TickerStepsOnlyWithoutInfoWindowOrMenu) {
@@ -528,7 +514,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, TickerHoldTest,
                          ::testing::Values(HoldCase{"TickerAlone", 0, true, 0},
                                            HoldCase{"InfoWindow", RKEY_Info, false, 1},
                                            HoldCase{"Menu", RKEY_Menu, false, 1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 // [SECTION] Timed update search
 
@@ -539,11 +525,6 @@ struct UpdateCase {
   bool badge;                      // the badge shows the number of new items
   bool ticker;                     // the ticker opens with them at once
 };
-
-// Shown by the test framework for a case: its name.
-void PrintTo(const UpdateCase &c, std::ostream *os) {
-  *os << c.name;
-}
 
 class UpdateSearchTest : public EventTest, public ::testing::WithParamInterface<UpdateCase> {};
 
@@ -590,18 +571,13 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true},
         UpdateCase{"NothingNew", 1, {"Alpha rises", "Beta falls", "Gamma waits"}, false, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 struct SingleItemCase {
   const char *name;
   int scrollmode;
   bool stays;
 };
-
-// Shown by the test framework for a case: its name.
-void PrintTo(const SingleItemCase &c, std::ostream *os) {
-  *os << c.name;
-}
 
 class SingleNewItemTest : public EventTest, public ::testing::WithParamInterface<SingleItemCase> {};
 
@@ -629,7 +605,7 @@ TEST_P(SingleNewItemTest, OnetimeClosesEndlessKeepsIt) {
 INSTANTIATE_TEST_SUITE_P(Scrollmode, SingleNewItemTest,
                          ::testing::Values(SingleItemCase{"Onetime", 0, false},
                                            SingleItemCase{"Endless", 1, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 // [SECTION] Screens that wait for the menu, and the no-news notice
 
@@ -638,11 +614,6 @@ struct MenuWaitCase {
   int doupdate;
   bool badge;  // the search's new items go to the badge, else to the ticker
 };
-
-// Shown by the test framework for a case: its name.
-void PrintTo(const MenuWaitCase &c, std::ostream *os) {
-  *os << c.name;
-}
 
 class MenuWaitTest : public EventTest, public ::testing::WithParamInterface<MenuWaitCase> {};
 
@@ -677,7 +648,7 @@ TEST_P(MenuWaitTest, UpdateSearchWaitsUntilTheMenuCloses) {
 INSTANTIATE_TEST_SUITE_P(DoUpdate, MenuWaitTest,
                          ::testing::Values(MenuWaitCase{"NoticeBadge", 1, true},
                                            MenuWaitCase{"DisplayAtOnce", 2, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 TEST_F(EventTest, NoticeClosingUnderTheMenuLeavesItsFirmwareElementOff) {
   Options(kAutostartOff);
@@ -696,11 +667,6 @@ struct NoticeActionCase {
   const char *name;
   int activemode;
 };
-
-// Shown by the test framework for a case: its name.
-void PrintTo(const NoticeActionCase &c, std::ostream *os) {
-  *os << c.name;
-}
 
 class NoticeActionTest : public EventTest,
                          public ::testing::WithParamInterface<NoticeActionCase> {};
@@ -724,7 +690,7 @@ TEST_P(NoticeActionTest, NoNewsNoticeLeavesActionModeOff) {
 INSTANTIATE_TEST_SUITE_P(OperationMode, NoticeActionTest,
                          ::testing::Values(NoticeActionCase{"Passive", 0},
                                            NoticeActionCase{"Active", 1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 TEST_F(EventTest, NewsFoundAfterANoNewsNoticeStayOnTheBar) {
   ServeNews({"Alpha rises", "Beta falls"});
@@ -753,11 +719,6 @@ struct ZeroCase {
   std::function<uint32_t(ZeroDeadlineTest &)> arm;  // returns the armed timer
   std::function<bool(ZeroDeadlineTest &)> fired;
 };
-
-// Shown by the test framework for a case: its name.
-void PrintTo(const ZeroCase &c, std::ostream *os) {
-  *os << c.name;
-}
 
 class ZeroDeadlineTest : public EventTest, public ::testing::WithParamInterface<ZeroCase> {
  public:
@@ -826,7 +787,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  return actiontick;
                                },
                                [](ZeroDeadlineTest &) { return actionmode == 0; }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 // [SECTION] Feeds through the whole receiver
 

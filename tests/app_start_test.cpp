@@ -10,11 +10,14 @@
 #include <regex>
 #include <string>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "tests/app_support.h"
+#include "tests/cases.h"
 #include "tests/harness.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 using app_test::IdleThrough;
 
@@ -70,11 +73,6 @@ struct ErrorCase {
   std::string text;
 };
 
-// Shown by the test framework for a case: its name.
-void PrintTo(const ErrorCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class StartErrorTest : public novti_test::ReceiverTest,
                        public ::testing::WithParamInterface<ErrorCase> {
  protected:
@@ -126,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"DanglingLinkEnglish", LAN_English, Wget::DanglingLink, kMissingEn},
                       ErrorCase{"RightsEnglish", LAN_English, Wget::Immutable, kRightsEn},
                       ErrorCase{"RightsGerman", LAN_German, Wget::Immutable, kRightsDe}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 TEST_F(StartTest, SettingsThatIsNoFolderLeavesTheDiskAlone) {
   WriteFile("/ProgramFiles/Settings", "not a folder");
@@ -148,11 +146,6 @@ struct AutostartCase {
   int autostart;  // the option's byte in NOVTI.ini
   int32_t delay;  // ticks from the load to autostarttick; -1: starts at once
 };
-
-// Shown by the test framework for a case: its name.
-void PrintTo(const AutostartCase &c, std::ostream *os) {
-  *os << c.name;
-}
 
 class AutostartTest : public novti_test::ReceiverTest,
                       public ::testing::WithParamInterface<AutostartCase> {};
@@ -205,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AutostartCase{"AutostartOff", 60.0, true, 0, 0},
                       // only 1 switches it on
                       AutostartCase{"AutostartMinusOne", 60.0, true, 0xFF, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 // [SECTION] Language column
 
@@ -215,11 +208,6 @@ struct LanguageCase {
   bool wget;
   std::vector<std::string> texts;
 };
-
-// Shown by the test framework for a case: its name.
-void PrintTo(const LanguageCase &c, std::ostream *os) {
-  *os << c.name;
-}
 
 class LanguageTest : public novti_test::ReceiverTest,
                      public ::testing::WithParamInterface<LanguageCase> {};
@@ -248,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{"SevenIsEnglish", 7, true, {"No News found!", "Error"}},
                       LanguageCase{"OneIsEnglishAtTheWgetCheck", 1, false, {kMissingEn}},
                       LanguageCase{"ThreeIsEnglishAtTheWgetCheck", 3, false, {kMissingEn}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 // [SECTION] Headless run
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings.h"
+
 namespace novti_test {
 
 inline const std::string kFeedList = "/ProgramFiles/Settings/NOVTI/feed.lst";
@@ -13,16 +15,20 @@ inline const std::string kOptions = "/ProgramFiles/Settings/NOVTI/NOVTI.ini";
 
 // [SECTION] Options
 
-// The 128-byte options record with the given option bytes (at most eight:
-// autostart, operation mode, scrollmode, scrollspeed, search for updates,
-// interval, search symbol, timeout), then zeros.
+// The 128-byte options record with the given option bytes, one per option
+// of the option table in its order (autostart, operation mode, scrollmode,
+// scrollspeed, search for updates, interval, search symbol, timeout), each
+// at its row's byte; the options left out and the rest are zeros.
 inline std::string OptionsRecord(const std::vector<int> &bytes) {
-  std::string record(128, '\0');
-  for (size_t i = 0; i < bytes.size() && i < 8; ++i) record[i] = static_cast<char>(bytes[i]);
+  std::string record(sizeof(::OptionsRecord), '\0');
+  for (size_t i = 0; i < bytes.size() && i < OPTIONCOUNT; ++i)
+    record[optiontable[i].byte] = static_cast<char>(bytes[i]);
   return record;
 }
 
-// The bytes of a NOVTI.ini that is created with the defaults.
+// The bytes of a NOVTI.ini that is created with the defaults, written out
+// rather than taken from the table's start values, so that a wrong start
+// value fails the tests that compare a new NOVTI.ini with them.
 inline const std::vector<int> kDefaultOptions = {1, 1, 1, 4, 1, 7, 1, 9};
 // The defaults with autostart off, so that nothing runs before a test acts.
 inline const std::vector<int> kQuietOptions = {0, 1, 1, 4, 1, 7, 1, 9};

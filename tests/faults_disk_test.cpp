@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
 #include "settings/settings.h"
+#include "state/state.h"
+#include "tests/cases.h"
 #include "tests/faults_support.h"
 #include "tests/harness.h"
 #include "tests/http_server.h"
@@ -32,6 +34,7 @@ using faults::kOptions;
 using faults::ReadOnlyTree;
 using faults::Rss;
 using faults::TreePicture;
+using novti_test::PrintTo;
 namespace fs = std::filesystem;
 
 const std::string kOldList = "http://127.0.0.1:9/one.xml;1\nhttp://127.0.0.1:9/two.xml;0";
@@ -149,10 +152,11 @@ std::string SettingsPicture(const std::string &disk) {
   return picture;
 }
 
-// OptionsLoaded - the eight options as the TAP holds them.
+// OptionsLoaded - the options as the TAP holds them, in file order.
 std::vector<int> OptionsLoaded() {
-  return {autostart, activemode,     scrollmode,   scrollspeed,
-          doupdate,  updateduration, searchsymbol, timeout};
+  std::vector<int> values;
+  for (const OptionEntry &option : optiontable) values.push_back(*option.value);
+  return values;
 }
 
 // A feed list and options that may be read but not written are read, and
@@ -196,48 +200,57 @@ TEST_F(DiskFaults, SettingsThatMayNotBeWrittenAreReadAndNeverReplaced) {
 
 // A feed list and options that are there but cannot be read are left as
 // they are, and the journal says so: the TAP starts with no feeds and its
-// default options, and writes no default over them.
-TEST_F(DiskFaults, SettingsThatCannotBeReadAreLeftAsTheyAre) {
+// default options, and writes no default over them. Each case makes both
+// files unreadable its own way.
+struct UnreadableCase {
+  const char *name;
+  void (*make)(const std::string &path);
+  bool asNobody;
+};
+
+class UnreadableSettings : public DiskFaults,
+                           public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableSettings, AreLeftAsTheyAre) {
+  const UnreadableCase &c = GetParam();
   const std::string settings = disk.path() + "/ProgramFiles/Settings/NOVTI";
-  struct Case {
-    const char *name;
-    std::function<void(const std::string &path)> make;
-    bool asNobody;
-  } cases[] = {
-      {"folders", [](const std::string &path) { fs::create_directories(path + "/inside"); }, false},
-      {"named pipes", [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
-       false},
-      {"no permission to read them",
-       [](const std::string &path) {
-         std::ofstream(path) << "http://127.0.0.1:9/kept.xml;1";
-         chmod(path.c_str(), 0);
-       },
-       true},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetState();
-    fs::remove_all(settings);
-    fs::create_directories(settings);
-    c.make(settings + "/feed.lst");
-    c.make(settings + "/NOVTI.ini");
-    if (c.asNobody) faults::ReadOnlyTree::ShareWithNobody(disk.path());
-    std::string before = SettingsPicture(disk.path());
-    {
-      std::unique_ptr<faults::AsNobody> nobody;
-      if (c.asNobody) nobody = std::make_unique<faults::AsNobody>();
-      Start();
-      EXPECT_EQ(availablelists, 0);
-      EXPECT_EQ(OptionsLoaded(), (std::vector<int>{1, 1, 1, 4, 1, 7, 1, 9}));
-      EXPECT_TRUE(LogHas("print: feed list: feed.lst is there but cannot be read, left as it is"));
-      EXPECT_TRUE(LogHas("print: options: NOVTI.ini is there but cannot be read, left as it is"));
-      rx::Launcher(2);
-      rx::Key(RKEY_Exit);  // the menu's close saves the options
-      rx::Shutdown();
-    }
-    EXPECT_EQ(SettingsPicture(disk.path()), before);
-    fs::remove_all(settings);
+  fs::remove_all(settings);
+  fs::create_directories(settings);
+  c.make(settings + "/feed.lst");
+  c.make(settings + "/NOVTI.ini");
+  if (c.asNobody) faults::ReadOnlyTree::ShareWithNobody(disk.path());
+  std::string before = SettingsPicture(disk.path());
+  {
+    std::unique_ptr<faults::AsNobody> nobody;
+    if (c.asNobody) nobody = std::make_unique<faults::AsNobody>();
+    Start();
+    EXPECT_EQ(availablelists, 0);
+    EXPECT_EQ(OptionsLoaded(), (std::vector<int>{1, 1, 1, 4, 1, 7, 1, 9}));
+    EXPECT_TRUE(LogHas("print: feed list: feed.lst is there but cannot be read, left as it is"));
+    EXPECT_TRUE(LogHas("print: options: NOVTI.ini is there but cannot be read, left as it is"));
+    rx::Launcher(2);
+    rx::Key(RKEY_Exit);  // the menu's close saves the options
+    rx::Shutdown();
   }
+  EXPECT_EQ(SettingsPicture(disk.path()), before);
+  fs::remove_all(settings);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DiskFaults, UnreadableSettings,
+    ::testing::Values(
+        UnreadableCase{"Folders",
+                       [](const std::string &path) { fs::create_directories(path + "/inside"); },
+                       false},
+        UnreadableCase{"NamedPipes",
+                       [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+                       false},
+        UnreadableCase{"NoPermissionToReadThem",
+                       [](const std::string &path) {
+                         std::ofstream(path) << "http://127.0.0.1:9/kept.xml;1";
+                         chmod(path.c_str(), 0);
+                       },
+                       true}),
+    novti_test::CaseName());
 
 }  // namespace

@@ -30,11 +30,14 @@
 #include "platform/tap.h"
 #include "receiver/frontend.h"
 #include "receiver/receiver.h"
+#include "tests/cases.h"
 #include "tests/faults_support.h"
 #include "tests/harness.h"
 #include "tests/http_server.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 using Clock = std::chrono::steady_clock;
 
@@ -315,10 +318,6 @@ struct ToolEnding {
   bool import;  // an import of three feeds, else an add of one
 };
 
-void PrintTo(const ToolEnding &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class ToolEndingTest : public Ending, public ::testing::WithParamInterface<ToolEnding> {};
 
 // novti-feeds ended by SIGTERM or SIGINT while wget downloads: an add's
@@ -375,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, ToolEndingTest,
                          ::testing::Values(ToolEnding{"TermDuringAdd", SIGTERM, false},
                                            ToolEnding{"IntDuringImport", SIGINT, true},
                                            ToolEnding{"TermDuringImport", SIGTERM, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 // The disk's wget, run by the live receiver's TAP, starts with descriptors
 // 0, 1 and 2 only: not the pipe that a signal wakes the receiver through

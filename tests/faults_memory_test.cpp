@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "feeds/twins.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "state/state.h"
 #include "tests/faults_support.h"
 #include "tests/harness.h"
 #include "tests/http_server.h"

@@ -12,10 +12,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "state/state.h"
 #include "tests/faults_support.h"
 #include "tests/harness.h"
 

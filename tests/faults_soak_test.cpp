@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "state/state.h"
 #include "tests/builders.h"
 #include "tests/faults_support.h"
 #include "tests/harness.h"

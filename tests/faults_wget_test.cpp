@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "feeds/twins.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "state/state.h"
+#include "tests/cases.h"
 #include "tests/faults_support.h"
 #include "tests/harness.h"
 #include "tests/http_server.h"
@@ -24,6 +26,7 @@ using faults::kFeedList;
 using faults::kOptions;
 using faults::kWget;
 using faults::Rss;
+using novti_test::PrintTo;
 
 class WgetFaults : public novti_test::ReceiverTest {
  protected:
@@ -67,42 +70,50 @@ TEST_F(WgetFaults, WgetRemovedAfterStartUp) {
   EXPECT_EQ(server.Requests().size(), 1u);
 }
 
-TEST_F(WgetFaults, WgetEndedBySignalOrError) {
+// A wget that ends badly: by a signal, or with an error after writing
+// its whole file. Each is its own run of the TAP with its own script.
+struct WgetEnding {
+  const char *name;
+  std::string script;
+  const char *status;  // the journal's word for the end
+  const char *notice;
+};
+
+// Each script finds its output file after -O, as wget would.
+const std::string kFindOutput =
+    "#!/bin/sh\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = -O ] && out=$2; shift; done\n";
+
+class WgetEndingTest : public WgetFaults, public ::testing::WithParamInterface<WgetEnding> {};
+
+TEST_P(WgetEndingTest, CountsAsAFailedFeed) {
+  const WgetEnding &c = GetParam();
   server.Route("/feed.xml", Rss("Remote", {"First news"}));
-  // Each script finds its output file after -O, as wget would.
-  const std::string findOutput =
-      "#!/bin/sh\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = -O ] && out=$2; shift; done\n";
-  struct {
-    const char *name;
-    std::string script;
-    const char *status;  // the journal's word for the end
-    const char *notice;
-  } cases[] = {
-      {"killed", "#!/bin/sh\nkill -KILL $$\n", "signal 9", "Could not load Feed 1 (137)"},
-      {"terminated after half a file",
-       findOutput + "printf '<rss><channel><title>Half' > \"$out\"\nkill -TERM $$\n", "signal 15",
-       "Could not load Feed 1 (143)"},
-      {"error after a whole file",
-       findOutput + "cat > \"$out\" <<'E'\n" + Rss("Whole", {"Never shown"}) + "E\nexit 3\n",
-       "exit 3", "Could not load Feed 1 (3)"},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetState();
-    log.clear();
-    WriteFile(kWget, c.script);
-    StartWith({server.Url("/feed.xml")}, true);  // the first search runs in TAP_Main
-    EXPECT_TRUE(LogHas(std::string("-> ") + c.status));
-    EXPECT_TRUE(LogHas(std::string("notice ") + c.notice));
-    EXPECT_TRUE(HasText("No News found!"));
-    EXPECT_EQ(availablefeeds, 0);
-    EXPECT_EQ(feedlist[0].failures, 1);
-    EXPECT_FALSE(FileExists(kDownload)) << "a partial download was left on the disk";
-    EXPECT_FALSE(rx::TapEnded());
-    rx::Shutdown();
-    EXPECT_FALSE(LogHas("leak:"));
-  }
+  WriteFile(kWget, c.script);
+  StartWith({server.Url("/feed.xml")}, true);  // the first search runs in TAP_Main
+  EXPECT_TRUE(LogHas(std::string("-> ") + c.status));
+  EXPECT_TRUE(LogHas(std::string("notice ") + c.notice));
+  EXPECT_TRUE(HasText("No News found!"));
+  EXPECT_EQ(availablefeeds, 0);
+  EXPECT_EQ(feedlist[0].failures, 1);
+  EXPECT_FALSE(FileExists(kDownload)) << "a partial download was left on the disk";
+  EXPECT_FALSE(rx::TapEnded());
+  rx::Shutdown();
+  EXPECT_FALSE(LogHas("leak:"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WgetFaults, WgetEndingTest,
+    ::testing::Values(
+        WgetEnding{"Killed", "#!/bin/sh\nkill -KILL $$\n", "signal 9",
+                   "Could not load Feed 1 (137)"},
+        WgetEnding{"TerminatedAfterHalfAFile",
+                   kFindOutput + "printf '<rss><channel><title>Half' > \"$out\"\nkill -TERM $$\n",
+                   "signal 15", "Could not load Feed 1 (143)"},
+        WgetEnding{
+            "ErrorAfterAWholeFile",
+            kFindOutput + "cat > \"$out\" <<'E'\n" + Rss("Whole", {"Never shown"}) + "E\nexit 3\n",
+            "exit 3", "Could not load Feed 1 (3)"}),
+    novti_test::CaseName());
 
 TEST_F(WgetFaults, BrokenServersInOneSearch) {
   // Feed 2 breaks off in the body; feed 3 never ends its body, which the

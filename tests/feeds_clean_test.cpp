@@ -2,13 +2,15 @@
 // that go wrong easily, and the string operations it is built from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "receiver/receiver.h"
+#include "state/state.h"
 #include "tests/feeds_support.h"
 #include "tests/harness.h"
 
@@ -373,57 +375,29 @@ std::string CleanPlain(const std::string &src) {
   return std::string(dst.data());
 }
 
-// Every pattern of every replacement row, their pieces (so that an earlier
-// row's replacement can complete a later row's pattern, as "&#38;" before
-// "amp;" does) and the bytes around them.
-const char *const kRowPieces[] = {"\r\n",
-                                  "<br>",
-                                  "<br />",
-                                  "&quot;",
-                                  "&#34;",
-                                  "&#8220;",
-                                  "&#8221;",
-                                  "\xE2\x80\x9E",
-                                  "\xE2\x80\x9C",
-                                  "\xE2\x80\x93",
-                                  "&nbsp;",
-                                  "&#38;",
-                                  "&#8230;",
-                                  "&#8211;",
-                                  "&#8217;",
-                                  "&amp;",
-                                  "&gt;",
-                                  "&lt;",
-                                  "\t",
-                                  "\n \n ",
-                                  "&",
-                                  "#",
-                                  ";",
-                                  "amp;",
-                                  "quot;",
-                                  "#8230;",
-                                  "#38;",
-                                  "gt;",
-                                  "lt;",
-                                  "nbsp;",
-                                  "\r",
-                                  "\n",
-                                  " ",
-                                  "<",
-                                  ">",
-                                  "br",
-                                  "\xE2",
-                                  "\x80",
-                                  "\x9E",
-                                  "\xE2\x80",
-                                  "a",
-                                  "b",
-                                  "Z",
-                                  "\xE4",
-                                  "<p>",
-                                  "</p>",
-                                  "&#039;",
-                                  "\xE2\x82\xAC"};
+// Every pattern of every replacement row, as the cleaning holds them, its
+// pieces (so that an earlier row's replacement can complete a later row's
+// pattern, as "&#38;" before "amp;" does) and bytes around them.
+std::vector<std::string> RowPieces() {
+  const char *patterns[64];
+  const size_t n = CleanRowPatterns(patterns, 64);
+  EXPECT_LE(n, 64u);
+  std::vector<std::string> pieces;
+  auto add = [&pieces](const std::string &piece) {
+    if (std::find(pieces.begin(), pieces.end(), piece) == pieces.end()) pieces.push_back(piece);
+  };
+  for (size_t i = 0; i < n && i < 64; i++) {
+    const std::string pattern = patterns[i];
+    add(pattern);
+    for (size_t k = 1; k < pattern.size(); k++) {
+      add(pattern.substr(0, k));
+      add(pattern.substr(k));
+    }
+  }
+  for (const char *other : {"br", "a", "b", "Z", "\xE4", "<p>", "</p>", "&#039;", "\xE2\x82\xAC"})
+    add(other);
+  return pieces;
+}
 
 TEST(CleanXML, RowSkippingGivesThePlainRowsBytes) {
   // Cases where a row's pattern appears only through an earlier step: a
@@ -453,11 +427,12 @@ TEST(CleanXML, RowSkippingGivesThePlainRowsBytes) {
 
   // Seeded texts of those pieces, short (titles) and long (texts).
   novti_test::SeededNumbers numbers(17);
-  const size_t pieces = sizeof kRowPieces / sizeof kRowPieces[0];
+  const std::vector<std::string> pieces = RowPieces();
+  ASSERT_GT(pieces.size(), 40u);
   for (int round = 0; round < 20000; round++) {
     std::string text;
     size_t length = round % 100 == 0 ? 10239 : numbers.Below(120);
-    while (text.size() < length) text += kRowPieces[numbers.Below(pieces)];
+    while (text.size() < length) text += pieces[numbers.Below((uint32_t)pieces.size())];
     text.resize(length);
     ASSERT_EQ(Clean(text), CleanPlain(text))
         << "round " << round << ": " << testing::PrintToString(text);

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "osd/osd.h"
 #include "platform/tap.h"
 #include "receiver/frontend.h"
 #include "receiver/receiver.h"
+#include "settings/settings.h"
+#include "state/state.h"
+#include "tests/cases.h"
 #include "tests/feeds_support.h"
 #include "tests/http_server.h"
 
@@ -23,6 +26,7 @@ namespace {
 using feeds_test::Fixture;
 using feeds_test::Rss;
 using feeds_test::Titles;
+using novti_test::PrintTo;
 using Strings = std::vector<std::string>;
 
 const std::string kDownload = "/ProgramFiles/novti.dl";
@@ -266,44 +270,62 @@ TEST_F(Download, EachFeedsResultIsReportedInPlainWords) {
   EXPECT_EQ(records[0].name, "") << "no item told the name this time";
 }
 
-TEST_F(Download, FailuresAndTheirNotices) {
+// A download that fails, and the notice it leaves: each case is its own
+// failure of the server, the connection or the address.
+enum class Where { Served, Refused, AsWritten };
+struct FailureCase {
+  const char *name;
+  Where where;       // on the test's server, where nothing listens, or as written
+  std::string path;  // the address's path there
+  int lang;
+  std::string notice;
+  bool wget;  // whether the address got as far as a wget run
+};
+
+class DownloadFailure : public Download, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DownloadFailure, CountsTheFailureAndLeavesItsNotice) {
+  const FailureCase &c = GetParam();
   server.Route("/missing.xml", "gone", "text/plain", 404);
   server.CloseMidBody("/cut.xml", Rss("Cut", 3).substr(0, 100), 5000);
   server.Route("/page.html", Fixture("feed_html_page.html"), "text/html");
-  struct {
-    const char *name;
-    std::string url;
-    int lang;
-    std::string notice;
-  } cases[] = {
-      {"404", server.Url("/missing.xml"), 0, "Could not load Feed 1 (8)"},
-      {"404 in German", server.Url("/missing.xml"), 2, "Feed 1 konnte nicht geladen werden (8)"},
-      {"connection refused", RefusedUrl("/feed.xml"), 0, "Could not load Feed 1 (4)"},
-      {"connection closed in the body", server.Url("/cut.xml"), 0, "Could not load Feed 1 (4)"},
-      {"not a feed: counted, no notice", server.Url("/page.html"), 0, ""},
-      {"no '/' in the address", "feeds.test", 0, "Could not load Feed 1 (-1)"},
-      {"file name too long", server.Url("/" + std::string(256, 'f')), 0,
-       "Could not load Feed 1 (-1)"},
-      {"folder part too long", server.Url("/" + std::string(250, 'd') + "/f.xml"), 0,
-       "Could not load Feed 1 (-1)"},
-      {"query too long", server.Url("/q?" + std::string(512, 'q')), 0,
-       "Could not load Feed 1 (-1)"},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetState();
-    timeout = 2;
-    lang = c.lang;
-    SetFeeds({c.url});
-    ReceiveRSS(0);
-    EXPECT_EQ(availablefeeds, 0);
-    EXPECT_EQ(feedlist[0].failures, 1);
-    EXPECT_STREQ(LogBuffer, c.notice.c_str());
-    EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kDownload));
-  }
-  // The addresses that cannot be split ran no wget.
-  EXPECT_EQ(JournalWith("process wget").size(), 5u);
+  ResetState();
+  timeout = 2;
+  lang = c.lang;
+  SetFeeds({c.where == Where::Served    ? server.Url(c.path)
+            : c.where == Where::Refused ? RefusedUrl(c.path)
+                                        : c.path});
+  ReceiveRSS(0);
+  EXPECT_EQ(availablefeeds, 0);
+  EXPECT_EQ(feedlist[0].failures, 1);
+  EXPECT_STREQ(LogBuffer, c.notice.c_str());
+  EXPECT_FALSE(novti_test::DiskFileExists(disk.path(), kDownload));
+  // An address that cannot be split runs no wget.
+  EXPECT_EQ(JournalWith("process wget").size(), c.wget ? 1u : 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadFailure,
+    ::testing::Values(FailureCase{"NotFound", Where::Served, "/missing.xml", 0,
+                                  "Could not load Feed 1 (8)", true},
+                      FailureCase{"NotFoundInGerman", Where::Served, "/missing.xml", 2,
+                                  "Feed 1 konnte nicht geladen werden (8)", true},
+                      FailureCase{"ConnectionRefused", Where::Refused, "/feed.xml", 0,
+                                  "Could not load Feed 1 (4)", true},
+                      FailureCase{"ConnectionClosedInTheBody", Where::Served, "/cut.xml", 0,
+                                  "Could not load Feed 1 (4)", true},
+                      // Not a feed: counted, but no notice.
+                      FailureCase{"NotAFeed", Where::Served, "/page.html", 0, "", true},
+                      FailureCase{"NoSlashInTheAddress", Where::AsWritten, "feeds.test", 0,
+                                  "Could not load Feed 1 (-1)", false},
+                      FailureCase{"FileNameTooLong", Where::Served, "/" + std::string(256, 'f'), 0,
+                                  "Could not load Feed 1 (-1)", false},
+                      FailureCase{"FolderPartTooLong", Where::Served,
+                                  "/" + std::string(250, 'd') + "/f.xml", 0,
+                                  "Could not load Feed 1 (-1)", false},
+                      FailureCase{"QueryTooLong", Where::Served, "/q?" + std::string(512, 'q'), 0,
+                                  "Could not load Feed 1 (-1)", false}),
+    novti_test::CaseName());
 
 TEST_F(Download, LongFileNameStaysInsideTheNotice) {
   // A 255-character file name fits the working text; its notice is cut to

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "feeds/twins.h"
 #include "receiver/receiver.h"
+#include "state/state.h"
 #include "tests/feeds_support.h"
 
 namespace {

@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
+#include "state/state.h"
 #include "tests/harness.h"
 
 namespace {

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "receiver/receiver.h"
+#include "settings/settings.h"
+#include "state/state.h"
 #include "tests/feeds_support.h"
 
 namespace {

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "state/state.h"
 #include "tests/builders.h"
 #include "tests/harness.h"
 

@@ -15,7 +15,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/state.h"
+#include "feeds/twins.h"
+#include "state/state.h"
 
 namespace novti_test {
 

@@ -5,12 +5,16 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/state.h"
 #include "feeds/feeds.h"
 #include "osd/osd.h"
+#include "settings/settings.h"
+#include "state/state.h"
+#include "tests/cases.h"
 #include "tests/screens_support.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 using screens::Items;
 using screens::kFeedList;
@@ -61,10 +65,6 @@ struct RowCase {
   int to;
 };
 
-void PrintTo(const RowCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class RowKeysTest : public MenuKeysTest, public ::testing::WithParamInterface<RowCase> {};
 
 TEST_P(RowKeysTest, MoveTheHighlight) {
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, RowKeysTest,
                                            RowCase{"DownWithThePageKey", 0, 4, RKEY_PageDown, 5},
                                            RowCase{"FeedPageUpWraps", 1, 0, RKEY_Up, 2},
                                            RowCase{"FeedPageDownWraps", 1, 2, RKEY_PageDown, 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 TEST_F(MenuKeysTest, RowUpOnAPageWithoutRowsStaysAtRowZero) {
   Boot();
@@ -115,10 +115,6 @@ struct ValueCase {
   int32_t after;
   const char *shown;  // the value text after the key
 };
-
-void PrintTo(const ValueCase &c, std::ostream *os) {
-  *os << c.name;
-}
 
 class ValueKeysTest : public MenuKeysTest, public ::testing::WithParamInterface<ValueCase> {};
 
@@ -155,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"StoredToggleValueGoesToZero", 0, &autostart, 5, RKEY_Right, 0, "Disabled"},
         ValueCase{"StoredSpeedAboveRange", 3, &scrollspeed, 20, RKEY_Left, 9, "10 Seconds"},
         ValueCase{"StoredSpeedBelowRange", 3, &scrollspeed, -5, RKEY_Right, 0, "1 Second"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 TEST_F(MenuKeysTest, KeysWithoutAUseOnlyRedraw) {
   Boot();

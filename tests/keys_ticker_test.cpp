@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/state.h"
 #include "osd/osd.h"
+#include "settings/settings.h"
+#include "state/state.h"
+#include "tests/cases.h"
 #include "tests/http_server.h"
 #include "tests/screens_support.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 using screens::Items;
 using screens::Lines;
@@ -187,10 +191,6 @@ std::string TitleOfLines(int n) {
   return title;
 }
 
-void PrintTo(const PagingCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class PagingTest : public TickerKeysTest, public ::testing::WithParamInterface<PagingCase> {};
 
 TEST_P(PagingTest, ThirtyLinePages) {
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {22, 1022, 11},
                    2,
                    {"Line11", "Line22", "Line0"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 TEST_F(TickerKeysTest, OnePageTextStaysOnItsPage) {
   Boot();
@@ -312,10 +312,6 @@ struct ItemCase {
   int to;
 };
 
-void PrintTo(const ItemCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class ItemKeysTest : public TickerKeysTest, public ::testing::WithParamInterface<ItemCase> {};
 
 TEST_P(ItemKeysTest, StepThroughTheItems) {
@@ -336,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ItemKeysTest,
                                            ItemCase{"Previous", 5, RKEY_VolDown, 4},
                                            ItemCase{"PreviousFromTheFirstWraps", 0, RKEY_VolDown,
                                                     24}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 TEST_F(TickerKeysTest, ItemKeysNeedActionMode) {
   Boot();
@@ -392,10 +388,6 @@ struct FeedCase {
   int to;
 };
 
-void PrintTo(const FeedCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class FeedKeysTest : public TickerKeysTest, public ::testing::WithParamInterface<FeedCase> {};
 
 TEST_P(FeedKeysTest, JumpBetweenFeeds) {
@@ -428,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
         FeedCase{"PreviousWrapSkipsALastFeedWithoutItems", {0, 10, 25}, 25, 0, RKEY_Rewind, 10},
         FeedCase{"PreviousWrapWithASwitchedOffFirstFeed", {-1, 0, 10}, 15, 0, RKEY_Rewind, 10},
         FeedCase{"PreviousWithEveryFeedSkippedStays", {-1, -1}, 5, 2, RKEY_Rewind, 2}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 TEST_F(TickerKeysTest, NextFeedOntoAnEmptyLastFeedIsTheEndOfTheList) {
   Boot();
@@ -450,10 +442,6 @@ struct CloseCase {
   int32_t scrollmode;
   double seconds;  // until the bar is gone
 };
-void PrintTo(const CloseCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class InfoWithTheBarTest : public TickerKeysTest,
                            public ::testing::WithParamInterface<CloseCase> {};
 
@@ -484,7 +472,7 @@ TEST_P(InfoWithTheBarTest, InfoWindowClosesWithTheBar) {
 INSTANTIATE_TEST_SUITE_P(Ways, InfoWithTheBarTest,
                          ::testing::Values(CloseCase{"OnetimePassEnds", 0, 0.0},
                                            CloseCase{"NoNewsNoticeClosesItself", 1, 3.1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 // [SECTION] Menu key and other keys
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/state.h"
 #include "platform/tap.h"
 #include "settings/settings.h"
+#include "state/state.h"
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
 // The firmware reads images through this header: 16 bytes, the data

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "state/state.h"
+#include "tests/cases.h"
 #include "tests/screen_compare.h"
 #include "tests/screens_support.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 using novti_test::WriteScreenshot;
 using screens::Item;
@@ -38,10 +41,6 @@ struct WrapCase {
   std::function<std::string()> text;
   std::function<std::vector<std::string>()> lines;
 };
-void PrintTo(const WrapCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class WrapTest : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapTest, WrapsWordsIntoLines) {
@@ -102,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                    return std::vector<std::string>{"a", W(520), "b"};
                  }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 TEST(WrapLimits, MoreThan220LinesStopAtLine219) {
   int last = -1;
@@ -258,10 +257,6 @@ struct TitleCase {
   std::function<std::vector<std::string>()> lines;
   bool dots;
 };
-void PrintTo(const TitleCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class InfoTitleTest : public InfoTest, public ::testing::WithParamInterface<TitleCase> {
  protected:
   std::vector<rx::TextItem> TitleLines() {
@@ -344,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return std::vector<std::string>{first, second, rest.substr(0, 5)};
                   },
                   true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 TEST_F(InfoTest, WideWordIsSplitWithoutLosingACharacter) {
   Boot();
@@ -491,10 +486,6 @@ struct OneLineCase {
   std::function<std::string()> title;
   int lines, firstLine;
 };
-void PrintTo(const OneLineCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class InfoOneLineTest : public InfoTest, public ::testing::WithParamInterface<OneLineCase> {};
 
 TEST_P(InfoOneLineTest, TitleThatFitsLeavesTheWindowAsItWas) {
@@ -519,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OneLineCase{"FillsTheLine", [] { return W(240) + " " + W(245); }, 30, 0},
                       OneLineCase{"MiddlePage", [] { return std::string("Headline"); }, 30, 12},
                       OneLineCase{"LastPage", [] { return std::string("Headline"); }, 30, 24}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 TEST_F(InfoTest, LongHeadlineCanBeReadWhole) {
   Boot();

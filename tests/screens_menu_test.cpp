@@ -8,14 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "app/app.h"
 #include "feeds/feeds.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "settings/settings.h"
+#include "state/state.h"
+#include "tests/cases.h"
 #include "tests/screen_compare.h"
 #include "tests/screens_support.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 using screens::kOptions;
 using screens::OptionsRecord;
@@ -61,25 +66,21 @@ struct ValuesCase {
   int32_t ttl;
   std::vector<std::string> values;
 };
-void PrintTo(const ValuesCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class MenuValuesTest : public MenuTest, public ::testing::WithParamInterface<ValuesCase> {};
 
 TEST_P(MenuValuesTest, RowsShowLabelAndValue) {
   const ValuesCase &c = GetParam();
   config.lang = c.language;
   Boot();
-  int32_t *vars[8] = {&autostart, &activemode,     &scrollmode,   &scrollspeed,
-                      &doupdate,  &updateduration, &searchsymbol, &timeout};
-  for (int i = 0; i < 8; ++i) *vars[i] = c.options[i];
+  ASSERT_EQ(c.options.size(), static_cast<size_t>(OPTIONCOUNT));
+  for (int i = 0; i < OPTIONCOUNT; ++i) *optiontable[i].value = c.options[i];
   defaultttl = c.ttl;
   menulevel = 0;
-  activeoptions = 10;
+  activeoptions = MENUROWS;
   ShowMenu(0);
   const std::vector<std::string> &labels = c.language == LAN_German ? kLabelsDe : kLabelsEn;
-  for (int row = 0; row < 10; ++row) {
+  ASSERT_EQ(labels.size(), static_cast<size_t>(MENUROWS));
+  for (int row = 0; row < MENUROWS; ++row) {
     SCOPED_TRACE(row);
     rx::TextItem label = Label(row), value = Value(row);
     EXPECT_EQ(label.text, labels[row]);
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  60,
                                  {"Eingeschaltet", "Aktiv", "Endlos", "5 Sekunden", "Hinweis",
                                   "Optimal (60 Min.)", "Eingeschaltet", "10 Sek.", "OK", "OK"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 TEST_F(MenuTest, PageFurniture) {
   Boot();
@@ -390,17 +391,25 @@ TEST_F(MenuTest, OpeningAndClosingSwitchTheFirmwareInOrder) {
   EXPECT_EQ(rx::RegionCount(), 0);
 }
 
+// The screen only closes; the save is the close path's, the keys' of the
+// menu (here a menu opened from the host menu, whose close starts nothing).
 TEST_F(MenuTest, EveryCloseWritesTheOptionsFile) {
   Boot();
   ShowMenu(0);
   scrollspeed = 7;
   timeout = 3;
   HideMenu();
+  EXPECT_EQ(ReadFile(kOptions), OptionsRecord({0, 1, 1, 4, 1, 7, 1, 9}));
+  tmscmenu = 1;
+  ShowMenu(0);
+  MenuKeys(RKEY_Exit);
+  EXPECT_EQ(menuisActive, 0);
   EXPECT_EQ(ReadFile(kOptions), OptionsRecord({0, 1, 1, 7, 1, 7, 1, 3}));
   // Also without a change, and also when the file has gone meanwhile.
   WriteFile(kOptions, "");
+  tmscmenu = 1;
   ShowMenu(0);
-  HideMenu();
+  MenuKeys(RKEY_Menu);
   EXPECT_EQ(ReadFile(kOptions), OptionsRecord({0, 1, 1, 7, 1, 7, 1, 3}));
 }
 

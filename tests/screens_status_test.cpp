@@ -3,14 +3,17 @@
 #include <cstring>
 #include <string>
 
-#include "app/state.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "state/state.h"
 #include "tests/app_support.h"
+#include "tests/cases.h"
 #include "tests/harness.h"
 #include "tests/screen_compare.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 using app_test::IdleThrough;
 using novti_test::MatchImage;
@@ -44,11 +47,6 @@ struct NoticeCase {
   bool ends;         // the TAP ends when the notice closes
 };
 
-// Shown by the test framework for a case: its name.
-void PrintTo(const NoticeCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class NoticeTest : public StatusTest, public ::testing::WithParamInterface<NoticeCase> {};
 
 TEST_P(NoticeTest, SecondNoticeReplacesTheFirstAndClosesThreeSecondsLater) {
@@ -79,7 +77,7 @@ TEST_P(NoticeTest, SecondNoticeReplacesTheFirstAndClosesThreeSecondsLater) {
 INSTANTIATE_TEST_SUITE_P(ExitFlag, NoticeTest,
                          ::testing::Values(NoticeCase{"KeepsRunning", 0, false},
                                            NoticeCase{"EndsTheTap", 1, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 TEST_F(StatusTest, NoticeIsAFramedLineNearTheTop) {
   const std::vector<uint32_t> before = rx::Frame();

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "osd/resources/resources.h"
+#include "state/state.h"
 #include "tests/builders.h"
 #include "tests/harness.h"
 

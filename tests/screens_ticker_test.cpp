@@ -1,16 +1,21 @@
 // screens_ticker_test.cpp - the ticker bar: its notices and items, the
-// roll-in, the end of the list in both scroll modes, and what closing it
-// does.
+// roll-in, the end of the list in both scroll modes (which the ticker run
+// of app/ decides, ShowTickerItem), and what closing it does.
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "app/app.h"
 #include "feeds/feeds.h"
 #include "osd/osd.h"
 #include "osd/resources/resources.h"
+#include "settings/settings.h"
+#include "state/state.h"
+#include "tests/cases.h"
 #include "tests/screens_support.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 using screens::Item;
 using screens::Items;
@@ -184,10 +189,6 @@ struct NameCase {
   int atLeast;  // the name is the shortest run of "Wide Feed " this wide
   bool cut;
 };
-void PrintTo(const NameCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class FeedNameTest : public TickerTest, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(FeedNameTest, NameFitsBetweenTheIconAndTheRightEdge) {
@@ -236,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, FeedNameTest,
                                            NameCase{"JustWiderThanTheRoom", 575, true},
                                            NameCase{"WideAsTheOldLimit", 616, true},
                                            NameCase{"WiderThanTheBar", 760, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 TEST_F(TickerTest, SecondCallDrawsIntoTheSameRegion) {
   Boot();
@@ -256,15 +257,17 @@ TEST_F(TickerTest, OnlyItemZeroCopiesTheSignatures) {
   Store(Items(3));
   newslist[0] = {11, 22};
   newslist[1] = {33, 44};
-  ShowTicker(1);
+  ShowTickerItem(1);
   EXPECT_EQ(cmpnews[0].titleSum, 0);
-  ShowTicker(0);
+  ShowTicker(0);  // the bar alone makes nothing known
+  EXPECT_EQ(cmpnews[0].titleSum, 0);
+  ShowTickerItem(0);
   EXPECT_EQ(cmpnews[0].titleSum, 11);
   EXPECT_EQ(cmpnews[1].textSum, 44);
   // Past the end in Endless mode restarts at item 0 without a copy.
   newslist[2] = {55, 66};
   tickupdate = 1;
-  ShowTicker(3);
+  ShowTickerItem(3);
   EXPECT_EQ(currenttitle, 0);
   EXPECT_EQ(cmpnews[2].titleSum, 0);
 }
@@ -276,8 +279,15 @@ TEST_F(TickerTest, OnetimePassClosesAtTheEnd) {
   updatedurationtime = 10;
   Store(Items(3));
   ShowTicker(2);
+  // Past the end the bar only begins: nothing reaches the screen, and the
+  // pass's end is the caller's.
   Mark();
-  EXPECT_EQ(ShowTicker(3), 0);
+  EXPECT_EQ(ShowTicker(3), TICKER_PASSEND);
+  EXPECT_EQ(CountSince("sync"), 0u);
+  EXPECT_EQ(titleinfo, 1);
+  EXPECT_EQ(availablefeeds, 3);
+  Mark();
+  EXPECT_EQ(ShowTickerItem(3), 0);
   EXPECT_EQ(titleinfo, 0);
   EXPECT_EQ(availablefeeds, 0);
   EXPECT_EQ(rx::RegionCount(), 0);
@@ -302,7 +312,7 @@ TEST_F(TickerTest, EndlessPassWithUpdateItemsRestartsWithoutSearch) {
   Store(Items(2));
   ShowTicker(1);
   Mark();
-  EXPECT_EQ(ShowTicker(2), 1);
+  EXPECT_EQ(ShowTickerItem(2), 1);
   EXPECT_EQ(currenttitle, 0);
   EXPECT_EQ(TextAt(tickerregion, 100, 26).text, "Title 0");
   EXPECT_EQ(TextAt(tickerregion, 620, 26).text, "1/2");
@@ -318,7 +328,7 @@ TEST_F(TickerTest, EndlessPassSearchesAgainAndShowsNoNewsWhenEmpty) {
   Store(Items(2));
   ShowTicker(1);
   Mark();
-  EXPECT_EQ(ShowTicker(2), 1);
+  EXPECT_EQ(ShowTickerItem(2), 1);
   // The search ran and found nothing, since the only feed cannot be
   // reached.
   EXPECT_TRUE(SearchRan());
@@ -340,7 +350,7 @@ TEST_F(TickerTest, UpdateItemsWithAnEmptyStoreAreDrawnWithoutRollIn) {
   Store(Items(1));
   availablefeeds = 0;
   Mark();
-  ShowTicker(0);
+  ShowTickerItem(0);
   EXPECT_EQ(CountSince("fillbox"), 0u);
   EXPECT_EQ(TextAt(tickerregion, 100, 26).text, "Title 0");
   EXPECT_EQ(TextAt(tickerregion, 620, 26).text, "1/0");
@@ -363,7 +373,7 @@ TEST_F(TickerTest, OpenInfoWindowFollowsTheItem) {
   // bar shows, not the old index past the end.
   tickupdate = 1;
   currenttitle = 3;
-  ShowTicker(3);
+  ShowTickerItem(3);
   EXPECT_EQ(TextAt(inforegion, 25, 24).text, "Title 0");
   EXPECT_EQ(moreinfo, 0);
   EXPECT_EQ(rx::RegionCount(), 2);
@@ -374,7 +384,7 @@ TEST_F(TickerTest, IndexOutsideTheArrayReadsNothingOutsideFeed) {
   scrollmode = 1;
   tickupdate = 1;
   Store(Items(MAXFEEDS));
-  ShowTicker(MAXFEEDS + 5);  // past the end: restarts at item 0
+  ShowTickerItem(MAXFEEDS + 5);  // past the end: restarts at item 0
   EXPECT_EQ(currenttitle, 0);
   EXPECT_EQ(TextAt(tickerregion, 620, 26).text, "1/300");
 }
@@ -385,10 +395,6 @@ struct HideCase {
   int32_t minutes;
   bool armed;
 };
-void PrintTo(const HideCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 class HideTickerTest : public TickerTest, public ::testing::WithParamInterface<HideCase> {};
 
 TEST_P(HideTickerTest, ClosingEmptiesTheStoreAndArmsTheNextSearch) {
@@ -425,6 +431,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, HideTickerTest,
                          ::testing::Values(HideCase{"Off", 0, 60, false},
                                            HideCase{"Notice", 1, 60, true},
                                            HideCase{"Display", 2, 3, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         novti_test::CaseName());
 
 }  // namespace

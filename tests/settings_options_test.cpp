@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "feeds/twins.h"
 #include "settings/settings.h"
+#include "state/state.h"
 #include "tests/app_support.h"
+#include "tests/cases.h"
 #include "tests/harness.h"
 
 namespace {
+
+using novti_test::PrintTo;
 
 using app_test::kOptions;
 using app_test::kSettings;
@@ -22,10 +26,13 @@ using app_test::kSettingsFiles;
 using app_test::OptionsRecord;
 using novti_test::kDefaultOptions;
 
-// The eight option variables in file order.
-std::array<int32_t, 8> Options() {
-  return {autostart, activemode,     scrollmode,   scrollspeed,
-          doupdate,  updateduration, searchsymbol, timeout};
+using Values = std::array<int32_t, OPTIONCOUNT>;
+
+// The option variables in file order, as the option table reaches them.
+Values Options() {
+  Values values{};
+  for (int i = 0; i < OPTIONCOUNT; ++i) values[i] = *optiontable[i].value;
+  return values;
 }
 
 class OptionsTest : public novti_test::ReceiverTest {
@@ -47,14 +54,9 @@ TEST_F(OptionsTest, FirstStartWritesTheDefaults) {
 struct LoadCase {
   const char *name;
   std::string file;
-  std::array<int32_t, 8> options;  // after loading
-  int32_t interval;                // updatedurationtime after loading
+  Values options;    // after loading
+  int32_t interval;  // updatedurationtime after loading
 };
-
-// Shown by the test framework for a case: its name.
-void PrintTo(const LoadCase &c, std::ostream *os) {
-  *os << c.name;
-}
 
 class OptionsLoadTest : public OptionsTest, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -122,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {1, 1, 1, 4, 1, 7, 1, 9},
                                60},
                       LoadCase{"EmptyFileKeepsDefaults", "", {1, 1, 1, 4, 1, 7, 1, 9}, 60}),
-    [](const auto &info) { return std::string(info.param.name); });
+    novti_test::CaseName());
 
 TEST_F(OptionsTest, SaveWritesTheLowBytesAndLoadsBack) {
   WriteFile(kOptions, OptionsRecord({0, 1, 1, 4, 1, 7, 1, 9}));
@@ -145,7 +147,7 @@ TEST_F(OptionsTest, SaveWritesTheLowBytesAndLoadsBack) {
   updatedurationtime = 0;
   LoadOptions();
   // The stored -1 comes back at the low end of the scroll speed's range.
-  EXPECT_EQ(Options(), (std::array<int32_t, 8>{0, 0, 0, 0, 2, 3, 0, 5}));
+  EXPECT_EQ(Options(), (Values{0, 0, 0, 0, 2, 3, 0, 5}));
   EXPECT_EQ(updatedurationtime, 10);
 }
 

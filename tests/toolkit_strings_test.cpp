@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "feeds/twins.h"
 #include "platform/tap.h"
 #include "tests/harness.h"
 

@@ -5,15 +5,22 @@
 #ifndef NOVTI_OSD_RESOURCES_H
 #define NOVTI_OSD_RESOURCES_H
 
-#include "osd/resources/textrows.h"
 #include "platform/tap.h"
+#include "state/textrows.h"
 
 /* [SECTION] Text tables: cells of 256 bytes, column 0 English, 1 empty,
  * 2 German; a text is table[row][lang], rows and columns named in
- * textrows.h. Screens take their texts through Text() (osd/osd.h). */
+ * textrows.h. Screens take their texts through Text() and TextColumn(). */
 extern const char translations[TEXTROWS][TEXTCOLUMNS][256];
 extern const char notices[NOTICEROWS][TEXTCOLUMNS][256];
 extern const char menuoptions[MENUROWS][TEXTCOLUMNS][256];
+
+/* The column of the current language: German when `lang` is LAN_German,
+ * else English. */
+int TextColumn(void);
+/* A row of `translations` (TextRow) in the current language; "" for a row
+ * that does not exist. */
+const char *Text(int row);
 
 /* [SECTION] Images */
 extern const ImageHeader _ticker_bg_Gd;

@@ -1,12 +1,15 @@
 /*
  * texts.cpp - the text tables of the screens, ISO 8859-1, in cells of 256
  * bytes: column 0 English, column 1 empty, column 2 German. A text is
- * table[row][lang].
+ * table[row][lang]; Text() and TextColumn() take it in the current
+ * language.
  *
  * A hex escape takes every hex digit that follows it, so "\xFC" is closed
  * with a string break before the next letter ("f\xFC" "r").
  */
 #include "osd/resources/resources.h"
+#include "platform/tap.h"
+#include "state/state.h"
 
 /* translations - value texts of the menu and the ticker's notices, rows
  * named by TextRow (textrows.h). */
@@ -61,3 +64,17 @@ const char menuoptions[MENUROWS][TEXTCOLUMNS][256] = {
     {"Reload Feedlist", "", "Feedliste aktualisieren"},
     {"Show Feedlist", "", "Feedliste anzeigen"},
 };
+
+/* [SECTION] The current language */
+
+/* TextColumn - the text column of the current language. */
+int TextColumn(void) {
+  return lang == LAN_German ? COLUMN_GERMAN : COLUMN_ENGLISH;
+}
+
+/* Text - a row of translations in the current language; "" for a row that
+ * does not exist. */
+const char *Text(int row) {
+  if (row < 0 || row >= TEXTROWS) return "";
+  return translations[row][TextColumn()];
+}

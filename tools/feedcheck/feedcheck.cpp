@@ -29,11 +29,13 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "man/manpage.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "settings/settings.h"
+#include "state/state.h"
 #include "tools/feedtools/check_receiver.h"
 
 namespace {

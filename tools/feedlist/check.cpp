@@ -13,10 +13,12 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "platform/tap.h"
 #include "receiver/receiver.h"
+#include "settings/settings.h"
+#include "state/state.h"
 #include "tools/feedlist/feeds_tool.h"
 #include "tools/feedtools/check_receiver.h"
 

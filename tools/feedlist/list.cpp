@@ -15,10 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "receiver/receiver.h"
 #include "settings/settings.h"
+#include "state/state.h"
 #include "tools/feedlist/feeds_tool.h"
 
 namespace feeds_tool {

@@ -23,9 +23,10 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "app/state.h"
 #include "receiver/frontend.h"
 #include "receiver/receiver.h"
+#include "settings/settings.h"
+#include "state/state.h"
 #include "tools/feedlist/feeds_tool.h"
 
 namespace feeds_tool {

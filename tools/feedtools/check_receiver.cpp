@@ -4,9 +4,11 @@
 
 #include <filesystem>
 
-#include "app/state.h"
 #include "feeds/feeds.h"
+#include "feeds/twins.h"
 #include "receiver/receiver.h"
+#include "settings/settings.h"
+#include "state/state.h"
 
 namespace feed_tools {
 

@@ -6,7 +6,9 @@
 #include <map>
 
 #include "canvas.h"
+#include "osd/resources/resources.h"
 #include "receiver/image_formats.h"
+#include "state/state.h"
 
 namespace imagegen {
 
@@ -165,31 +167,47 @@ Canvas MenuScreen(const std::vector<EncodedImage> &im, const Font &f14, const Fo
   Region m{0, 0, Canvas(720, 576)};
   FillBox(m, 0, 0, 720, 576, 0xFF101010);
   FillBox(m, 60, 96, 600, 367, 0xFF1E1E1E);
-  Text(m, f19, 53, 45, 300, de ? "NOVTI Einstellungen" : "NOVTI Settings", 0xFFE6E6FA, 0);
-  const char *labels[] = {"Autostart",
-                          "Operation mode",
-                          "Scrollmode",
-                          "Scrollspeed",
-                          "Search for updated News",
-                          "Interval for search",
-                          "Display Searchsymbol",
-                          "Timeout for Feed-Download",
-                          "Reload Feedlist",
-                          "Show Feedlist"};
-  const char *values[] = {
-      "Enabled", "Passive", "Endless", "5 Seconds", "Notice", "Automatic (60 Min.)",
-      "Enabled", "4 Sec.",  "OK",      "OK"};
-  const int sel = 3;
-  for (int i = 0; i < 10; ++i) {
+  // The menu's own texts by name, in the sheet's language; the tables are
+  // ISO 8859-1, the sheet's text UTF-8.
+  lang = de ? LAN_German : LAN_English;
+  auto utf8 = [](const char *latin1) {
+    std::string out;
+    for (const char *p = latin1; *p != 0; ++p) {
+      unsigned char byte = static_cast<unsigned char>(*p);
+      if (byte < 0x80) {
+        out += static_cast<char>(byte);
+      } else {
+        out += static_cast<char>(0xC0 | (byte >> 6));
+        out += static_cast<char>(0x80 | (byte & 0x3F));
+      }
+    }
+    return out;
+  };
+  auto text = [&](int row) { return utf8(::Text(row)); };
+  Text(m, f19, 53, 45, 300, text(TEXT_SETTINGS), 0xFFE6E6FA, 0);
+  // A sample of values, each row's as the menu writes it.
+  std::string values[MENUROWS];
+  values[MENU_AUTOSTART] = text(TEXT_ENABLED);
+  values[MENU_ACTIVEMODE] = text(TEXT_PASSIVE);
+  values[MENU_SCROLLMODE] = text(TEXT_ENDLESS);
+  values[MENU_SCROLLSPEED] = "5 " + text(TEXT_SECONDS);
+  values[MENU_DOUPDATE] = text(TEXT_NOTICE);
+  values[MENU_UPDATEDURATION] = text(TEXT_AUTOMATIC) + " (60 " + text(TEXT_MIN) + ")";
+  values[MENU_SEARCHSYMBOL] = text(TEXT_ENABLED);
+  values[MENU_TIMEOUT] = "4 " + text(TEXT_SEC);
+  values[MENU_RELOAD] = text(TEXT_OK);
+  values[MENU_FEEDLIST] = text(TEXT_OK);
+  const int sel = MENU_SCROLLSPEED;
+  for (int i = 0; i < MENUROWS; ++i) {
     if (i == sel) {
       PutGd(m, 60, 96 + 37 * i, Find(im, "_bluebarGd"), 0);
       PutGd(m, 370, 106 + 37 * i, Find(im, "_pfeil_lGd"), 0);
       PutGd(m, 640, 106 + 37 * i, Find(im, "_pfeil_rGd"), 0);
     }
-    Text(m, f14, 66, 101 + 37 * i, 370, labels[i], 0xFFE6E6FA, 0);
+    Text(m, f14, 66, 101 + 37 * i, 370, utf8(menuoptions[i][TextColumn()]), 0xFFE6E6FA, 0);
     Text(m, f14, 390, 101 + 37 * i, 654, values[i], 0xFFE6E6FA, 0);
   }
-  for (int i = 0; i < 10; ++i) FillBox(m, 60, 131 + 37 * i, 600, 2, 0xFF101010);
+  for (int i = 0; i < MENUROWS; ++i) FillBox(m, 60, 131 + 37 * i, 600, 2, 0xFF101010);
   PutGd(m, 55, 486, Find(im, de ? "_submenuGd" : "_submenu_enGd"), 0);
   PutGd(m, 55, 520, Find(im, de ? "_seldesel_deGd" : "_seldesel_enGd"), 0);
   FillBox(m, 51, 480, 613, 2, 0xFF808080);

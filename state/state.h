@@ -4,10 +4,12 @@
  * The application runs on the firmware's one thread and keeps all of its
  * state here, in plain globals with their start values, instead of in heap
  * objects: the firmware loads the TAP once, and every screen, key and search
- * reads and writes the same few variables. This is the only header of app/
- * that the other application folders (feeds/, osd/, settings/) include; it
+ * reads and writes the same few variables. It is the ground floor of the
+ * application: every other folder of it (app/, feeds/, osd/, settings/)
+ * includes it, and it includes nothing of theirs, only platform/. It
  * declares data, no behaviour. The definitions and start values are in
- * state.cpp, in the same order.
+ * state.cpp, in the same order. The eight options are not here: each is
+ * defined beside its row of the option table (settings/settings.h).
  *
  * Ticks are unsigned hundredths of a second from TAP_GetTick; a tick variable
  * holding 0 is not armed. Flags hold 0 or 1. Texts are ISO 8859-1.
@@ -28,8 +30,8 @@
  * any delay below 248 days, and a timer is never armed with 0, which would
  * mean "not armed" (TickAfter).
  */
-#ifndef NOVTI_APP_STATE_H
-#define NOVTI_APP_STATE_H
+#ifndef NOVTI_STATE_STATE_H
+#define NOVTI_STATE_STATE_H
 
 #include <stdint.h>
 
@@ -62,6 +64,13 @@ typedef struct {
   int32_t titleSum;
   int32_t textSum;
 } NewsSignature;
+
+/* What a download was read as (DecodeFeed, feeds/feeds.h). */
+typedef struct {
+  int32_t encoding;  /* the encoding's number (EncodingName) */
+  int32_t why;       /* READ_... */
+  char declared[40]; /* the declaration's encoding as written, "" without one */
+} FeedEncoding;
 
 static_assert(sizeof(NewsItem) == 10752, "NewsItem is 10752 bytes");
 static_assert(sizeof(FeedListEntry) == 1036, "FeedListEntry is 1036 bytes");
@@ -124,6 +133,13 @@ extern int32_t count;              /* next free record of newslist */
 extern int32_t lang;               /* text column: 2 German, 0 English */
 extern char LogBuffer[256];        /* notice text for ShowLog */
 
+/* [SECTION] How the last download and parse went: the feed report reads
+ * them, the feed check tools through their hooks (feeds/twins.h) */
+extern int32_t lastdownload;  /* DOWNLOAD_* (feeds/feeds.h) of the last RSStoArray */
+extern int32_t laststatus;    /* its wget's exit status (-1 not started, 128 + n signal n) */
+extern int32_t lastparse;     /* PARSE_* of the last ParseFeed */
+extern FeedEncoding lastread; /* what that parse read the text as */
+
 /* [SECTION] Screen regions */
 extern uint16_t tickerregion;
 extern uint16_t inforegion;
@@ -132,18 +148,9 @@ extern uint16_t listregion;
 extern uint16_t searchregion;
 extern uint16_t updateregion;
 
-/* [SECTION] Options: ranges, defaults, bytes and texts are their rows of the
- * option table (settings/settings.h), which also loads and saves them */
-#define DEFAULTTTL 60          /* minutes of Automatic until a feed announces fewer */
-extern int32_t autostart;      /* start the ticker at load */
-extern int32_t activemode;     /* 1 Active, 0 Passive */
-extern int32_t scrollmode;     /* 1 Endless, 0 Onetime */
-extern int32_t scrollspeed;    /* 0..9; an item stays scrollspeed + 1 s */
-extern int32_t doupdate;       /* 0 off, 1 badge, 2 show at once */
-extern int32_t updateduration; /* 0..6 fixed intervals, 7 Automatic */
-extern int32_t searchsymbol;   /* 1 show the search symbol */
-extern int32_t timeout;        /* 2..9; wget gets timeout + 1 s */
-extern int32_t defaultttl;     /* DEFAULTTTL; lowered by a feed's ttl */
+/* [SECTION] Derived from the options (settings/settings.h) */
+#define DEFAULTTTL 60      /* minutes of Automatic until a feed announces fewer */
+extern int32_t defaultttl; /* DEFAULTTTL; lowered by a feed's ttl */
 
 /* [SECTION] Stores */
 extern NewsItem Feed[MAXFEEDS];
@@ -153,7 +160,8 @@ extern NewsSignature cmpnews[MAXSIGNATURES];
 extern char lines[MAXLINES][LINESIZE];
 
 /* Puts every variable above back to its start value, as a fresh load of the
- * TAP would find it (the tests use it between runs). */
-void ResetState(void);
+ * TAP would find it. ResetState (app/app.h) calls it, with the resets of the
+ * options and of the toolkit. */
+void ResetStateTable(void);
 
 #endif

@@ -2,11 +2,11 @@
  * state.cpp - definitions and start values of the application state table
  * (see state.h for the meaning of each variable).
  */
-#include "app/state.h"
+#include "state/state.h"
 
 #include <string.h>
 
-#include "settings/settings.h"
+#include "state/textrows.h"
 
 /* [SECTION] Timers */
 uint32_t autostarttick;
@@ -46,6 +46,12 @@ int32_t count;
 int32_t lang;
 char LogBuffer[256];
 
+/* [SECTION] How the last download and parse went */
+int32_t lastdownload;
+int32_t laststatus;
+int32_t lastparse;
+FeedEncoding lastread;
+
 /* [SECTION] Screen regions */
 uint16_t tickerregion;
 uint16_t inforegion;
@@ -54,15 +60,7 @@ uint16_t listregion;
 uint16_t searchregion;
 uint16_t updateregion;
 
-/* [SECTION] Options: start values from the option table (settings/) */
-int32_t autostart = optiontable[OPTION_AUTOSTART].start;
-int32_t activemode = optiontable[OPTION_ACTIVEMODE].start;
-int32_t scrollmode = optiontable[OPTION_SCROLLMODE].start;
-int32_t scrollspeed = optiontable[OPTION_SCROLLSPEED].start;
-int32_t doupdate = optiontable[OPTION_DOUPDATE].start;
-int32_t updateduration = optiontable[OPTION_UPDATEDURATION].start;
-int32_t searchsymbol = optiontable[OPTION_SEARCHSYMBOL].start;
-int32_t timeout = optiontable[OPTION_TIMEOUT].start;
+/* [SECTION] Derived from the options */
 int32_t defaultttl = DEFAULTTTL;
 
 /* [SECTION] Stores */
@@ -72,8 +70,8 @@ NewsSignature newslist[MAXSIGNATURES];
 NewsSignature cmpnews[MAXSIGNATURES];
 char lines[MAXLINES][LINESIZE];
 
-/* ResetState - every variable back to its start value. */
-void ResetState(void) {
+/* ResetStateTable - every variable back to its start value. */
+void ResetStateTable(void) {
   autostarttick = updatetick = debugtick = showupdatetick = 0;
   hidetick = showtick = actiontick = sendtick = 0;
 
@@ -87,10 +85,12 @@ void ResetState(void) {
   actmenuoptions = updatedurationtime = count = lang = 0;
   memset(LogBuffer, 0, sizeof LogBuffer);
 
+  lastdownload = laststatus = lastparse = 0;
+  memset(&lastread, 0, sizeof lastread);
+
   tickerregion = inforegion = logregion = 0;
   listregion = searchregion = updateregion = 0;
 
-  ResetOptions();
   defaultttl = DEFAULTTTL;
 
   memset(Feed, 0, sizeof Feed);
