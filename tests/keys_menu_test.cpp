@@ -53,6 +53,12 @@ class MenuKeysTest : public screens::ScreenTest {
     return row;
   }
   std::string Value(int row) { return TextAt(listregion, 390, 101 + 37 * row).text; }
+  // The options' values in file order, as the option table reaches them.
+  static std::vector<int32_t> Options() {
+    std::vector<int32_t> values;
+    for (const OptionEntry &option : optiontable) values.push_back(*option.value);
+    return values;
+  }
 };
 
 // [SECTION] Rows
@@ -73,8 +79,8 @@ TEST_P(RowKeysTest, MoveTheHighlight) {
   Boot();
   ShowMenu(0);
   if (c.page == 1) {
-    selecteditem = 9;
-    ASSERT_FALSE(Press(RKEY_Ok));  // Show Feedlist
+    selecteditem = MENU_FEEDLIST;
+    ASSERT_FALSE(Press(RKEY_Ok));
     ASSERT_EQ(activeoptions, 3);
   }
   selecteditem = c.from;
@@ -84,14 +90,15 @@ TEST_P(RowKeysTest, MoveTheHighlight) {
   EXPECT_EQ(HighlightedRow(), c.to);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, RowKeysTest,
-                         ::testing::Values(RowCase{"UpFromTheFirstRowWraps", 0, 0, RKEY_PageUp, 9},
-                                           RowCase{"UpWithTheArrowKey", 0, 4, RKEY_Up, 3},
-                                           RowCase{"DownFromTheLastRowWraps", 0, 9, RKEY_Down, 0},
-                                           RowCase{"DownWithThePageKey", 0, 4, RKEY_PageDown, 5},
-                                           RowCase{"FeedPageUpWraps", 1, 0, RKEY_Up, 2},
-                                           RowCase{"FeedPageDownWraps", 1, 2, RKEY_PageDown, 0}),
-                         novti_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RowKeysTest,
+    ::testing::Values(RowCase{"UpFromTheFirstRowWraps", 0, 0, RKEY_PageUp, MENUROWS - 1},
+                      RowCase{"UpWithTheArrowKey", 0, 4, RKEY_Up, 3},
+                      RowCase{"DownFromTheLastRowWraps", 0, MENUROWS - 1, RKEY_Down, 0},
+                      RowCase{"DownWithThePageKey", 0, 4, RKEY_PageDown, 5},
+                      RowCase{"FeedPageUpWraps", 1, 0, RKEY_Up, 2},
+                      RowCase{"FeedPageDownWraps", 1, 2, RKEY_PageDown, 0}),
+    novti_test::CaseName());
 
 TEST_F(MenuKeysTest, RowUpOnAPageWithoutRowsStaysAtRowZero) {
   Boot();
@@ -132,25 +139,35 @@ TEST_P(ValueKeysTest, ChangeTheHighlightedOption) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, ValueKeysTest,
     ::testing::Values(
-        ValueCase{"ScrollspeedUp", 3, &scrollspeed, 4, RKEY_Right, 5, "6 Seconds"},
-        ValueCase{"ScrollspeedUpWithTheItemKey", 3, &scrollspeed, 4, RKEY_VolUp, 5, "6 Seconds"},
-        ValueCase{"ScrollspeedDown", 3, &scrollspeed, 4, RKEY_VolDown, 3, "4 Seconds"},
-        ValueCase{"ScrollspeedStopsAtNine", 3, &scrollspeed, 9, RKEY_Right, 9, "10 Seconds"},
-        ValueCase{"TimeoutStopsAtTwo", 7, &timeout, 2, RKEY_Left, 2, "3 Sec."},
-        ValueCase{"TimeoutUp", 7, &timeout, 8, RKEY_Right, 9, "10 Sec."},
-        ValueCase{"DoupdateStopsAtZero", 4, &doupdate, 0, RKEY_Left, 0, "Disabled"},
-        ValueCase{"DoupdateUp", 4, &doupdate, 1, RKEY_Right, 2, "Display"},
-        ValueCase{"IntervalStopsAtAutomatic", 5, &updateduration, 7, RKEY_VolUp, 7,
-                  "Automatic (60 Min.)"},
-        ValueCase{"IntervalDownFromAutomatic", 5, &updateduration, 7, RKEY_Left, 6, "60 Min."},
-        ValueCase{"DecreaseTurnsAutostartOn", 0, &autostart, 0, RKEY_Left, 1, "Enabled"},
-        ValueCase{"IncreaseTurnsModeOff", 1, &activemode, 1, RKEY_Right, 0, "Passive"},
-        ValueCase{"ScrollmodeToggles", 2, &scrollmode, 1, RKEY_VolDown, 0, "Onetime"},
-        ValueCase{"SearchsymbolToggles", 6, &searchsymbol, 0, RKEY_VolUp, 1, "Enabled"},
+        ValueCase{"ScrollspeedUp", MENU_SCROLLSPEED, &scrollspeed, 4, RKEY_Right, 5, "6 Seconds"},
+        ValueCase{"ScrollspeedUpWithTheItemKey", MENU_SCROLLSPEED, &scrollspeed, 4, RKEY_VolUp, 5,
+                  "6 Seconds"},
+        ValueCase{"ScrollspeedDown", MENU_SCROLLSPEED, &scrollspeed, 4, RKEY_VolDown, 3,
+                  "4 Seconds"},
+        ValueCase{"ScrollspeedStopsAtNine", MENU_SCROLLSPEED, &scrollspeed, 9, RKEY_Right, 9,
+                  "10 Seconds"},
+        ValueCase{"TimeoutStopsAtTwo", MENU_TIMEOUT, &timeout, 2, RKEY_Left, 2, "3 Sec."},
+        ValueCase{"TimeoutUp", MENU_TIMEOUT, &timeout, 8, RKEY_Right, 9, "10 Sec."},
+        ValueCase{"DoupdateStopsAtZero", MENU_DOUPDATE, &doupdate, 0, RKEY_Left, 0, "Disabled"},
+        ValueCase{"DoupdateUp", MENU_DOUPDATE, &doupdate, 1, RKEY_Right, 2, "Display"},
+        ValueCase{"IntervalStopsAtAutomatic", MENU_UPDATEDURATION, &updateduration, 7, RKEY_VolUp,
+                  7, "Automatic (60 Min.)"},
+        ValueCase{"IntervalDownFromAutomatic", MENU_UPDATEDURATION, &updateduration, 7, RKEY_Left,
+                  6, "60 Min."},
+        ValueCase{"DecreaseTurnsAutostartOn", MENU_AUTOSTART, &autostart, 0, RKEY_Left, 1,
+                  "Enabled"},
+        ValueCase{"IncreaseTurnsModeOff", MENU_ACTIVEMODE, &activemode, 1, RKEY_Right, 0,
+                  "Passive"},
+        ValueCase{"ScrollmodeToggles", MENU_SCROLLMODE, &scrollmode, 1, RKEY_VolDown, 0, "Onetime"},
+        ValueCase{"SearchsymbolToggles", MENU_SEARCHSYMBOL, &searchsymbol, 0, RKEY_VolUp, 1,
+                  "Enabled"},
         // Stored values outside the range come back to the nearer end.
-        ValueCase{"StoredToggleValueGoesToZero", 0, &autostart, 5, RKEY_Right, 0, "Disabled"},
-        ValueCase{"StoredSpeedAboveRange", 3, &scrollspeed, 20, RKEY_Left, 9, "10 Seconds"},
-        ValueCase{"StoredSpeedBelowRange", 3, &scrollspeed, -5, RKEY_Right, 0, "1 Second"}),
+        ValueCase{"StoredToggleValueGoesToZero", MENU_AUTOSTART, &autostart, 5, RKEY_Right, 0,
+                  "Disabled"},
+        ValueCase{"StoredSpeedAboveRange", MENU_SCROLLSPEED, &scrollspeed, 20, RKEY_Left, 9,
+                  "10 Seconds"},
+        ValueCase{"StoredSpeedBelowRange", MENU_SCROLLSPEED, &scrollspeed, -5, RKEY_Right, 0,
+                  "1 Second"}),
     novti_test::CaseName());
 
 TEST_F(MenuKeysTest, KeysWithoutAUseOnlyRedraw) {
@@ -160,18 +177,16 @@ TEST_F(MenuKeysTest, KeysWithoutAUseOnlyRedraw) {
     uint32_t key;
   };
   // Value keys on the action rows, confirm on a value row, keys of no use.
-  for (Case c : {Case{8, RKEY_Right}, Case{9, RKEY_VolDown}, Case{3, RKEY_Ok}, Case{2, RKEY_Info},
-                 Case{5, RKEY_Ticker}, Case{0, RKEY_Forward}}) {
+  for (Case c : {Case{MENU_RELOAD, RKEY_Right}, Case{MENU_FEEDLIST, RKEY_VolDown},
+                 Case{MENU_SCROLLSPEED, RKEY_Ok}, Case{MENU_SCROLLMODE, RKEY_Info},
+                 Case{MENU_UPDATEDURATION, RKEY_Ticker}, Case{MENU_AUTOSTART, RKEY_Forward}}) {
     SCOPED_TRACE(c.row);
     selecteditem = c.row;
     ShowMenu(c.row);
-    const std::vector<int32_t> before = {autostart, activemode,     scrollmode,   scrollspeed,
-                                         doupdate,  updateduration, searchsymbol, timeout};
+    const std::vector<int32_t> before = Options();
     Mark();
     EXPECT_FALSE(Press(c.key));
-    EXPECT_EQ((std::vector<int32_t>{autostart, activemode, scrollmode, scrollspeed, doupdate,
-                                    updateduration, searchsymbol, timeout}),
-              before);
+    EXPECT_EQ(Options(), before);
     EXPECT_EQ(CountSince("sync"), 1u);
     EXPECT_EQ(HighlightedRow(), c.row);
     EXPECT_EQ(menuisActive, 1);
@@ -184,7 +199,7 @@ TEST_F(MenuKeysTest, NoKeyReachesTheFirmwareWhileTheMenuIsShown) {
   Boot();
   ShowMenu(0);
   for (uint32_t key : kAllKeys) EXPECT_FALSE(Press(key)) << key;
-  selecteditem = 9;
+  selecteditem = MENU_FEEDLIST;
   Press(RKEY_Ok);
   ASSERT_EQ(menulevel, 1);
   for (uint32_t key : kAllKeys) EXPECT_FALSE(Press(key)) << key;
@@ -197,7 +212,7 @@ TEST_F(MenuKeysTest, ShowFeedlistReloadsTheListAndOpensItsPage) {
   Boot();
   ShowMenu(0);
   WriteFile(kFeedList, "http://127.0.0.1:9/four.xml;1\nhttp://127.0.0.1:9/five.xml;0");
-  selecteditem = 9;
+  selecteditem = MENU_FEEDLIST;
   Mark();
   EXPECT_FALSE(Press(RKEY_Ok));
   EXPECT_EQ(menulevel, 1);
@@ -215,7 +230,7 @@ TEST_F(MenuKeysTest, ConfirmSwitchesAFeedAndSavesTheListBeforeTheRedraw) {
             "http://127.0.0.1:9/three.xml;x");
   Boot();
   ShowMenu(0);
-  selecteditem = 9;
+  selecteditem = MENU_FEEDLIST;
   Press(RKEY_Ok);
   struct Case {
     int row;
@@ -251,7 +266,7 @@ TEST_F(MenuKeysTest, AFeedSwitchedOnStartsAfresh) {
   WriteFile(kFeedList, "http://127.0.0.1:9/one.xml;0\nhttp://127.0.0.1:9/two.xml;1");
   Boot();
   ShowMenu(0);
-  selecteditem = 9;
+  selecteditem = MENU_FEEDLIST;
   Press(RKEY_Ok);
   feedlist[0].failures = 4;
   feedlist[1].failures = 2;
@@ -280,8 +295,8 @@ TEST_F(MenuKeysTest, BackKeysReturnToRowZeroOfTheOptionsPage) {
   Boot();
   for (uint32_t key : {RKEY_Menu, RKEY_Exit}) {
     SCOPED_TRACE(key);
-    selecteditem = 9;
-    ShowMenu(9);
+    selecteditem = MENU_FEEDLIST;
+    ShowMenu(MENU_FEEDLIST);
     Press(RKEY_Ok);
     selecteditem = 2;
     Mark();
@@ -337,7 +352,7 @@ TEST_F(MenuKeysTest, SwitchedFeedsAreSearchedWhenTheTickerMenuCloses) {
   WriteFile(kFeedList, kThreeFeeds);
   Boot();
   OpenFromTicker();
-  selecteditem = 9;
+  selecteditem = MENU_FEEDLIST;
   Press(RKEY_Ok);
   Press(RKEY_Ok);  // the first feed on
   Press(RKEY_Ok);  // and off again: the list changed all the same
@@ -354,7 +369,7 @@ TEST_F(MenuKeysTest, SwitchedFeedsWaitForAMenuOpenedFromTheTicker) {
   WriteFile(kFeedList, kThreeFeeds);
   Boot();
   rx::Launcher(2);
-  selecteditem = 9;
+  selecteditem = MENU_FEEDLIST;
   Press(RKEY_Ok);
   Press(RKEY_Ok);
   Press(RKEY_Ok);
@@ -376,7 +391,7 @@ TEST_F(MenuKeysTest, ReloadFeedlistClosesTheMenuAndSearches) {
   Boot();
   OpenFromTicker();
   WriteFile(kFeedList, "http://127.0.0.1:9/other.xml;0\nhttp://127.0.0.1:9/more.xml;1");
-  selecteditem = 8;
+  selecteditem = MENU_RELOAD;
   Mark();
   EXPECT_FALSE(Press(RKEY_Ok));
   EXPECT_EQ(menuisActive, 0);
@@ -397,13 +412,13 @@ TEST_F(MenuKeysTest, AFeedRemovedFromTheFileStaysRemovedAfterReloadAndSwitch) {
   // The user deletes the second line in an editor, then reloads the list.
   WriteFile(kFeedList, "http://127.0.0.1:9/one.xml;1\nhttp://127.0.0.1:9/three.xml;1");
   ShowMenu(0);
-  selecteditem = 8;  // Reload Feedlist
+  selecteditem = MENU_RELOAD;
   Press(RKEY_Ok);
   ASSERT_EQ(menuisActive, 0);
   EXPECT_EQ(availablelists, 2);
   // Then switches the first feed off on the feed-list page.
   ShowMenu(0);
-  selecteditem = 9;  // Show Feedlist
+  selecteditem = MENU_FEEDLIST;
   Press(RKEY_Ok);
   ASSERT_EQ(activeoptions, 2);
   selecteditem = 0;
@@ -416,7 +431,7 @@ TEST_F(MenuKeysTest, ReloadFromAHostMenuEndsTheHostMenusWayOfClosing) {
   activemode = 0;  // Passive, so that action mode could end under the ticker
   rx::Launcher(2);
   ASSERT_EQ(tmscmenu, 1);
-  selecteditem = 8;
+  selecteditem = MENU_RELOAD;
   EXPECT_FALSE(Press(RKEY_Ok));
   EXPECT_EQ(titleinfo, 1);  // the ticker started (with the no-news notice)
   EXPECT_EQ(tmscmenu, 0);
