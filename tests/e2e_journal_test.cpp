@@ -47,7 +47,9 @@ class SessionJournal : public novti_test::ReceiverTest {
  protected:
   void SetUp() override {
     ReceiverTest::SetUp();
-    rx::OnJournal([this](const rx::LogRecord &record) { logTicks_.push_back({record.line, rx::Now()}); });
+    rx::OnJournal([this](const rx::LogRecord &record) {
+      logTicks_.push_back({record.line, rx::Now()});
+    });
   }
   void TearDown() override {
     rx::OnJournal(nullptr);
