@@ -10,36 +10,13 @@
 #include "tests/harness.h"
 #include "tests/http_server.h"
 #include "tests/screens_support.h"
+#include "tests/viewer_support.h"
 
 namespace {
 
-struct Shown {
-  std::string source, title;
-  std::vector<std::string> lines;  // the page's drawn lines, empty ones left out
-};
+using novti_test::Shown;
 
-class LettersOfTheWorld : public novti_test::ReceiverTest {
- protected:
-  std::string TextAt(int x, int y, const std::string &font) {
-    for (const rx::TextItem &t : rx::Texts())
-      if (t.x == x && t.y == y && t.font == font) return t.text;
-    return "";
-  }
-
-  // The ticker's feed name, then the info window of the current item.
-  Shown Current() {
-    Shown shown;
-    for (const rx::TextItem &t : rx::Texts())
-      if (t.y == 2 && t.color == 0xFFE89211u) shown.source = t.text;
-    rx::Key(RKEY_Info);
-    shown.title = TextAt(25, 24, "14");
-    for (const rx::TextItem &t : rx::Texts())
-      if (t.region == inforegion && t.y >= 56 && t.y < 332 && t.font == "14" && !t.text.empty())
-        shown.lines.push_back(t.text);
-    rx::Key(RKEY_Info);
-    return shown;
-  }
-};
+class LettersOfTheWorld : public novti_test::ViewerTest {};
 
 // What the screen shows (UTF-8 of the ISO 8859-1 drawn) holds no control
 // character and no letter that only a wrong encoding makes.

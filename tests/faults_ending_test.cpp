@@ -5,15 +5,12 @@
 // middle of a check or an import: nothing they started is left running and
 // no temporary disk is left. The receiver's programs start with only the
 // three standard descriptors.
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <limits.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,22 +127,6 @@ TEST_F(Ending, TheEndKillsTheDownloadAndTheTapGetsTheHostMenusEnd) {
   EXPECT_TRUE(ProcessesIn(ProgramFiles()).empty());
 }
 
-// A free port on 127.0.0.1 (it could be taken again before it is used; the
-// receiver then fails to start and the test says so).
-int FreePort() {
-  int sock = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  int port = 0;
-  if (bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-      getsockname(sock, reinterpret_cast<sockaddr *>(&addr), &length) == 0)
-    port = ntohs(addr.sin_port);
-  close(sock);
-  return port;
-}
-
 // The built novti-receiver, ended by one SIGTERM and by two in a row while
 // wget downloads: it is gone within moments and leaves no wget behind.
 TEST_F(Ending, TheLiveReceiverEndsAtOnceOnASignalAndLeavesNothingRunning) {
@@ -154,7 +135,7 @@ TEST_F(Ending, TheLiveReceiverEndsAtOnceOnASignalAndLeavesNothingRunning) {
   ASSERT_EQ(0, access(receiver.c_str(), X_OK)) << receiver << " is not built";
   for (int signals : {1, 2}) {
     SCOPED_TRACE(std::to_string(signals) + " signal(s)");
-    std::string port = std::to_string(FreePort());
+    std::string port = std::to_string(novti_test::FreeLoopbackPort());
     pid_t pid = fork();
     if (pid == 0) {
       execl(receiver.c_str(), receiver.c_str(), "--disk", disk.path().c_str(), "--port",
@@ -275,7 +256,7 @@ TEST_F(Ending, TheReceiverEndsItsPagesFeedToolAndLeavesNothingTemporary) {
   ASSERT_EQ(0, access(receiver.c_str(), X_OK)) << receiver << " is not built";
   server.Drip("/checked.xml", 100000, 100);
   novti_test::TempDir tmp;
-  int port = FreePort();
+  int port = novti_test::FreeLoopbackPort();
   pid_t pid =
       StartWithTmp({receiver, "--disk", disk.path(), "--port", std::to_string(port)}, tmp.path());
   ASSERT_GT(pid, 0);
@@ -387,7 +368,7 @@ TEST_F(Ending, TheLiveReceiversProgramsStartWithOnlyTheStandardDescriptors) {
                             std::string(std::istreambuf_iterator<char>(helper), {}));
   WriteFile(faults::kOptions, faults::OptionsRecord({1, 1, 1, 4, 1, 7, 1, 9}));  // autostart
   novti_test::TempDir tmp;
-  int port = FreePort();
+  int port = novti_test::FreeLoopbackPort();
   pid_t pid =
       StartWithTmp({receiver, "--disk", disk.path(), "--port", std::to_string(port)}, tmp.path());
   ASSERT_GT(pid, 0);

@@ -3,8 +3,11 @@
 // disk helpers.
 #include "tests/harness.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +22,20 @@
 #include "state/state.h"
 
 namespace novti_test {
+
+int FreeLoopbackPort() {
+  int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  int port = 0;
+  if (bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+      getsockname(sock, reinterpret_cast<sockaddr *>(&addr), &length) == 0)
+    port = ntohs(addr.sin_port);
+  close(sock);
+  return port;
+}
 
 std::vector<std::string> EnvironmentWith(const std::string &name, const std::string &value) {
   std::vector<std::string> out;

@@ -46,6 +46,11 @@ class TempDir {
 // threads may not allocate (setenv would).
 std::vector<std::string> EnvironmentWith(const std::string &name, const std::string &value);
 
+// A free port on 127.0.0.1, for a program the test starts (it could be taken
+// again before the program binds it; the program then fails to start, and
+// the test says so).
+int FreeLoopbackPort();
+
 // The identification record and entry points of the application linked into
 // the test program.
 rx::TapSymbols LinkedTap();

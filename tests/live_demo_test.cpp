@@ -457,22 +457,6 @@ std::string After(const std::string &text, const std::string &mark, const char *
   return text.substr(at, text.find_first_of(ends, at) - at);
 }
 
-// A free port on 127.0.0.1 (it could be taken before the receiver binds it;
-// the receiver then fails to start, and the test says so).
-int FreeLoopbackPort() {
-  int sock = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  int port = 0;
-  if (bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-      getsockname(sock, reinterpret_cast<sockaddr *>(&addr), &length) == 0)
-    port = ntohs(addr.sin_port);
-  close(sock);
-  return port;
-}
-
 // Whether `condition` holds within `limit` (a guard against a hang).
 template <typename F>
 bool WithinSeconds(int limit, F condition) {
@@ -498,7 +482,7 @@ TEST(DemoProgram, ItsOwnDiskGoesWhenItEndsAndANamedOneStays) {
     SCOPED_TRACE(std::string(c.named ? "--disk" : "its own disk") + ", signal " +
                  std::to_string(c.signal));
     novti_test::TempDir tmp;
-    std::vector<std::string> args = {"--port", std::to_string(FreeLoopbackPort())};
+    std::vector<std::string> args = {"--port", std::to_string(novti_test::FreeLoopbackPort())};
     std::string named = tmp.path() + "/mine";
     if (c.named) args.insert(args.end(), {"--disk", named});
     DemoProgram demo(tmp.path(), args);
