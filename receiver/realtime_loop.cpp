@@ -149,11 +149,16 @@ void RunLive() {
       if (!TapRunning()) break;
     }
     if (DispatchQueued()) continue;
-    DispatchIdle();
-    if (ClockIsManual()) MoveClock(1);
-    next += std::chrono::milliseconds(10);
-    auto now = std::chrono::steady_clock::now();
-    if (next < now) next = now;  // after a long event: no burst of idle events
+    // The idle events keep their pace of one every 10 ms when posts wake
+    // the loop in between: a post is handed over at once, the next idle
+    // event waits for its time.
+    if (std::chrono::steady_clock::now() >= next) {
+      DispatchIdle();
+      if (ClockIsManual()) MoveClock(1);
+      next += std::chrono::milliseconds(10);
+      auto now = std::chrono::steady_clock::now();
+      if (next < now) next = now;  // after a long event: no burst of idle events
+    }
     std::unique_lock<std::mutex> lock(postMutex);
     posted.wait_until(lock, next,
                       [] { return stopRequested || !posts.empty() || watchCheckPosted; });
