@@ -3,8 +3,8 @@
  * name. Names only, no data: the option table (settings/settings.h) names
  * its labels and value texts with them too.
  */
-#ifndef NOVTI_OSD_RESOURCES_TEXTROWS_H
-#define NOVTI_OSD_RESOURCES_TEXTROWS_H
+#ifndef NOVTI_STATE_TEXTROWS_H
+#define NOVTI_STATE_TEXTROWS_H
 
 /* Columns of every table. They are the firmware's on-screen language
  * numbers (LAN_English 0, LAN_German 2, platform/tap.h), so that `lang`
