@@ -372,6 +372,12 @@ TEST_F(Parser, EachItemReadsItsOwnChildren) {
        {"T"},
        {"d"},
        1},
+      {"an item whose letters the screen cannot show is passed and not counted",
+       "<item><title>\u5317\u4eac\u65b0\u95fb</title><description>\u4eca\u5929 \U0001F6A2"
+       "</description></item><item><title>T</title><description>d</description></item>",
+       {"T"},
+       {"d"},
+       1},
       {"content:encoded is each item's own",
        "<item><title>A</title><description>dA</description>"
        "<content:encoded>cA</content:encoded></item>"
@@ -620,6 +626,13 @@ TEST_F(Parser, TheFirstElementSaysWhatAFeedIs) {
       {"an empty text", "", 0, PARSE_NOTAFEED, 0},
       {"text without any tag", "just words", 0, PARSE_NOTAFEED, 0},
       {"a feed cut short", "<feed><entry><title>A</title></entry>", 0, PARSE_BADXML, 0},
+      {"a raw control byte is removed before Mini-XML reads the text",
+       "<rss><channel><title>C</title><item><title>A\x01"
+       "B</title></item></channel></rss>",
+       1, PARSE_RSS, 1},
+      {"a reference to a control character, which Mini-XML refuses",
+       "<rss><channel><title>C</title><item><title>A&#1;B</title></item></channel></rss>", 0,
+       PARSE_BADXML, 0},
       {"an RSS feed that names an Atom feed",
        "<rss><channel><title>R</title><atom:link href=\"&lt;feed\" rel=\"self\"/><entry/>"
        "<item><title>A</title></item></channel></rss>",
