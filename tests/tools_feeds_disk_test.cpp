@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -398,6 +399,38 @@ TEST_F(FeedsToolDisk, ChangesMadeWhileAnAddChecksAreKept) {
   EXPECT_EQ(twice.out, "already there " + server.Url("/twice.xml") + "\n");
   EXPECT_EQ(List(), kA + ";0\n" + kB + ";0\n" + server.Url("/other.xml") + ";1\n" +
                         server.Url("/twice.xml") + ";1\n" + server.Url("/slow.xml") + ";1");
+}
+
+// An import checks its outlines a few at a time, each in a process of its
+// own, with no lock held: three held downloads are all asked for before
+// any is answered, a change made meanwhile is not busy and stays, and the
+// outlines go onto the list as it is when their checks are over.
+TEST_F(FeedsToolDisk, AnImportChecksItsOutlinesTogetherWithoutHoldingTheList) {
+  const std::vector<std::string> paths = {"/one.xml", "/two.xml", "/three.xml"};
+  std::string opml = "<opml version=\"2.0\"><body>";
+  for (const std::string &path : paths) {
+    server.Hold(path, Fixture("feed_rss2.xml"));
+    opml += "<outline xmlUrl=\"" + server.Url(path) + "\"/>";
+  }
+  novti_test::WriteDiskFile(disk.path(), "/import.opml", opml + "</body></opml>");
+  WriteList(kTwo);
+  ToolResult imported;
+  std::thread importing([&] { imported = Feeds({"import", disk.path() + "/import.opml"}); });
+  auto asked = [&](const std::string &path) {
+    for (const auto &request : server.Requests())
+      if (request.path == path) return true;
+    return false;
+  };
+  bool together = Within(std::chrono::seconds(30),
+                         [&] { return std::all_of(paths.begin(), paths.end(), asked); });
+  ToolResult off = Feeds({"off", "1"});
+  server.Release();
+  importing.join();
+  ASSERT_TRUE(together) << "the checks did not run at once";
+  EXPECT_EQ(off.status, 0) << off.err;
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(List(), kA + ";0\n" + kB + ";0\n" + server.Url("/one.xml") + ";1\n" +
+                        server.Url("/two.xml") + ";1\n" + server.Url("/three.xml") + ";1");
 }
 
 // Reads the list again and again while `done` is false; what it read that
