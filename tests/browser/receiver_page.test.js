@@ -18,7 +18,8 @@
 // check with axe-core, and the remote after "End TAP".
 //
 // Usage: node receiver_page.test.js BUILD_DIR
-// The page at each width is saved as BUILD_DIR/screenshots/page-WIDTH-after.png.
+// The page at each width is saved as BUILD_DIR/screenshots/page-WIDTH-after.png,
+// and with the stylesheet it had before it scaled as page-WIDTH-before.png.
 // NOVTI_SCREENSHOTS=DIR also saves the page with the ticker and with the menu.
 
 const { chromium } = require('playwright-core');
@@ -737,6 +738,7 @@ const LAYOUTS = [
   { width: 800, height: 900, beside: true },
   { width: 1440, height: 900, beside: true, sharp: true },
 ];
+const BEFORE_CSS = path.join(__dirname, 'style-before-widths.css');
 
 async function testLayouts(browser, port, disk) {
   const dir = path.join(buildDir, 'screenshots');
@@ -744,47 +746,73 @@ async function testLayouts(browser, port, disk) {
   const feeds = feedList(disk).split('\n').length;
   for (const layout of LAYOUTS) {
     const at = layout.width + 'x' + layout.height;
-    const page = await browser.newPage({ viewport: { width: layout.width, height: layout.height } });
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
-    await page.goto('http://127.0.0.1:' + port + '/');
-    await waitFor('the first frame at ' + at, 15000, async () => (await frameShown(page)) > 0);
-    await waitFor('the feed list at ' + at, 10000,
-      async () => (await page.locator('#feed-list li[data-n]').count()) === feeds);
-    await settle(page);
-    const m = await measure(page);
-    const fail = (what) => { throw new Error(at + ': ' + what + '\n' + JSON.stringify(m)); };
-
-    if (m.outside.length) fail('beyond the window\'s edges: ' + m.outside.join(', '));
-    if (m.scrollWidth > m.width) fail('the page scrolls sideways (' + m.scrollWidth + ' px wide)');
-    if (m.screen.width > 720.5 || Math.abs(m.screen.height - m.screen.width * 576 / 720) > 1) {
-      fail('the screen is ' + m.screen.width + ' x ' + m.screen.height + ', not 720 x 576 scaled evenly');
-    }
-    if (layout.sharp && (m.screen.width !== 720 || m.screen.height !== 576)) fail('the screen is not at its own pixels');
-    if (layout.beside) {
-      const whole = (b) => b.left >= 0 && b.top >= 0 && b.right <= m.width && b.bottom <= m.height;
-      const overlap = m.tv.top < m.remote.bottom && m.remote.top < m.tv.bottom;
-      if (!(m.tv.right <= m.remote.left && overlap)) fail('the TV and the remote are not side by side');
-      if (!whole(m.tv) || !whole(m.remote)) fail('the TV and the remote do not both fit in the window');
-    }
-    if (layout.full && !(m.screen.width >= 0.8 * m.width && m.remote.top >= m.tv.bottom)) {
-      fail('the TV does not take the width with the remote below it');
-    }
-
-    const shot = path.join(dir, 'page-' + layout.width + '-after.png');
-    const png = await page.screenshot({ path: shot, fullPage: true });
-    const facts = await pngFacts(page, png);
-    if (facts.height <= layout.height) fail('the page is not taller than the window, so its ground is not tested');
-    if (facts.lightRow >= 0) fail('the dark background stops at row ' + facts.lightRow + ' of ' + facts.height);
+    const shown = await showLayout(browser, port, layout, feeds, null);
+    const { page, m, facts } = shown;
+    const faults = layoutFaults(layout, m, facts);
+    if (faults.length) throw new Error(at + ': ' + faults.join('; ') + '\n' + JSON.stringify(m));
     console.log('ok - ' + at + ': nothing beyond the edges, the screen ' + Math.round(m.screen.width) + ' px wide' +
       (layout.beside ? ' beside the remote' : '') + (layout.full ? ' above the remote' : '') +
-      ', the background down the whole ' + facts.height + ' px page (' + shot + ')');
+      ', the background down the whole ' + facts.height + ' px page (' + shown.shot + ')');
 
     await checkAccessibility(page, at);
     console.log('ok - ' + at + ': axe-core finds nothing serious or critical');
-    if (errors.length) throw new Error('script errors on the page at ' + at + ': ' + errors.join('; '));
+    if (shown.errors.length) throw new Error('script errors on the page at ' + at + ': ' + shown.errors.join('; '));
     await page.close();
+
+    // The same page with the stylesheet it had before: the checks above
+    // find its faults, so they are what tells the two apart.
+    const before = await showLayout(browser, port, layout, feeds, BEFORE_CSS);
+    const old = layoutFaults(layout, before.m, before.facts);
+    if (!old.length) throw new Error(at + ': the checks find no fault in the page as it was before');
+    const brief = old.map((f) => (f.length > 90 ? f.slice(0, 90) + '...' : f));
+    console.log('ok - ' + at + ', as before: ' + brief.join('; ') + ' (' + before.shot + ')');
+    await before.page.close();
   }
+}
+
+// The page at one of the LAYOUTS, settled with its feed list; with `css`,
+// the page's stylesheet is that file instead. Saved as
+// screenshots/page-WIDTH-after.png, or -before.png with `css`.
+async function showLayout(browser, port, layout, feeds, css) {
+  const at = layout.width + 'x' + layout.height;
+  const page = await browser.newPage({ viewport: { width: layout.width, height: layout.height } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  if (css) await page.route('**/style.css', (route) => route.fulfill({ path: css, contentType: 'text/css' }));
+  await page.goto('http://127.0.0.1:' + port + '/');
+  await waitFor('the first frame at ' + at, 15000, async () => (await frameShown(page)) > 0);
+  await waitFor('the feed list at ' + at, 10000,
+    async () => (await page.locator('#feed-list li[data-n]').count()) === feeds);
+  await settle(page);
+  const m = await measure(page);
+  const shot = path.join(buildDir, 'screenshots', 'page-' + layout.width + (css ? '-before' : '-after') + '.png');
+  const png = await page.screenshot({ path: shot, fullPage: true });
+  const facts = await pngFacts(page, png);
+  return { page, m, facts, shot, errors };
+}
+
+// What is wrong with the page at `layout`, from its boxes `m` and the
+// facts of its whole-page picture: nothing for a page that fits.
+function layoutFaults(layout, m, facts) {
+  const faults = [];
+  if (m.outside.length) faults.push('beyond the window\'s edges: ' + m.outside.join(', '));
+  if (m.scrollWidth > m.width) faults.push('the page scrolls sideways (' + m.scrollWidth + ' px wide)');
+  if (m.screen.width > 720.5 || Math.abs(m.screen.height - m.screen.width * 576 / 720) > 1) {
+    faults.push('the screen is ' + m.screen.width + ' x ' + m.screen.height + ', not 720 x 576 scaled evenly');
+  }
+  if (layout.sharp && (m.screen.width !== 720 || m.screen.height !== 576)) faults.push('the screen is not at its own pixels');
+  if (layout.beside) {
+    const whole = (b) => b.left >= 0 && b.top >= 0 && b.right <= m.width && b.bottom <= m.height;
+    const overlap = m.tv.top < m.remote.bottom && m.remote.top < m.tv.bottom;
+    if (!(m.tv.right <= m.remote.left && overlap)) faults.push('the TV and the remote are not side by side');
+    if (!whole(m.tv) || !whole(m.remote)) faults.push('the TV and the remote do not both fit in the window');
+  }
+  if (layout.full && !(m.screen.width >= 0.8 * m.width && m.remote.top >= m.tv.bottom)) {
+    faults.push('the TV does not take the width with the remote below it');
+  }
+  if (facts.height <= layout.height) faults.push('the page is not taller than the window, so its ground is not tested');
+  if (facts.lightRow >= 0) faults.push('the dark background stops at row ' + facts.lightRow + ' of ' + facts.height);
+  return faults;
 }
 
 // [SECTION] The remote without a TAP
