@@ -401,7 +401,9 @@ std::vector<std::string> RowPieces() {
 
 TEST(CleanXML, RowSkippingGivesThePlainRowsBytes) {
   // Cases where a row's pattern appears only through an earlier step: a
-  // replacement that completes it, or a removed tab that joins its pieces.
+  // replacement that completes it, or a removed tab that joins its pieces;
+  // and rows of one first byte that go in one walk: next to each other,
+  // after a lone "&", at the end.
   const char *const made[] = {"&#38;amp;",
                               "&#38;#8230;",
                               "&#38;quot; &#38;#8217;",
@@ -417,13 +419,18 @@ TEST(CleanXML, RowSkippingGivesThePlainRowsBytes) {
                               "&#38;#38;amp;",
                               "",
                               "&",
-                              "\t\t\t"};
+                              "\t\t\t",
+                              "&&quot;&amp;&nbsp;&",
+                              "x&gt;&lt;&gt;",
+                              "&#8220;&#8221;&amp;quot;&quot"};
   for (const char *text : made) {
     SCOPED_TRACE(testing::PrintToString(std::string(text)));
     EXPECT_EQ(Clean(text), CleanPlain(text));
   }
   EXPECT_EQ(Clean("a\r\n\t\r\nb"), "a\n b");
   EXPECT_EQ(Clean("&#38;#8230;"), "...");
+  EXPECT_EQ(Clean("&&quot;&amp;&nbsp;&"), "&\"& &");
+  EXPECT_EQ(Clean("x&gt;&lt;&gt;"), "x><>");
 
   // Seeded texts of those pieces, short (titles) and long (texts).
   novti_test::SeededNumbers numbers(17);
