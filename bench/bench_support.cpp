@@ -534,9 +534,9 @@ static std::string twinLatin1, twinUtf8, twinDense, twinHtml, twinFeed, twinFeed
 static std::vector<char> twinBuffer, twinOut;
 
 const char *TwinName(int twin) {
-  static const char *const names[kTwins] = {"bytesum", "mkutf8",        "toiso",        "findtext",
-                                            "copyrun", "copyrun-text",  "continuation", "cleanxml",
-                                            "decode",  "decode-single", "feedtoiso"};
+  static const char *const names[kTwins] = {
+      "bytesum",      "mkutf8",   "toiso",  "findtext",      "copyrun",   "copyrun-text",
+      "continuation", "cleanxml", "decode", "decode-single", "feedtoiso", "findsecond"};
   return twin >= 0 && twin < kTwins ? names[twin] : "?";
 }
 
@@ -629,6 +629,14 @@ uint32_t TwinRun(int twin, bool fast) {
       // An item's text from the parser into its working text.
       (fast ? FeedToISO : FeedToISOPlain)(twinUtf8.c_str(), twinOut.data(), 10240);
       return (uint8_t)twinOut[100];
+    case kTwinFindSecond: {
+      // ParseFeed's pass over a download: the line ends after its tags.
+      uint32_t hits = 0;
+      char *text = &twinFeed[0];
+      auto find = fast ? FindTextBySecond : FindTextPlain;
+      for (char *p = find(text, ">\r\n    ", 7); p != 0; p = find(p + 7, ">\r\n    ", 7)) hits++;
+      return hits;
+    }
   }
   return 0;
 }

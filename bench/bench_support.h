@@ -82,9 +82,10 @@ enum Twin {
   kTwinCleanXML,
   kTwinDecode,
   kTwinDecodeSingle,
-  kTwinFeedToISO
+  kTwinFeedToISO,
+  kTwinFindSecond
 };
-constexpr int kTwins = 11;
+constexpr int kTwins = 12;
 const char *TwinName(int twin);  // "bytesum", "mkutf8", ...
 // Prepares the texts of a twin's runs (once); then TwinRun makes one run
 // and gives back a number derived from its result, for DoNotOptimize.

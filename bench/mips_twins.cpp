@@ -6,7 +6,8 @@
 // and cleanxml-dense are cleanXML against cleanXMLPlain on the words and
 // on the markup; decode and decode-single DecodeFeed on the UTF-8 words
 // and on the ISO 8859-1 ones declared windows-1252, feedtoiso FeedToISO on
-// the UTF-8 words.
+// the UTF-8 words, findsecond FindTextBySecond on the line ends after the
+// tags of feed lines.
 //
 // Built alone with the feed code and the toolkit's conversions: the state
 // the new-item code refers to and the heap calls are defined here.
@@ -72,6 +73,16 @@ std::string DenseText() {
   return text;
 }
 
+// Lines of a feed as downloaded: indented elements of the words, each
+// line ended by a carriage return and a line feed.
+std::string FeedLines(const std::string &words) {
+  std::string text;
+  for (size_t at = 0; text.size() < 10239; at = (at + 40) % (words.size() - 40))
+    text += "<item>\r\n    <title>" + words.substr(at, 40) + "</title>\r\n</item>\r\n";
+  text.resize(10239);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -87,7 +98,7 @@ int main(int argc, char **argv) {
   memcpy(utf8.data(), latin1.c_str(), latin1.size() + 1);
   StrMkUTF8Plain(utf8.data());
   std::vector<char> buffer(2 * latin1.size() + 2), out(2 * 10239 + 2);
-  std::string findIn = dense;
+  std::string findIn = dense, lines = FeedLines(latin1);
   volatile uint32_t sink = 0;
   for (int r = 0; r < runs; r++) {
     if (twin == "bytesum") {
@@ -100,6 +111,10 @@ int main(int argc, char **argv) {
     } else if (twin == "findtext") {
       auto find = fast ? FindText : FindTextPlain;
       for (char *p = find(&findIn[0], "&#8217;", 7); p != 0; p = find(p + 7, "&#8217;", 7))
+        sink = sink + 1;
+    } else if (twin == "findsecond") {
+      auto find = fast ? FindTextBySecond : FindTextPlain;
+      for (char *p = find(&lines[0], ">\r\n    ", 7); p != 0; p = find(p + 7, ">\r\n    ", 7))
         sink = sink + 1;
     } else if (twin == "copyrun" || twin == "copyrun-text") {
       const std::string &text = twin == "copyrun" ? dense : latin1;

@@ -208,7 +208,8 @@ def main():
              ("cleanxml", "cleanXML's row skipping, a 10 KB HTML item text"),
              ("decode", "DecodeFeed, 10 KB of a UTF-8 feed"),
              ("decode-single", "DecodeFeed, 10 KB of a windows-1251 feed"),
-             ("feedtoiso", "FeedToISO, 10 KB UTF-8 text"))
+             ("feedtoiso", "FeedToISO, 10 KB UTF-8 text"),
+             ("findsecond", "FindTextBySecond, the line ends after tags in 10 KB of a feed"))
     for index, (name, label) in enumerate(twins):
         fast = micro["BM_Twin/%d/1" % index]
         plain = micro["BM_Twin/%d/0" % index]

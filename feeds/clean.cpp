@@ -55,6 +55,23 @@ char *FindText(char *from, const char *pattern, size_t plen) {
   return 0;
 }
 
+/* FindTextBySecond - the same as FindTextPlain for a pattern of two
+ * bytes or more (plen > 1), the runs without the pattern's second byte
+ * skipped by strchr: for a pattern whose second byte a text holds fewer
+ * of than its first, as the line end after a tag's end that ParseFeed
+ * takes out (a feed holds fewer line ends than ends of tags). */
+char *FindTextBySecond(char *from, const char *pattern, size_t plen) {
+  /* The second byte of a match lies at from + 1 or later. */
+  if (from[0] == 0) return 0;
+  for (char *p = strchr(from + 1, pattern[1]); p != 0; p = strchr(p + 1, pattern[1])) {
+    char *start = p - 1;
+    size_t k = 0;
+    while (k < plen && start[k] == pattern[k]) k++;
+    if (k == plen) return start;
+  }
+  return 0;
+}
+
 /* CopyRunPlain - copies src from position j up to the next byte `mark`
  * (or to len) to dst at *wr, byte by byte; returns the position of that
  * byte. */
@@ -387,14 +404,19 @@ static void NormaliseBlanks(void) {
   *wr = 0;
 }
 
-/* [SECTION] Global functions */
+/* Find - FindTextBySecond when bysecond, else FindText. */
+static inline char *Find(int bysecond, char *from, const char *pattern, size_t plen) {
+  return bysecond ? FindTextBySecond(from, pattern, plen) : FindText(from, pattern, plen);
+}
 
-/* strReplace - replaces every occurrence of pattern in str, left to right. */
-int strReplace(char *str, const char *pattern, const char *replacement) {
-  if (str == 0 || pattern == 0 || replacement == 0 || str[0] == 0 || pattern[0] == 0) return 0;
-  size_t plen = strlen(pattern);
+/* ReplaceAll - strReplace of a pattern of plen > 0 bytes over a text that
+ * is not empty, its occurrences found by FindTextBySecond when bysecond,
+ * else by FindText. Built once for each. */
+__attribute__((always_inline)) static inline int ReplaceAll(char *str, const char *pattern,
+                                                            size_t plen, const char *replacement,
+                                                            int bysecond) {
   size_t rlen = strlen(replacement);
-  char *hit = FindText(str, pattern, plen);
+  char *hit = Find(bysecond, str, pattern, plen);
   if (hit == 0) return 0;
 
   if (plen >= rlen) {
@@ -409,20 +431,20 @@ int strReplace(char *str, const char *pattern, const char *replacement) {
       memcpy(wr, replacement, rlen);
       wr += rlen;
       rd = hit + plen;
-      hit = FindText(rd, pattern, plen);
+      hit = Find(bysecond, rd, pattern, plen);
     }
     memmove(wr, rd, strlen(rd) + 1);
     return 1;
   }
 
   size_t occurrences = 0;
-  for (char *p = hit; p != 0; p = FindText(p + plen, pattern, plen)) occurrences++;
+  for (char *p = hit; p != 0; p = Find(bysecond, p + plen, pattern, plen)) occurrences++;
   size_t len = strlen(str);
   char *grown = (char *)TAP_MemAlloc((uint32_t)(len + occurrences * (rlen - plen) + 1));
   if (grown == 0) return 0; /* the text stays as it was */
   char *wr = grown;
   char *rd = str;
-  for (char *p = hit; p != 0; p = FindText(rd, pattern, plen)) {
+  for (char *p = hit; p != 0; p = Find(bysecond, rd, pattern, plen)) {
     memcpy(wr, rd, (size_t)(p - rd));
     wr += p - rd;
     memcpy(wr, replacement, rlen);
@@ -433,6 +455,20 @@ int strReplace(char *str, const char *pattern, const char *replacement) {
   strcpy(str, grown);
   TAP_MemFree(grown);
   return 1;
+}
+
+/* [SECTION] Global functions */
+
+/* strReplace - replaces every occurrence of pattern in str, left to right. */
+int strReplace(char *str, const char *pattern, const char *replacement) {
+  if (str == 0 || pattern == 0 || replacement == 0 || str[0] == 0 || pattern[0] == 0) return 0;
+  size_t plen = strlen(pattern);
+  /* A printable byte before a control byte: the control byte is the one
+   * looked for, a text holding fewer of them. */
+  if (plen > 1 && (unsigned char)pattern[0] >= 0x20 && (unsigned char)pattern[1] < 0x20) {
+    return ReplaceAll(str, pattern, plen, replacement, 1);
+  }
+  return ReplaceAll(str, pattern, plen, replacement, 0);
 }
 
 /* stripTags - drops everything from each "<" up to and including the next ">". */

@@ -18,7 +18,8 @@
 
 /* What the skipping needs of a table of rows, filled at its first use:
  * the distinct first bytes of the patterns with their rows (bit i for row
- * i), and the rows that each row's replacements can make. */
+ * i), the rows that each row's replacements can make, and the rows that
+ * can run together in one walk. */
 typedef struct {
   int ready;
   size_t firsts;                 /* distinct first bytes */
@@ -26,6 +27,7 @@ typedef struct {
   uint32_t ofbyte[MAXTABLEROWS]; /* its rows */
   uint32_t single[MAXTABLEROWS]; /* its rows of that one byte alone */
   uint32_t made[MAXTABLEROWS];   /* RowsMadeBy of each row */
+  uint32_t together;             /* RowsTogether */
 } RowSkips;
 
 /* A table of rows {pattern, replacement}, each replacement at most as long

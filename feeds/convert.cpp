@@ -377,11 +377,23 @@ static int Write(Out *out, uint32_t code, uint32_t next) {
   return taken;
 }
 
-/* PlainAscii - the eight bytes are ASCII from 0x20 to 0x7E; some others
- * may be taken for not, never the other way round. */
-static int PlainAscii(uint64_t word) {
-  uint64_t del = word ^ (0x7F * LOWBITS);
-  return ((word | (word - 0x20 * LOWBITS) | (del - LOWBITS)) & HIGHBITS) == 0;
+/* OddBytes - bit 7 of each byte of the word that is not ASCII from 0x20
+ * to 0x7E, exactly: each byte is tested on its own, with no carry
+ * reaching the next. */
+static inline uint64_t OddBytes(uint64_t word) {
+  uint64_t seven = word & ~HIGHBITS;
+  uint64_t printable = seven + 0x60 * LOWBITS; /* bit 7: 0x20 or above */
+  uint64_t del = seven + LOWBITS;              /* bit 7: 0x7F */
+  return (word | ~printable | del) & HIGHBITS;
+}
+
+/* FirstOdd - the place in memory of the first byte that OddBytes marks. */
+static inline size_t FirstOdd(uint64_t odd) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return (size_t)__builtin_clzll(odd) >> 3;
+#else
+  return (size_t)__builtin_ctzll(odd) >> 3;
+#endif
 }
 
 /* MayBeMark - the character whose UTF-8 starts at p (zero-terminated) may
@@ -482,16 +494,18 @@ __attribute__((always_inline)) static inline Place LettersOf(Place at, const cha
     if (c - 0xC2 > 0xDF - 0xC2) {
       *q = (char)c; /* kept when it is printable */
       if (c - 0x20 >= 0x5F) break;
-      /* Eight at a time where a word of ASCII begins. */
+      /* Eight at a time where a word of ASCII begins; of a word that holds
+       * another byte, the ASCII before it (the bytes after it are written
+       * over or ended later). */
       if (p[1] - (size_t)0x20 < 0x5F && (roomy || last - q >= 4) && end - p >= 8) {
         uint64_t word;
         memcpy(&word, p, 8);
-        if (PlainAscii(word)) {
-          memcpy(q, &word, 8);
-          q += 8;
-          p += 8;
-          continue;
-        }
+        memcpy(q, &word, 8);
+        uint64_t odd = OddBytes(word);
+        size_t k = odd == 0 ? 8 : FirstOdd(odd);
+        q += k;
+        p += k;
+        continue;
       }
       q++;
       p++;

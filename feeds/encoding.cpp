@@ -81,6 +81,23 @@ static uint32_t Utf8Length(const unsigned char *p, uint32_t n) {
   return more + 1;
 }
 
+/* OddBytes - bit 7 of each byte of the word that is not ASCII from 0x20
+ * up, exactly: each byte is tested on its own, with no carry or borrow
+ * reaching the next. */
+static inline uint64_t OddBytes(uint64_t word) {
+  uint64_t low = (word & ~HIGHBITS) + 0x60 * LOWBITS; /* bit 7: 0x20 or above */
+  return (word | ~low) & HIGHBITS;
+}
+
+/* FirstOdd - the place in memory of the first byte that OddBytes marks. */
+static inline uint32_t FirstOdd(uint64_t odd) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return (uint32_t)__builtin_clzll(odd) >> 3;
+#else
+  return (uint32_t)__builtin_ctzll(odd) >> 3;
+#endif
+}
+
 /* ScanUtf8 - 1 when p[0, n) is valid UTF-8; *multibyte tells whether it
  * holds a character above ASCII, *controls whether it holds a byte the
  * decoding drops. Stops at the first fault. */
@@ -90,30 +107,27 @@ __attribute__((noinline)) static int ScanUtf8(const unsigned char *p, uint32_t n
   *multibyte = 0;
   *controls = 0;
   while (i < n) {
-    /* A word of plain ASCII goes whole; one that holds another byte goes
-     * a byte at a time up to its end, so that its other bytes are not
-     * taken again in the words that overlap it. */
-    uint32_t end = n;
+    /* A word of plain ASCII goes whole; in any other, its plain bytes up
+     * to the first other one go at once, and that byte is read below. */
     if (fast && i + 8 <= n) {
       uint64_t word;
       memcpy(&word, p + i, 8);
-      if (PlainWord(word)) {
+      uint64_t odd = OddBytes(word);
+      if (odd == 0) {
         i += 8;
         continue;
       }
-      end = i + 8;
+      i += FirstOdd(odd);
     }
-    while (i < end) {
-      if (p[i] < 0x80) {
-        if (!KeptByte(p[i])) *controls = 1;
-        i++;
-        continue;
-      }
-      uint32_t k = Utf8Length(p + i, n - i);
-      if (k == 0) return 0;
-      *multibyte = 1;
-      i += k;
+    if (p[i] < 0x80) {
+      if (!KeptByte(p[i])) *controls = 1;
+      i++;
+      continue;
     }
+    uint32_t k = Utf8Length(p + i, n - i);
+    if (k == 0) return 0;
+    *multibyte = 1;
+    i += k;
   }
   return 1;
 }

@@ -132,6 +132,8 @@ void trim(char *str);
 /* [SECTION] Fast paths of the cleaning (their twins: feeds/twins.h) */
 /* The first occurrence of pattern (plen > 0) at or after from, or 0. */
 char *FindText(char *from, const char *pattern, size_t plen);
+/* The same for a pattern of two bytes or more, looked for by its second. */
+char *FindTextBySecond(char *from, const char *pattern, size_t plen);
 /* Copies src[j..] up to the next byte mark (or len) to dst at *wr, moves
  * *wr on; the position of that byte. */
 size_t CopyRun(const char *src, size_t j, size_t len, char mark, char *dst, size_t *wr);

@@ -33,28 +33,26 @@ int32_t ByteSumWords(const char *text, int32_t limit) {
   size_t length = strnlen(text, (size_t)limit);
   size_t i = 0;
   int32_t sum = 0;
-  /* A word at a time: its bytes' sum as unsigned bytes, less 256 for each
-   * byte of 0x80 or above, is their sum as signed bytes. The unsigned sums
-   * gather in 16-bit lanes (at most 510 a word) and the high bytes in 8-bit
-   * lanes (at most 1 a word), so a block of 128 words fills neither before
-   * the lanes are added up. */
+  /* A word at a time: a byte with its top bit flipped is its signed
+   * value plus 128, so the flipped bytes' sum as unsigned bytes, less 128
+   * for each byte, is their sum as signed bytes. The unsigned sums gather
+   * in 16-bit lanes (at most 510 a word), so a block of 128 words does not
+   * fill them before the lanes are added up. */
   while (length - i >= bytes) {
     size_t words = (length - i) / bytes;
     if (words > 128) words = 128;
-    Word lanes = 0, highs = 0;
+    Word lanes = 0;
     for (size_t k = 0; k < words; k++, i += bytes) {
       Word word;
       memcpy(&word, text + i, bytes);
+      word ^= lowBits << 7;
       lanes += (word & evenBytes) + ((word >> 8) & evenBytes);
-      highs += (word >> 7) & lowBits;
     }
-    highs = (highs & evenBytes) + ((highs >> 8) & evenBytes);
-    int32_t unsignedSum = 0, highCount = 0;
+    int32_t unsignedSum = 0;
     for (size_t shift = 0; shift < 8 * bytes; shift += 16) {
       unsignedSum += (int32_t)((lanes >> shift) & 0xFFFF);
-      highCount += (int32_t)((highs >> shift) & 0xFFFF);
     }
-    sum += unsignedSum - 256 * highCount;
+    sum += unsignedSum - 128 * (int32_t)(words * bytes);
   }
   for (; i < length; i++) sum += (int8_t)text[i];
   return sum;

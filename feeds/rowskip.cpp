@@ -33,6 +33,27 @@ static uint32_t RowsMadeBy(const char *const rows[][2], size_t n, size_t i) {
   return made;
 }
 
+/* RowsTogether - the rows that can run in one walk with any others of
+ * theirs that share their first byte: their replacements make no row
+ * (so running them one after the other adds none), their first byte
+ * stands nowhere else in their pattern (so no two occurrences overlap)
+ * and no pattern of that byte begins another. Bit i for row i. */
+static uint32_t RowsTogether(const char *const rows[][2], size_t n, uint32_t made[]) {
+  uint32_t together = 0;
+  for (size_t i = 0; i < n; i++) {
+    const char *pattern = rows[i][0];
+    int alone = made[i] == 0 && strchr(pattern + 1, pattern[0]) == 0;
+    for (size_t j = 0; j < n && alone; j++) {
+      const char *other = rows[j][0];
+      if (j == i || other[0] != pattern[0]) continue;
+      size_t a = strlen(pattern), b = strlen(other);
+      alone = strncmp(pattern, other, a < b ? a : b) != 0;
+    }
+    if (alone) together |= 1u << i;
+  }
+  return together;
+}
+
 /* PrepareTable - fills what the skipping needs of the table. */
 static void PrepareTable(RowTable *table) {
   const char *const(*rows)[2] = table->rows;
@@ -46,6 +67,7 @@ static void PrepareTable(RowTable *table) {
     if (pattern[1] == 0) skips->single[f] |= 1u << i;
     skips->made[i] = RowsMadeBy(rows, table->n, i);
   }
+  skips->together = RowsTogether(rows, table->n, skips->made);
   skips->ready = 1;
 }
 
@@ -85,6 +107,42 @@ static uint32_t RowsOccurring(const RowTable *table, const char *text) {
   return found;
 }
 
+/* ApplyTogether - the rows of run, all of first byte c and all of
+ * RowsTogether, in one walk from one c to the next: their occurrences do
+ * not overlap and no replacement makes one, so this gives what they give
+ * one after the other. Each replacement is at most as long as its
+ * pattern, so the text is written in place behind where it is read. */
+static void ApplyTogether(const RowTable *table, uint32_t run, char c, char *text) {
+  const char *const(*rows)[2] = table->rows;
+  char *rd = strchr(text, c);
+  char *wr = rd;
+  while (rd != 0) {
+    size_t step = 1;
+    for (uint32_t m = run; m != 0; m &= m - 1) {
+      size_t j = (size_t)__builtin_ctz(m);
+      const char *pattern = rows[j][0];
+      size_t k = 1;
+      /* The text's zero byte differs from every pattern byte. */
+      while (pattern[k] != 0 && rd[k] == pattern[k]) k++;
+      if (pattern[k] != 0) continue;
+      size_t r = strlen(rows[j][1]);
+      memcpy(wr, rows[j][1], r);
+      wr += r;
+      rd += k;
+      step = 0;
+      break;
+    }
+    if (step != 0) *wr++ = *rd++;
+    /* Up to the next c the text stays. */
+    char *next = strchr(rd, c);
+    size_t keep = next != 0 ? (size_t)(next - rd) : strlen(rd);
+    if (wr != rd) memmove(wr, rd, keep);
+    wr += keep;
+    rd = next;
+  }
+  if (wr != 0) *wr = 0;
+}
+
 /* ApplyRows - the same as ApplyRowsPlain, without the calls that cannot
  * replace anything. A row runs when its pattern occurred in the text
  * before the first row, or when an earlier row that can make an
@@ -96,6 +154,14 @@ static uint32_t RowsOccurring(const RowTable *table, const char *text) {
 static void ApplyRows(RowTable *table, char *text) {
   if (!table->skips.ready) PrepareTable(table);
   uint32_t run = RowsOccurring(table, text);
+  /* Two or more rows of one first byte that can go together: one walk. */
+  if ((run & (run - 1)) != 0 && (run & ~table->skips.together) == 0) {
+    for (size_t f = 0; f < table->skips.firsts; f++) {
+      if ((run & ~table->skips.ofbyte[f]) != 0) continue;
+      ApplyTogether(table, run, table->skips.first[f], text);
+      return;
+    }
+  }
   for (size_t i = 0; i < table->n; i++) {
     if (((run >> i) & 1u) && strReplace(text, table->rows[i][0], table->rows[i][1])) {
       run |= table->skips.made[i];

@@ -33,7 +33,8 @@ TWIN void StrToISOPlain(const char *src, char *dst, uint32_t dstSize);
 TWIN uint32_t DecodeFeedPlain(char *text, uint32_t length, FeedEncoding *read);
 /* FeedToISO without its runs of ASCII and ISO 8859-1 letters (convert.cpp). */
 TWIN void FeedToISOPlain(const char *utf8, char *dst, uint32_t size);
-/* FindText, CopyRun and ContinuationWords byte by byte (clean.cpp). */
+/* FindText (and FindTextBySecond), CopyRun and ContinuationWords byte by
+ * byte (clean.cpp). */
 TWIN char *FindTextPlain(char *from, const char *pattern, size_t plen);
 TWIN size_t CopyRunPlain(const char *src, size_t j, size_t len, char mark, char *dst, size_t *wr);
 TWIN size_t ContinuationPlain(const char *text, size_t from, size_t len);

@@ -342,20 +342,29 @@ TEST(CleanXML, ContinuationScanMatchesItsByteWiseTwin) {
 }
 
 TEST(CleanXML, FindTextAndCopyRunMatchTheirByteWiseTwins) {
-  // Texts of a few letters, so that patterns and marks are met often, at
-  // every start, for patterns of one to four letters.
+  // Texts of a few bytes, so that patterns and marks are met often, at
+  // every start, for patterns of one to four bytes; FindTextBySecond for
+  // those of two or more. The line feed among them makes patterns that
+  // strReplace looks for by their second byte (a letter, then a control
+  // byte) and patterns that begin with it.
   novti_test::SeededNumbers numbers(13);
-  for (int round = 0; round < 2000; round++) {
+  const char bytes[] = "abc\n";
+  for (int round = 0; round < 4000; round++) {
     std::string text;
     size_t length = numbers.Below(40);
-    for (size_t i = 0; i < length; i++) text += static_cast<char>('a' + numbers.Below(3));
+    for (size_t i = 0; i < length; i++) text += bytes[numbers.Below(4)];
     std::string pattern;
     size_t plen = 1 + numbers.Below(4);
-    for (size_t i = 0; i < plen; i++) pattern += static_cast<char>('a' + numbers.Below(3));
+    for (size_t i = 0; i < plen; i++) pattern += bytes[numbers.Below(4)];
     for (size_t from = 0; from <= text.size(); from++) {
       char *start = text.data() + from;
       ASSERT_EQ(FindText(start, pattern.c_str(), plen), FindTextPlain(start, pattern.c_str(), plen))
           << "round " << round << " from " << from;
+      if (plen > 1) {
+        ASSERT_EQ(FindTextBySecond(start, pattern.c_str(), plen),
+                  FindTextPlain(start, pattern.c_str(), plen))
+            << "round " << round << " from " << from;
+      }
       char fast[64], plain[64];
       size_t wrFast = 3, wrPlain = 3;
       size_t atFast = CopyRun(text.c_str(), from, text.size(), pattern[0], fast, &wrFast);
@@ -401,7 +410,9 @@ std::vector<std::string> RowPieces() {
 
 TEST(CleanXML, RowSkippingGivesThePlainRowsBytes) {
   // Cases where a row's pattern appears only through an earlier step: a
-  // replacement that completes it, or a removed tab that joins its pieces.
+  // replacement that completes it, or a removed tab that joins its pieces;
+  // and rows of one first byte that go in one walk: next to each other,
+  // after a lone "&", at the end.
   const char *const made[] = {"&#38;amp;",
                               "&#38;#8230;",
                               "&#38;quot; &#38;#8217;",
@@ -417,13 +428,18 @@ TEST(CleanXML, RowSkippingGivesThePlainRowsBytes) {
                               "&#38;#38;amp;",
                               "",
                               "&",
-                              "\t\t\t"};
+                              "\t\t\t",
+                              "&&quot;&amp;&nbsp;&",
+                              "x&gt;&lt;&gt;",
+                              "&#8220;&#8221;&amp;quot;&quot"};
   for (const char *text : made) {
     SCOPED_TRACE(testing::PrintToString(std::string(text)));
     EXPECT_EQ(Clean(text), CleanPlain(text));
   }
   EXPECT_EQ(Clean("a\r\n\t\r\nb"), "a\n b");
   EXPECT_EQ(Clean("&#38;#8230;"), "...");
+  EXPECT_EQ(Clean("&&quot;&amp;&nbsp;&"), "&\"& &");
+  EXPECT_EQ(Clean("x&gt;&lt;&gt;"), "x><>");
 
   // Seeded texts of those pieces, short (titles) and long (texts).
   novti_test::SeededNumbers numbers(17);
@@ -505,6 +521,12 @@ TEST(StrReplace, Table) {
       {"no occurrence", "abc", "x", "y", "abc", 0},
       {"empty text", "", "x", "y", "", 0},
       {"empty pattern", "abc", "", "y", "abc", 0},
+      // A printable byte before a line end: found by the line end.
+      {"indents after tags", "<a>\r\n    <b>\r\n    >\r\n     c", ">\r\n    ", ">", "<a><b>> c", 1},
+      {"line ends not after a tag", "\r\n    a\r\n    >\r\n   ", ">\r\n    ", ">",
+       "\r\n    a\r\n    >\r\n   ", 0},
+      {"a line end at the start", "\na\nb\n", "b\n", "-", "\na\n-", 1},
+      {"growing, found by the line end", "x\ny\nx\n", "x\n", "[x]", "[x]y\n[x]", 1},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -45,27 +45,38 @@ TEST_F(NewItems, SignatureSumsSignedBytes) {
 
 TEST_F(NewItems, SignaturesOfLongTextsAreTheirSignedByteSums) {
   // Texts of every length around the eight-byte and 1024-byte steps of the
-  // summing, all bytes 1..255, up to the 10239 bytes that count.
+  // summing, all bytes 1..255, up to the 10239 bytes that count. The twin
+  // is also asked from each of the first eight bytes, so that every byte
+  // value stands at every place of a word: the cycle of 1..255 (255 is odd)
+  // does that, and runs of 0x7F, 0x80 and 0xFF fill the word sums' lanes
+  // to their largest and smallest.
   novti_test::SeededNumbers numbers(3);
   const size_t lengths[] = {0,    1,    7,    8,    9,    15,    16,    1023,  1024,
                             1025, 1031, 1032, 2048, 5000, 10238, 10239, 10240, 12000};
   for (size_t length : lengths) {
-    for (int kind = 0; kind < 3; kind++) {
+    for (int kind = 0; kind < 7; kind++) {
       SCOPED_TRACE(testing::Message() << "length " << length << ", kind " << kind);
       ResetState();
       std::string text;
       for (size_t i = 0; i < length; i++) {
-        // Mostly ASCII, half high bytes, only high bytes.
+        // Mostly ASCII, half high bytes, only high bytes, the cycle of
+        // every byte value, one byte throughout.
+        const uint32_t same[] = {0x7F, 0x80, 0xFF};
         uint32_t b = kind == 0   ? 1 + numbers.Below(127)
                      : kind == 1 ? 1 + numbers.Below(255)
-                                 : 128 + numbers.Below(128);
+                     : kind == 2 ? 128 + numbers.Below(128)
+                     : kind == 3 ? 1 + (uint32_t)(i % 255)
+                                 : same[kind - 4];
         text += (char)b;
       }
       int32_t expected = 0;
       for (size_t i = 0; i < text.size() && i < 10239; i++) expected += (int8_t)text[i];
-      for (int32_t limit : {10239, 0x7FFFFFFF, 7})
-        EXPECT_EQ(ByteSumWords(text.c_str(), limit), ByteSumPlain(text.c_str(), limit))
-            << "the byte-wise twin, limit " << limit;
+      for (size_t from = 0; from < 8 && from <= text.size(); from++) {
+        for (int32_t limit : {10239, 0x7FFFFFFF, 7})
+          EXPECT_EQ(ByteSumWords(text.c_str() + from, limit),
+                    ByteSumPlain(text.c_str() + from, limit))
+              << "the byte-wise twin, from byte " << from << ", limit " << limit;
+      }
       ASSERT_EQ(isNew("T", text.c_str()), 1);
       EXPECT_EQ(newslist[0].textSum, expected);
       ASSERT_EQ(isNew(text.c_str(), "x"), 1);
