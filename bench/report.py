@@ -143,13 +143,16 @@ def main():
         row("parse half of RSStoArray, %s" % label, wall, duration(ours),
             "Mini-XML alone %s" % duration(mxml), "%.2fx" % (ours / mxml), "<= 1.6x",
             ours / mxml <= 1.6)
-    for feeds, label in (("1", "1 feed"), ("10", "10 feeds"),
-                         ("cyr", "a Russian feed in windows-1251 (60 KB, 30 items)")):
+    # The Latin-script feeds are mostly ASCII and ISO 8859-1 runs, which the
+    # decoding and conversion copy a word at a time; every letter of the
+    # Cyrillic feed goes through the tables, so it has the wider bound.
+    for feeds, label, bound in (("1", "1 feed", 1.3), ("10", "10 feeds", 1.3),
+                                ("cyr", "a Russian feed in windows-1251 (60 KB, 30 items)", 1.4)):
         ours_ir, _ = callgrind(work, "parse-%s" % feeds)
         mxml_ir, _ = callgrind(work, "mxml-%s" % feeds)
         row("parse half of RSStoArray, %s" % label, "instructions (callgrind)", count(ours_ir),
             "Mini-XML alone on the same text decoded %s" % count(mxml_ir),
-            "%.2fx" % (ours_ir / mxml_ir), "<= 1.4x", ours_ir / mxml_ir <= 1.4)
+            "%.2fx" % (ours_ir / mxml_ir), "<= %.1fx" % bound, ours_ir / mxml_ir <= bound)
 
     # [SECTION] What a text costs the parser against its size
     cost = {r["name"]: r for r in load(work, "cost.json")}
