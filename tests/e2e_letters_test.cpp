@@ -34,16 +34,9 @@ void ExpectClean(const std::string &utf8) {
 
 TEST_F(LettersOfTheWorld, EachFeedInItsOwnEncodingShowsItsLetters) {
   novti_test::HttpServer server;
-  const char *const fixtures[] = {
-      "feed_pl_iso8859_2.xml", "feed_cz_cp1250.xml", "feed_ru_cp1251.xml",     "feed_ru_koi8r.xml",
-      "feed_gr_iso8859_7.xml", "feed_tr_utf8.xml",   "feed_de_iso8859_15.xml", "feed_ua_atom.xml"};
-  std::string list;
-  for (const char *name : fixtures) {
-    server.Route(std::string("/") + name, feeds_test::Fixture(name));
-    list += server.Url(std::string("/") + name) + ";1\n";
-  }
-  WriteFile(screens::kFeedList, list);
-  Start();
+  ServeAndStart(server, {"feed_pl_iso8859_2.xml", "feed_cz_cp1250.xml", "feed_ru_cp1251.xml",
+                         "feed_ru_koi8r.xml", "feed_gr_iso8859_7.xml", "feed_tr_utf8.xml",
+                         "feed_de_iso8859_15.xml", "feed_ua_atom.xml"});
   ASSERT_EQ(server.Requests().size(), 8u);
   ASSERT_EQ(availablefeeds, 16);
 

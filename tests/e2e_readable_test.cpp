@@ -36,15 +36,8 @@ void ExpectReadable(const std::string &utf8) {
 
 TEST_F(ReadableFeeds, InfoWindowShowsCleanTextOfTodaysFeeds) {
   novti_test::HttpServer server;
-  const char *const fixtures[] = {"feed_news_cdata_utf8.xml", "feed_wordpress_content.xml",
-                                  "feed_podcast_emoji.xml", "feed_static_double_escaped.xml"};
-  std::string list;
-  for (const char *name : fixtures) {
-    server.Route(std::string("/") + name, feeds_test::Fixture(name));
-    list += server.Url(std::string("/") + name) + ";1\n";
-  }
-  WriteFile(screens::kFeedList, list);
-  Start();
+  ServeAndStart(server, {"feed_news_cdata_utf8.xml", "feed_wordpress_content.xml",
+                         "feed_podcast_emoji.xml", "feed_static_double_escaped.xml"});
   ASSERT_EQ(server.Requests().size(), 4u);
   ASSERT_EQ(availablefeeds, 8);
 
@@ -87,13 +80,7 @@ TEST_F(ReadableFeeds, InfoWindowShowsCleanTextOfTodaysFeeds) {
 // its own whole text, and the feed's own name.
 TEST_F(ReadableFeeds, EveryItemShowsItsOwnTitleAndText) {
   novti_test::HttpServer server;
-  std::string list;
-  for (const std::string &name : novti_test::WholeItemFixtures()) {
-    server.Route("/" + name, feeds_test::Fixture(name));
-    list += server.Url("/" + name) + ";1\n";
-  }
-  WriteFile(screens::kFeedList, list);
-  Start();
+  ServeAndStart(server, novti_test::WholeItemFixtures());
   const auto &want = novti_test::WholeItems();
   ASSERT_EQ(server.Requests().size(), novti_test::WholeItemFixtures().size());
   ASSERT_EQ(availablefeeds, static_cast<int32_t>(want.size()));

@@ -9,7 +9,10 @@
 #include "platform/tap.h"
 #include "receiver/receiver.h"
 #include "state/state.h"
+#include "tests/builders.h"
+#include "tests/feeds_support.h"
 #include "tests/harness.h"
+#include "tests/http_server.h"
 
 namespace novti_test {
 
@@ -20,6 +23,18 @@ struct Shown {
 
 class ViewerTest : public ReceiverTest {
  protected:
+  // Serves each fixture feed at its own name, makes them the feed list
+  // and starts the TAP, which downloads them with the real wget.
+  void ServeAndStart(HttpServer &server, const std::vector<std::string> &fixtures) {
+    std::string list;
+    for (const std::string &name : fixtures) {
+      server.Route("/" + name, feeds_test::Fixture(name));
+      list += server.Url("/" + name) + ";1\n";
+    }
+    WriteFile(kFeedList, list);
+    Start();
+  }
+
   std::string TextAt(int x, int y, const std::string &font) {
     for (const rx::TextItem &t : rx::Texts())
       if (t.x == x && t.y == y && t.font == font) return t.text;
