@@ -559,6 +559,16 @@ void TwinSetUp(int twin) {
   twinOut.resize(2 * kTextBytes + 2);
 }
 
+// How often `find` finds `pattern` in `text`, occurrences not overlapping:
+// one pass of a replacement row.
+static uint32_t Occurrences(char *(*find)(char *, const char *, size_t), char *text,
+                            const char *pattern) {
+  const size_t plen = strlen(pattern);
+  uint32_t hits = 0;
+  for (char *p = find(text, pattern, plen); p != 0; p = find(p + plen, pattern, plen)) hits++;
+  return hits;
+}
+
 uint32_t TwinRun(int twin, bool fast) {
   switch (twin) {
     case kTwinByteSum:
@@ -574,14 +584,9 @@ uint32_t TwinRun(int twin, bool fast) {
       // An item's text from the parser into its working text.
       (fast ? StrToISO : StrToISOPlain)(twinUtf8.c_str(), twinOut.data(), 10240);
       return (uint8_t)twinOut[100];
-    case kTwinFindText: {
+    case kTwinFindText:
       // One row's pass: every occurrence of a pattern.
-      uint32_t hits = 0;
-      char *text = &twinDense[0];
-      auto find = fast ? FindText : FindTextPlain;
-      for (char *p = find(text, "&#8217;", 7); p != 0; p = find(p + 7, "&#8217;", 7)) hits++;
-      return hits;
-    }
+      return Occurrences(fast ? FindText : FindTextPlain, &twinDense[0], "&#8217;");
     case kTwinCopyRun: {
       // A rewriting pass: the runs between its mark bytes.
       size_t len = twinDense.size(), wr = 0;
@@ -629,14 +634,9 @@ uint32_t TwinRun(int twin, bool fast) {
       // An item's text from the parser into its working text.
       (fast ? FeedToISO : FeedToISOPlain)(twinUtf8.c_str(), twinOut.data(), 10240);
       return (uint8_t)twinOut[100];
-    case kTwinFindSecond: {
+    case kTwinFindSecond:
       // ParseFeed's pass over a download: the line ends after its tags.
-      uint32_t hits = 0;
-      char *text = &twinFeed[0];
-      auto find = fast ? FindTextBySecond : FindTextPlain;
-      for (char *p = find(text, ">\r\n    ", 7); p != 0; p = find(p + 7, ">\r\n    ", 7)) hits++;
-      return hits;
-    }
+      return Occurrences(fast ? FindTextBySecond : FindTextPlain, &twinFeed[0], ">\r\n    ");
   }
   return 0;
 }

@@ -83,6 +83,15 @@ std::string FeedLines(const std::string &words) {
   return text;
 }
 
+// How often `find` finds `pattern` in `text`, occurrences not overlapping:
+// one pass of a replacement row.
+uint32_t Occurrences(char *(*find)(char *, const char *, size_t), char *text, const char *pattern) {
+  const size_t plen = strlen(pattern);
+  uint32_t hits = 0;
+  for (char *p = find(text, pattern, plen); p != 0; p = find(p + plen, pattern, plen)) hits++;
+  return hits;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -109,13 +118,9 @@ int main(int argc, char **argv) {
     } else if (twin == "toiso") {
       (fast ? StrToISO : StrToISOPlain)(utf8.data(), out.data(), 10240);
     } else if (twin == "findtext") {
-      auto find = fast ? FindText : FindTextPlain;
-      for (char *p = find(&findIn[0], "&#8217;", 7); p != 0; p = find(p + 7, "&#8217;", 7))
-        sink = sink + 1;
+      sink = Occurrences(fast ? FindText : FindTextPlain, &findIn[0], "&#8217;");
     } else if (twin == "findsecond") {
-      auto find = fast ? FindTextBySecond : FindTextPlain;
-      for (char *p = find(&lines[0], ">\r\n    ", 7); p != 0; p = find(p + 7, ">\r\n    ", 7))
-        sink = sink + 1;
+      sink = Occurrences(fast ? FindTextBySecond : FindTextPlain, &lines[0], ">\r\n    ");
     } else if (twin == "copyrun" || twin == "copyrun-text") {
       const std::string &text = twin == "copyrun" ? dense : latin1;
       char mark = twin == "copyrun" ? '&' : '.';
